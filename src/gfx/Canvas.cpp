@@ -1,0 +1,265 @@
+#include "gfx/Canvas.h"
+
+#include "gfx/CanvasInternals.h"
+
+#include <QImage>
+#include <algorithm>
+#include <cassert>
+#include <cstdlib>
+
+namespace {
+
+// Line steps times slopes need more than 64 bits when the end points are saturated.
+__extension__ using Int128 = __int128;
+
+std::int64_t Clamp32(std::int64_t v) { return std::clamp<std::int64_t>(v, INT32_MIN, INT32_MAX); }
+
+// Whether the pixel at step i of a line is drawn by the pen style. Dashes and dots are
+// those of a one-pixel pen; wider pens draw solid.
+bool PenStyleCovers(const TPen& pen, std::int64_t i)
+{
+    if (pen.Width > 1)
+        return true;
+    switch (pen.Style) {
+    case psSolid:
+        return true;
+    case psDash:
+        return i % 24 < 18;
+    case psDot:
+        return i % 6 < 3;
+    case psDashDot:
+        return (i % 30) < 18 || ((i % 30) >= 24 && (i % 30) < 27);
+    case psDashDotDot:
+        return (i % 36) < 18 || ((i % 36) >= 24 && (i % 36) < 27) || ((i % 36) >= 30 && (i % 36) < 33);
+    case psClear:
+        return false;
+    }
+    return true;
+}
+
+int PenWidth(const TPen& pen) { return pen.Width > 1 ? pen.Width : 1; }
+
+// Stamps the pen's square around one pixel of a thin line (image coordinates), clipped.
+void StampPixel(QImage& image, const TRect& clip, std::int64_t x, std::int64_t y, int width, std::uint32_t pixel)
+{
+    const std::int64_t lo = -(width - 1) / 2;
+    const std::int64_t hi = width / 2;
+    const std::int64_t l = std::max<std::int64_t>(x + lo, clip.Left);
+    const std::int64_t r = std::min<std::int64_t>(x + hi + 1, clip.Right);
+    const std::int64_t t = std::max<std::int64_t>(y + lo, clip.Top);
+    const std::int64_t b = std::min<std::int64_t>(y + hi + 1, clip.Bottom);
+    for (std::int64_t yy = t; yy < b; ++yy)
+        for (std::int64_t xx = l; xx < r; ++xx)
+            PutPixelUnclipped(image, int(xx), int(yy), pixel);
+}
+
+// Draws the line from (x0, y0) toward (x1, y1), image coordinates, without the end point.
+// Only the steps whose stamp can reach the clip rectangle are visited, so the cost is
+// bounded by the clip's size, however far the end points lie.
+void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+    std::int64_t y1, const TPen& pen)
+{
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    if ((dx == 0 && dy == 0) || clip.IsEmpty() || pen.Style == psClear)
+        return;
+    const int width = PenWidth(pen);
+    const std::uint32_t pixel = ColorToPixel(pen.Color);
+    // The stamp of a pixel p covers [p + lo, p + hi]; it meets the clip for p in [eLo, eHi).
+    const std::int64_t lo = -(width - 1) / 2;
+    const std::int64_t hi = width / 2;
+    const bool xMajor = std::llabs(dx) >= std::llabs(dy);
+    const std::int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
+    const std::int64_t m = xMajor ? std::llabs(dy) : std::llabs(dx);
+    const std::int64_t sMajor = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const std::int64_t sMinor = (xMajor ? dy : dx) >= 0 ? 1 : -1;
+    const std::int64_t major0 = xMajor ? x0 : y0;
+    const std::int64_t minor0 = xMajor ? y0 : x0;
+    const std::int64_t majLo = (xMajor ? clip.Left : clip.Top) - hi;
+    const std::int64_t majHi = (xMajor ? clip.Right : clip.Bottom) - lo; // exclusive
+    const std::int64_t minLo = (xMajor ? clip.Top : clip.Left) - hi;
+    const std::int64_t minHi = (xMajor ? clip.Bottom : clip.Right) - lo;
+
+    // Steps i in [0, n) with major0 + sMajor * i inside [majLo, majHi).
+    std::int64_t iFirst, iLast; // inclusive
+    if (sMajor > 0) {
+        iFirst = majLo - major0;
+        iLast = majHi - 1 - major0;
+    } else {
+        iFirst = major0 - (majHi - 1);
+        iLast = major0 - majLo;
+    }
+    iFirst = std::max<std::int64_t>(iFirst, 0);
+    iLast = std::min<std::int64_t>(iLast, n - 1);
+    for (std::int64_t i = iFirst; i <= iLast; ++i) {
+        if (!PenStyleCovers(pen, i))
+            continue;
+        // Minor offset: round(i * m / n), halves away from the start.
+        const Int128 num = Int128(2) * i * m + n;
+        const std::int64_t off = static_cast<std::int64_t>(num / (Int128(2) * n));
+        const std::int64_t major = major0 + sMajor * i;
+        const std::int64_t minor = minor0 + sMinor * off;
+        if (minor < minLo || minor >= minHi)
+            continue;
+        if (xMajor)
+            StampPixel(image, clip, major, minor, width, pixel);
+        else
+            StampPixel(image, clip, minor, major, width, pixel);
+    }
+}
+
+} // namespace
+
+TRect TCanvasInternals::DeviceClip(const TCanvas& canvas)
+{
+    if (!canvas.target_)
+        return TRect{};
+    TRect device{0, 0, canvas.target_->width(), canvas.target_->height()};
+    if (canvas.clip_) {
+        const TRect& c = *canvas.clip_;
+        const TRect clip{int(Clamp32(DeviceX(canvas, c.Left))), int(Clamp32(DeviceY(canvas, c.Top))),
+            int(Clamp32(DeviceX(canvas, c.Right))), int(Clamp32(DeviceY(canvas, c.Bottom)))};
+        device = IntersectRect(device, clip);
+    }
+    return device;
+}
+
+TRect TCanvasInternals::ClipToDevice(const TCanvas& canvas, std::int64_t left, std::int64_t top,
+    std::int64_t right, std::int64_t bottom)
+{
+    const TRect clip = DeviceClip(canvas);
+    const TRect r{int(Clamp32(DeviceX(canvas, left))), int(Clamp32(DeviceY(canvas, top))),
+        int(Clamp32(DeviceX(canvas, right))), int(Clamp32(DeviceY(canvas, bottom)))};
+    return IntersectRect(clip, r);
+}
+
+void FillSpanUnclipped(QImage& image, int y, int x0, int x1, std::uint32_t pixel)
+{
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    std::fill(row + x0, row + x1, pixel);
+}
+
+bool BrushCovers(TBrushStyle style, int x, int y)
+{
+    switch (style) {
+    case bsSolid:
+        return true;
+    case bsClear:
+        return false;
+    case bsHorizontal:
+        return (y & 7) == 0;
+    case bsVertical:
+        return (x & 7) == 0;
+    case bsFDiagonal:
+        return ((x - y) & 7) == 0;
+    case bsBDiagonal:
+        return ((x + y) & 7) == 0;
+    case bsCross:
+        return (y & 7) == 0 || (x & 7) == 0;
+    case bsDiagCross:
+        return ((x - y) & 7) == 0 || ((x + y) & 7) == 0;
+    }
+    return false;
+}
+
+void FillDeviceRectUnclipped(QImage& image, const TRect& r, const TBrush& brush)
+{
+    if (r.IsEmpty() || brush.Style() == bsClear)
+        return;
+    const std::uint32_t pixel = ColorToPixel(brush.Color());
+    if (brush.Style() == bsSolid) {
+        for (int y = r.Top; y < r.Bottom; ++y)
+            FillSpanUnclipped(image, y, r.Left, r.Right, pixel);
+        return;
+    }
+    for (int y = r.Top; y < r.Bottom; ++y)
+        for (int x = r.Left; x < r.Right; ++x)
+            if (BrushCovers(brush.Style(), x, y))
+                PutPixelUnclipped(image, x, y, pixel);
+}
+
+void TCanvas::SetTarget(QImage* target)
+{
+    assert(!target || target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32
+        || target->format() == QImage::Format_ARGB32_Premultiplied);
+    target_ = target;
+}
+
+void TCanvas::FillRect(const TRect& rect)
+{
+    if (!target_)
+        return;
+    const TRect r = TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
+    FillDeviceRectUnclipped(*target_, r, Brush);
+}
+
+void TCanvas::Rectangle(int left, int top, int right, int bottom)
+{
+    if (!target_)
+        return;
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    if (right == left || bottom == top)
+        return;
+    if (Pen.Style == psClear) {
+        // Without an outline the fill covers one pixel less on the right and the bottom.
+        const TRect r = TCanvasInternals::ClipToDevice(*this, left, top, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
+        FillDeviceRectUnclipped(*target_, r, Brush);
+        return;
+    }
+    const TRect inside = TCanvasInternals::ClipToDevice(
+        *this, std::int64_t(left) + 1, std::int64_t(top) + 1, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
+    FillDeviceRectUnclipped(*target_, inside, Brush);
+
+    // The outline: the four border runs of the one-pixel rectangle, each drawn as a line.
+    const TRect clip = TCanvasInternals::DeviceClip(*this);
+    const std::int64_t l = TCanvasInternals::DeviceX(*this, left);
+    const std::int64_t t = TCanvasInternals::DeviceY(*this, top);
+    const std::int64_t r = TCanvasInternals::DeviceX(*this, right) - 1;
+    const std::int64_t b = TCanvasInternals::DeviceY(*this, bottom) - 1;
+    if (l == r || t == b) {
+        // A one-pixel-wide or one-pixel-high rectangle is a single run.
+        DrawLineDevice(*target_, clip, l, t, l == r ? l : r + 1, l == r ? b + 1 : t, Pen);
+        return;
+    }
+    DrawLineDevice(*target_, clip, l, t, r, t, Pen);
+    DrawLineDevice(*target_, clip, r, t, r, b, Pen);
+    DrawLineDevice(*target_, clip, r, b, l, b, Pen);
+    DrawLineDevice(*target_, clip, l, b, l, t, Pen);
+}
+
+void TCanvas::LineTo(int x, int y)
+{
+    if (target_) {
+        const TRect clip = TCanvasInternals::DeviceClip(*this);
+        DrawLineDevice(*target_, clip, TCanvasInternals::DeviceX(*this, PenPos.X),
+            TCanvasInternals::DeviceY(*this, PenPos.Y), TCanvasInternals::DeviceX(*this, x),
+            TCanvasInternals::DeviceY(*this, y), Pen);
+    }
+    PenPos = TPoint{x, y};
+}
+
+std::optional<TColor> TCanvas::Pixel(int x, int y) const
+{
+    if (!target_)
+        return std::nullopt;
+    const std::int64_t dx = TCanvasInternals::DeviceX(*this, x);
+    const std::int64_t dy = TCanvasInternals::DeviceY(*this, y);
+    if (dx < 0 || dy < 0 || dx >= target_->width() || dy >= target_->height())
+        return std::nullopt;
+    return PixelToColor(reinterpret_cast<const std::uint32_t*>(target_->constScanLine(int(dy)))[dx]);
+}
+
+void TCanvas::SetPixel(int x, int y, TColor color)
+{
+    if (!target_)
+        return;
+    const TRect clip = TCanvasInternals::DeviceClip(*this);
+    const std::int64_t dx = TCanvasInternals::DeviceX(*this, x);
+    const std::int64_t dy = TCanvasInternals::DeviceY(*this, y);
+    if (dx < clip.Left || dy < clip.Top || dx >= clip.Right || dy >= clip.Bottom)
+        return;
+    PutPixelUnclipped(*target_, int(dx), int(dy), ColorToPixel(color));
+}

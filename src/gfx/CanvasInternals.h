@@ -1,0 +1,38 @@
+#pragma once
+// Shared by the canvas's own source files; not for use outside gfx.
+
+#include "gfx/Canvas.h"
+
+#include <QImage>
+#include <cstdint>
+
+class TCanvasInternals {
+public:
+    // The part of the image that drawing may touch, in image coordinates (empty when the
+    // canvas has no image).
+    static TRect DeviceClip(const TCanvas& canvas);
+    static QImage* Image(const TCanvas& canvas) { return canvas.target_; }
+    // Canvas to image coordinates, in 64 bits (never wraps).
+    static std::int64_t DeviceX(const TCanvas& canvas, std::int64_t x) { return x + canvas.origin_.X; }
+    static std::int64_t DeviceY(const TCanvas& canvas, std::int64_t y) { return y + canvas.origin_.Y; }
+    // Clips a rectangle given in canvas coordinates to the device clip; the result is in
+    // image coordinates and may be empty.
+    static TRect ClipToDevice(const TCanvas& canvas, std::int64_t left, std::int64_t top,
+        std::int64_t right, std::int64_t bottom);
+};
+
+// Writes one opaque pixel; the caller has clipped (does not clip).
+inline void PutPixelUnclipped(QImage& image, int x, int y, std::uint32_t pixel)
+{
+    reinterpret_cast<std::uint32_t*>(image.scanLine(y))[x] = pixel;
+}
+
+// Fills a clipped span of one row (does not clip).
+void FillSpanUnclipped(QImage& image, int y, int x0, int x1, std::uint32_t pixel);
+
+// Whether a brush of the given style paints the image pixel (x, y): always for a solid
+// brush, never for a clear one, on the pattern's lines for a hatched one.
+bool BrushCovers(TBrushStyle style, int x, int y);
+
+// Fills a rectangle given in image coordinates, already clipped, with the brush.
+void FillDeviceRectUnclipped(QImage& image, const TRect& r, const TBrush& brush);

@@ -1,0 +1,3 @@
+#include "platform/Exceptions.h"
+
+// The exception classes are defined inline; this unit anchors the library.
