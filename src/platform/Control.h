@@ -1,0 +1,173 @@
+#pragma once
+// TControl: a visible element of a window. It has bounds in its parent's coordinates, an
+// alignment, visibility, an enabled state, a font and a colour (each optionally taken from
+// the parent), a caption, a hint and a cursor; it can be invalidated (painted later) or
+// repainted now, and it raises click and mouse events.
+//
+// Every control is backed by one widget of the toolkit, hidden from the callers.
+// Notifications that the platform dispatches by message carry the message's name
+// (CMMouseEnter, CMFontChanged, ...); a derived control overrides them and normally calls
+// the inherited handler first.
+
+#include "gfx/Color.h"
+#include "gfx/Font.h"
+#include "gfx/Rect.h"
+#include "platform/Component.h"
+#include "platform/Types.h"
+
+#include <string>
+
+class TWinControl;
+class TForm;
+
+namespace detail {
+class ControlWidget;
+class Dispatch;
+enum class WidgetKind : int;
+} // namespace detail
+
+class TControl : public TComponent {
+public:
+    explicit TControl(TComponent* AOwner);
+    ~TControl() override;
+
+    // The window the control lives on; setting it moves the control there (null takes it
+    // off every window).
+    TWinControl* Parent() const { return parent_; }
+    virtual void SetParent(TWinControl* parent);
+
+    int Left() const { return left_; }
+    int Top() const { return top_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+    void SetLeft(int value) { SetBounds(value, top_, width_, height_); }
+    void SetTop(int value) { SetBounds(left_, value, width_, height_); }
+    void SetWidth(int value) { SetBounds(left_, top_, value, height_); }
+    void SetHeight(int value) { SetBounds(left_, top_, width_, value); }
+    // Moves and resizes the control; the parent realigns its aligned children.
+    virtual void SetBounds(int left, int top, int width, int height);
+    TRect BoundsRect() const { return TRect{left_, top_, left_ + width_, top_ + height_}; }
+
+    // The client area, (0, 0, ClientWidth, ClientHeight). For a window with a frame (a form)
+    // it is smaller than Width x Height.
+    virtual TRect ClientRect() const;
+    int ClientWidth() const { return ClientRect().Right; }
+    int ClientHeight() const { return ClientRect().Bottom; }
+    void SetClientWidth(int value);
+    void SetClientHeight(int value);
+
+    TAlign Align() const { return align_; }
+    void SetAlign(TAlign align);
+
+    bool Visible() const { return visible_; }
+    virtual void SetVisible(bool visible);
+    void Show() { SetVisible(true); }
+    void Hide() { SetVisible(false); }
+    // Visible, and so are all its parents up to a shown form.
+    bool Showing() const;
+
+    bool Enabled() const { return enabled_; }
+    void SetEnabled(bool enabled);
+
+    // The font. Setting it stops taking the parent's font (ParentFont false); while
+    // ParentFont is true the control follows its parent's font.
+    const TFont& Font() const { return font_; }
+    void SetFont(const TFont& font);
+    bool ParentFont() const { return parentFont_; }
+    void SetParentFont(bool value);
+
+    // The background colour, with the same rule as the font (ParentColor).
+    TColor Color() const { return color_; }
+    void SetColor(TColor color);
+    bool ParentColor() const { return parentColor_; }
+    void SetParentColor(bool value);
+
+    // Caption and Text are one string (labels, buttons and forms call it Caption, edit
+    // fields Text).
+    const std::string& Caption() const { return text_; }
+    void SetCaption(const std::string& caption) { SetText(caption); }
+    const std::string& Text() const { return text_; }
+    void SetText(const std::string& text);
+
+    const std::string& Hint() const { return hint_; }
+    void SetHint(const std::string& hint);
+    bool ShowHint() const { return showHint_; }
+    void SetShowHint(bool value);
+
+    TCursor Cursor() const { return cursor_; }
+    void SetCursor(TCursor cursor);
+
+    // Paint later: the control is painted in the next paint cycle.
+    virtual void Invalidate();
+    // Paint now: the control's picture is rebuilt and put on the screen before this
+    // returns. Refresh is the same.
+    virtual void Repaint();
+    void Refresh() { Repaint(); }
+    // Brings the control in front of its siblings of the same kind.
+    void BringToFront();
+
+    // The click event and the operation that raises it.
+    TNotifyEvent OnClick;
+    TNotifyEvent OnDblClick;
+    virtual void Click();
+
+    TMouseEvent OnMouseDown;
+    TMouseMoveEvent OnMouseMove;
+    TMouseEvent OnMouseUp;
+
+    // Diagnostics: how many times the control's picture has been painted.
+    int PaintCount() const { return paintCount_; }
+
+protected:
+    // Mouse handling; the defaults raise OnMouseDown, OnMouseMove and OnMouseUp.
+    virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void MouseMove(TShiftState shift, int x, int y);
+    virtual void MouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    virtual void DblClick();
+
+    // The pointer entered or left the control Source (this control, or one of its children
+    // passing the notification on). Sent when the control under the pointer changes: the
+    // leave to the old control first, then the enter to the new one. The defaults pass the
+    // notification on to the parent.
+    virtual void CMMouseEnter(TControl* Source);
+    virtual void CMMouseLeave(TControl* Source);
+    // Enabled, Font, Color or Caption changed; the defaults invalidate.
+    virtual void CMEnabledChanged();
+    virtual void CMFontChanged();
+    virtual void CMColorChanged();
+    virtual void CMTextChanged();
+    // Size changed (after the new bounds are in place).
+    virtual void Resize();
+
+    // The toolkit widget of this control (for the platform's own classes).
+    detail::ControlWidget* Widget() const { return widget_; }
+    TControl(TComponent* AOwner, detail::WidgetKind kind);
+
+private:
+    friend class detail::Dispatch;
+    friend class TWinControl;
+    void ParentFontChanged(const TFont& font);
+    void ParentColorChanged(TColor color);
+
+    detail::ControlWidget* widget_ = nullptr;
+    TWinControl* parent_ = nullptr;
+    int left_ = 0;
+    int top_ = 0;
+    int width_ = 0;
+    int height_ = 0;
+    TAlign align_ = alNone;
+    bool visible_ = true;
+    bool enabled_ = true;
+    TFont font_;
+    bool parentFont_ = true;
+    TColor color_ = clBtnFace;
+    bool parentColor_ = true;
+    std::string text_;
+    std::string hint_;
+    bool showHint_ = false;
+    TCursor cursor_ = crDefault;
+    int paintCount_ = 0;
+};
+
+// The form a control lives on (the control itself when it is a form), or null.
+TForm* GetParentForm(const TControl* control);

@@ -1,0 +1,31 @@
+#pragma once
+// TEdit: a single-line text field. Text is what it holds (kept up to date while the user
+// types); Color fills it and Font draws its text. Enter in the field pushes the form's
+// active button (the Default button). Defaults: 121 x 21, colour clWindow, tab stop on.
+
+#include "platform/WinControl.h"
+
+class TEdit : public TWinControl {
+public:
+    explicit TEdit(TComponent* AOwner);
+    ~TEdit() override;
+
+    bool ReadOnly() const { return readOnly_; }
+    void SetReadOnly(bool value);
+    int MaxLength() const { return maxLength_; }
+    void SetMaxLength(int value);
+    void SelectAll();
+
+    // The text changed, by the user or by SetText.
+    TNotifyEvent OnChange;
+
+protected:
+    void CMTextChanged() override;
+    void CMFontChanged() override;
+    void CMColorChanged() override;
+    void CMEnabledChanged() override;
+
+private:
+    bool readOnly_ = false;
+    int maxLength_ = 0;
+};

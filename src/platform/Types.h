@@ -1,0 +1,63 @@
+#pragma once
+// Types that the events and the controls share: handlers, mouse buttons, shift states,
+// alignments, cursors and modal results.
+
+#include <cstdint>
+#include <functional>
+
+class TObject;
+
+// An optional callback bound to an object; it is called with the sender, the object that
+// raises the event. An empty handler does nothing.
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+enum TMouseButton : std::uint8_t { mbLeft, mbRight, mbMiddle };
+
+// Keys and buttons held during an event.
+enum TShiftStateFlag : unsigned {
+    ssShift = 0x01,
+    ssAlt = 0x02,
+    ssCtrl = 0x04,
+    ssLeft = 0x08,
+    ssRight = 0x10,
+    ssMiddle = 0x20,
+    ssDouble = 0x40,
+};
+using TShiftState = unsigned;
+
+// Mouse events; X and Y are relative to the control's top-left corner.
+using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
+
+// How a control is placed in its parent's content area.
+enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// Horizontal alignment of text.
+enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
+
+// Mouse cursors.
+using TCursor = int;
+inline constexpr TCursor crDefault = 0;
+inline constexpr TCursor crNone = -1;
+inline constexpr TCursor crArrow = -2;
+inline constexpr TCursor crCross = -3;
+inline constexpr TCursor crIBeam = -4;
+inline constexpr TCursor crSizeAll = -22;
+inline constexpr TCursor crSizeNESW = -6;
+inline constexpr TCursor crSizeNS = -7;
+inline constexpr TCursor crSizeNWSE = -8;
+inline constexpr TCursor crSizeWE = -9;
+inline constexpr TCursor crHourGlass = -11;
+inline constexpr TCursor crNo = -18;
+inline constexpr TCursor crHandPoint = -21;
+
+// The result of a modal window.
+using TModalResult = int;
+inline constexpr TModalResult mrNone = 0;
+inline constexpr TModalResult mrOk = 1;
+inline constexpr TModalResult mrCancel = 2;
+inline constexpr TModalResult mrAbort = 3;
+inline constexpr TModalResult mrRetry = 4;
+inline constexpr TModalResult mrIgnore = 5;
+inline constexpr TModalResult mrYes = 6;
+inline constexpr TModalResult mrNo = 7;
