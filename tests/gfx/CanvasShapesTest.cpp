@@ -6,6 +6,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <set>
 #include <string>
 #include <utility>
@@ -27,6 +29,7 @@ QImage Paper(int w, int h, QImage::Format format = QImage::Format_RGB32, std::ui
 struct FocusCase {
     const char* Name;
     TRect Rect;
+    friend void PrintTo(const FocusCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class FocusRectTest : public ::testing::TestWithParam<FocusCase> {};

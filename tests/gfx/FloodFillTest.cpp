@@ -9,6 +9,8 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include <string>
 #include <vector>
 
@@ -105,6 +107,7 @@ struct FillCase {
     TFillStyle Style;
     TColor Color;
     std::vector<std::string> After;
+    friend void PrintTo(const FillCase& c, std::ostream* os) { *os << c.Name; }
 };
 
 class FloodFillCaseTest : public ::testing::TestWithParam<FillCase> {};

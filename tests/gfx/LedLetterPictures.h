@@ -3,6 +3,7 @@
 // W white, S silver, G gray, K black, L lime (the lamp area).
 
 #include <array>
+#include <ostream>
 #include <string_view>
 
 struct LedLetterPicture {
@@ -10,6 +11,8 @@ struct LedLetterPicture {
     int Width;
     int Height;
     std::string_view Rows; // Height rows of Width letters, each row ended by '\n'
+
+    friend void PrintTo(const LedLetterPicture& p, std::ostream* os) { *os << p.Name; }
 };
 
 inline constexpr std::array<LedLetterPicture, 6> kLedLetterPictures = {{

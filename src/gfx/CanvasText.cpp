@@ -1,0 +1,302 @@
+// Text in a rectangle with the DT_ flags, and text measurement. Layout is the canvas's
+// own (lines, word breaks, tab stops, ampersand prefixes, alignment); Qt only paints the
+// glyphs of each run, without antialiasing, so that every glyph pixel is the font colour.
+//
+// Layout rules:
+// - Text is UTF-8. Without DT_SINGLELINE, "\r\n", "\n" and "\r" each end a line; with it
+//   they are left out and the text is one line.
+// - Unless DT_NOPREFIX: "&&" shows one "&", a single "&" is not shown and underlines the
+//   character after it (every such character), a "&" at the end of a line is dropped.
+// - DT_EXPANDTABS: a tab moves to the next tab stop, every 8 average character widths of
+//   the font from the line's start. Without it a tab shows as a space.
+// - DT_WORDBREAK (ignored with DT_SINGLELINE): a line breaks before the word that would
+//   make it wider than the rectangle; the blanks (spaces and tabs) at the break are
+//   dropped. A word wider than the rectangle alone stays whole on its own line.
+// - Lines are the font's cell height (ascent plus descent) apart, starting at the top;
+//   with DT_SINGLELINE, DT_VCENTER centres the line and DT_BOTTOM puts it at the bottom.
+//   DT_CENTER and DT_RIGHT place each line by its own width; centring divides the free
+//   room by two, truncating toward zero.
+// - Unless DT_NOCLIP, nothing is drawn outside the rectangle (and never outside the
+//   canvas's clip). A brush other than clear fills each line's cell, from the line's first
+//   to its last pixel of advance, with the brush colour before the glyphs are drawn.
+
+#include "gfx/Canvas.h"
+#include "gfx/CanvasInternals.h"
+#include "gfx/FontMapping.h"
+
+#include <QColor>
+#include <QFontMetrics>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// The Qt font of a font description, with the metrics the layout needs.
+struct FontData {
+    explicit FontData(const TFont& font) : Font(ToQFont(font)), Metrics(Font)
+    {
+        Ascent = Metrics.ascent();
+        Height = Metrics.ascent() + Metrics.descent();
+        TabWidth = std::max(1, 8 * Metrics.averageCharWidth());
+        UnderlinePos = Metrics.underlinePos();
+        UnderlineWidth = std::max(1, Metrics.lineWidth());
+    }
+    QFont Font;
+    QFontMetrics Metrics;
+    int Ascent = 0;
+    int Height = 0;
+    int TabWidth = 8;
+    int UnderlinePos = 0;
+    int UnderlineWidth = 1;
+};
+
+// One line ready to draw: its text (tabs still in it when they expand), the indexes of
+// the characters that a prefix underlines, and its width.
+struct Line {
+    QString Text;
+    std::vector<qsizetype> Underlined;
+    int Width = 0;
+};
+
+class TextLayout {
+public:
+    TextLayout(const FontData& font, unsigned flags) : font_(font), flags_(flags) {}
+
+    // Width of text[from, to), tab stops counted from `from`.
+    int Width(const QString& text, qsizetype from, qsizetype to) const
+    {
+        std::int64_t x = 0;
+        qsizetype run = from;
+        for (qsizetype i = from; i < to; ++i) {
+            if (text[i] != QLatin1Char('\t'))
+                continue;
+            x += font_.Metrics.horizontalAdvance(text.mid(run, i - run));
+            x = (x / font_.TabWidth + 1) * font_.TabWidth;
+            run = i + 1;
+        }
+        x += font_.Metrics.horizontalAdvance(text.mid(run, to - run));
+        return int(std::min<std::int64_t>(x, INT32_MAX));
+    }
+
+    std::vector<Line> Lines(std::string_view utf8, std::int64_t maxWidth) const
+    {
+        std::vector<Line> lines;
+        if (utf8.empty())
+            return lines;
+        const QString text = QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+        std::vector<QString> paragraphs;
+        if (flags_ & DT_SINGLELINE) {
+            QString one = text;
+            one.remove(QLatin1Char('\r'));
+            one.remove(QLatin1Char('\n'));
+            paragraphs.push_back(one);
+        } else {
+            QString current;
+            for (qsizetype i = 0; i < text.size(); ++i) {
+                const QChar c = text[i];
+                if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+                    paragraphs.push_back(current);
+                    current.clear();
+                    if (c == QLatin1Char('\r') && i + 1 < text.size() && text[i + 1] == QLatin1Char('\n'))
+                        ++i;
+                } else {
+                    current.append(c);
+                }
+            }
+            paragraphs.push_back(current);
+        }
+        const bool wrap = (flags_ & DT_WORDBREAK) && !(flags_ & DT_SINGLELINE);
+        for (const QString& paragraph : paragraphs) {
+            Line shown = StripPrefixes(paragraph);
+            if (!(flags_ & DT_EXPANDTABS))
+                shown.Text.replace(QLatin1Char('\t'), QLatin1Char(' '));
+            if (wrap)
+                Wrap(shown, maxWidth, lines);
+            else {
+                shown.Width = Width(shown.Text, 0, shown.Text.size());
+                lines.push_back(std::move(shown));
+            }
+        }
+        return lines;
+    }
+
+private:
+    Line StripPrefixes(const QString& text) const
+    {
+        Line line;
+        if (flags_ & DT_NOPREFIX) {
+            line.Text = text;
+            return line;
+        }
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (text[i] != QLatin1Char('&')) {
+                line.Text.append(text[i]);
+                continue;
+            }
+            if (i + 1 >= text.size())
+                break;
+            if (text[i + 1] == QLatin1Char('&')) {
+                line.Text.append(QLatin1Char('&'));
+                ++i;
+            } else {
+                line.Underlined.push_back(line.Text.size());
+            }
+        }
+        return line;
+    }
+
+    static bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
+
+    // Greedy word breaking of one paragraph into lines.
+    void Wrap(const Line& paragraph, std::int64_t maxWidth, std::vector<Line>& out) const
+    {
+        const QString& s = paragraph.Text;
+        const qsizetype n = s.size();
+        qsizetype start = 0;
+        while (true) {
+            qsizetype end = -1; // end of the last word that the line holds
+            qsizetype i = start;
+            while (true) {
+                qsizetype j = i;
+                while (j < n && IsBlank(s[j]))
+                    ++j;
+                if (j == n)
+                    break;
+                qsizetype k = j;
+                while (k < n && !IsBlank(s[k]))
+                    ++k;
+                if (end >= 0 && Width(s, start, k) > maxWidth)
+                    break;
+                end = k;
+                i = k;
+            }
+            if (end < 0)
+                end = start; // nothing but blanks: an empty line
+            out.push_back(Slice(paragraph, start, end));
+            start = end;
+            while (start < n && IsBlank(s[start]))
+                ++start;
+            if (start >= n)
+                break;
+        }
+    }
+
+    Line Slice(const Line& paragraph, qsizetype from, qsizetype to) const
+    {
+        Line line;
+        line.Text = paragraph.Text.mid(from, to - from);
+        for (const qsizetype u : paragraph.Underlined)
+            if (u >= from && u < to)
+                line.Underlined.push_back(u - from);
+        line.Width = Width(line.Text, 0, line.Text.size());
+        return line;
+    }
+
+    const FontData& font_;
+    unsigned flags_;
+};
+
+} // namespace
+
+int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned flags)
+{
+    const FontData font(Font);
+    const TextLayout layout(font, flags);
+    const std::vector<Line> lines = layout.Lines(text, rect.Width());
+    const std::int64_t lineHeight = font.Height;
+    const std::int64_t textHeight = std::int64_t(lines.size()) * lineHeight;
+    const int result = int(std::min<std::int64_t>(textHeight, INT32_MAX));
+
+    if (flags & DT_CALCRECT) {
+        int widest = 0;
+        for (const Line& line : lines)
+            widest = std::max(widest, line.Width);
+        rect.Right = SaturatingAdd(rect.Left, widest);
+        rect.Bottom = SaturatingAdd(rect.Top, textHeight);
+        return result;
+    }
+    if (!target_ || lines.empty())
+        return result;
+
+    // The device rectangle that glyphs may touch.
+    TRect clip = TCanvasInternals::DeviceClip(*this);
+    if (!(flags & DT_NOCLIP))
+        clip = IntersectRect(clip, TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom));
+    if (clip.IsEmpty())
+        return result;
+
+    std::int64_t top = rect.Top;
+    if (flags & DT_SINGLELINE) {
+        if (flags & DT_VCENTER)
+            top = rect.Top + (rect.Height() - lineHeight) / 2;
+        else if (flags & DT_BOTTOM)
+            top = rect.Bottom - lineHeight;
+    }
+
+    const std::uint32_t ink = ColorToPixel(Font.Color);
+    QPainter painter(target_);
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setClipRect(QRect(clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top));
+    painter.setFont(font.Font);
+    painter.setPen(QColor::fromRgb(ink));
+
+    for (std::size_t n = 0; n < lines.size(); ++n) {
+        const Line& line = lines[n];
+        std::int64_t left = rect.Left;
+        if (flags & DT_CENTER)
+            left = rect.Left + (rect.Width() - line.Width) / 2;
+        else if (flags & DT_RIGHT)
+            left = std::int64_t(rect.Right) - line.Width;
+        const std::int64_t x = TCanvasInternals::DeviceX(*this, left);
+        const std::int64_t y = TCanvasInternals::DeviceY(*this, top + std::int64_t(n) * lineHeight);
+        // A line wholly outside the clip is skipped (italic overhang is allowed for).
+        const std::int64_t slack = lineHeight;
+        if (y >= clip.Bottom || y + lineHeight <= clip.Top || x >= clip.Right + slack
+            || x + line.Width + slack <= clip.Left)
+            continue;
+        if (Brush.Style() != bsClear) {
+            const TRect cell = IntersectRect(clip,
+                TRect{int(x), int(y), int(std::min<std::int64_t>(x + line.Width, INT32_MAX)),
+                    int(std::min<std::int64_t>(y + lineHeight, INT32_MAX))});
+            TBrush solid;
+            solid.SetColor(Brush.Color());
+            FillDeviceRectUnclipped(*target_, cell, solid);
+        }
+        const std::int64_t baseline = y + font.Ascent;
+        // Each run between tabs is drawn at its own position.
+        qsizetype run = 0;
+        for (qsizetype i = 0; i <= line.Text.size(); ++i) {
+            if (i < line.Text.size() && line.Text[i] != QLatin1Char('\t'))
+                continue;
+            if (i > run) {
+                const std::int64_t runX = x + layout.Width(line.Text, 0, run);
+                painter.drawText(QPoint(int(runX), int(baseline)), line.Text.mid(run, i - run));
+            }
+            run = i + 1;
+        }
+        for (const qsizetype u : line.Underlined) {
+            const std::int64_t ux0 = x + layout.Width(line.Text, 0, u);
+            const std::int64_t ux1 = x + layout.Width(line.Text, 0, u + 1);
+            const std::int64_t uy = baseline + font.UnderlinePos;
+            const TRect bar = IntersectRect(clip,
+                TRect{int(ux0), int(uy), int(std::min<std::int64_t>(ux1, INT32_MAX)),
+                    int(std::min<std::int64_t>(uy + font.UnderlineWidth, INT32_MAX))});
+            for (int yy = bar.Top; yy < bar.Bottom; ++yy)
+                FillSpanUnclipped(*target_, yy, bar.Left, bar.Right, ink);
+        }
+    }
+    return result;
+}
+
+int TCanvas::TextWidth(std::string_view text)
+{
+    QString s = QString::fromUtf8(text.data(), qsizetype(text.size()));
+    s.replace(QLatin1Char('\t'), QLatin1Char(' '));
+    return FontData(Font).Metrics.horizontalAdvance(s);
+}
+
+int TCanvas::TextHeight(std::string_view) { return FontData(Font).Height; }
