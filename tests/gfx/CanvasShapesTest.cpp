@@ -249,4 +249,47 @@ TEST(RoundRectTest, KeepsToTheClip)
     EXPECT_EQ(image.pixel(1, 3), 0xFFFF0000u);
 }
 
+// ---- Far-off coordinates are clipped, never wrapped, and cost only the visible part.
+
+TEST(FarOffCoordinatesTest, AreaPrimitivesDrawOnlyWhatLiesOnTheSurface)
+{
+    constexpr int kMin = INT32_MIN, kMax = INT32_MAX;
+    QImage image = Paper(10, 10);
+    TCanvas canvas(&image);
+    canvas.Pen.Color = clRed;
+    canvas.Pen.Width = 3;
+    canvas.Brush.SetColor(clYellow);
+    // The whole surface lies deep inside the figure: all brush, no outline.
+    canvas.RoundRect(kMin, kMin, kMax, kMax, 40, 40);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 0; x < 10; ++x)
+            ASSERT_EQ(image.pixel(x, y), 0xFFFFFF00u) << "(" << x << ", " << y << ")";
+
+    // A figure whose far edge saturates still ends where it should on the surface.
+    image = Paper(10, 10);
+    canvas.SetTarget(&image);
+    canvas.Pen.Width = 1;
+    canvas.RoundRect(4, 4, kMax, kMax, 0, 0);
+    EXPECT_EQ(image.pixel(3, 5), kPaper);
+    EXPECT_EQ(image.pixel(4, 5), 0xFFFF0000u);
+    EXPECT_EQ(image.pixel(5, 5), 0xFFFFFF00u);
+
+    // A huge stretched copy: the visible pixels all come from the source's first pixel.
+    TBitmap bitmap;
+    bitmap.SetSize(2, 2);
+    bitmap.Canvas().SetPixel(0, 0, clBlue);
+    image = Paper(10, 10);
+    canvas.SetTarget(&image);
+    canvas.StretchDraw(Rect(0, 0, kMax, kMax), bitmap);
+    EXPECT_EQ(image.pixel(9, 9), 0xFF0000FFu);
+
+    image = Paper(10, 10);
+    canvas.SetTarget(&image);
+    canvas.DrawFocusRect(Rect(kMin, 3, kMax, 4));
+    int inverted = 0;
+    for (int x = 0; x < 10; ++x)
+        inverted += image.pixel(x, 3) != kPaper;
+    EXPECT_EQ(inverted, 5);
+}
+
 } // namespace

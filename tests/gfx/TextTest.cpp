@@ -299,6 +299,25 @@ TEST(TextTest, ClipsToTheRectangleUnlessNoClip)
     EXPECT_LE(InkBox(image).Right, 20);
 }
 
+// A rectangle as large as the coordinates go: the centring is computed without wrapping.
+TEST(TextTest, CentresInTheWidestRectangleWithoutWrapping)
+{
+    const QFont ref = Reference(11);
+    const QFontMetrics fm(ref);
+    const std::int64_t span = std::int64_t(INT32_MAX) - INT32_MIN;
+    const int x = int(INT32_MIN + (span - fm.horizontalAdvance(QStringLiteral("Recalculate"))) / 2);
+    const int top = int(INT32_MIN + (span - (fm.ascent() + fm.descent())) / 2);
+    QImage image = Paper(40, 20);
+    TCanvas canvas(&image);
+    canvas.Font = SansFont();
+    canvas.Brush.SetStyle(bsClear);
+    TRect r = Rect(INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX);
+    canvas.DrawText("Recalculate", r, DT_SINGLELINE | DT_VCENTER | DT_CENTER);
+    const Box ink = InkBox(image);
+    EXPECT_NE(ink, Box{});
+    EXPECT_EQ(ink, InkBox(ReferenceImage(40, 20, ref, {{QStringLiteral("Recalculate"), x, top + fm.ascent()}})));
+}
+
 TEST(TextTest, SolidBrushFillsTheTextCellsAndClearBrushNothing)
 {
     const QFontMetrics fm(Reference(11));
