@@ -1,0 +1,280 @@
+// The canvas's drawing rules, pixel by pixel, with guide pixels around every edge.
+#include "gfx/Canvas.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+constexpr TColor kGround = RGB(0x12, 0x34, 0x56);
+
+using Pixels = std::set<std::pair<int, int>>;
+
+struct Surface {
+    Surface(int width, int height) : image(width, height, QImage::Format_RGB32), canvas(&image)
+    {
+        image.fill(ColorToPixel(kGround));
+    }
+    // The image pixels that are not the ground any more.
+    Pixels Drawn() const
+    {
+        Pixels p;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                if (PixelToColor(image.pixel(x, y)) != kGround)
+                    p.insert({x, y});
+        return p;
+    }
+    QImage image;
+    TCanvas canvas;
+};
+
+Pixels Box(int left, int top, int right, int bottom)
+{
+    Pixels p;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x)
+            p.insert({x, y});
+    return p;
+}
+
+std::string Describe(const Pixels& p)
+{
+    std::string s;
+    for (const auto& [x, y] : p)
+        s += "(" + std::to_string(x) + "," + std::to_string(y) + ")";
+    return s.empty() ? "none" : s;
+}
+
+// The pixels of the line from (x0, y0) toward (x1, y1) on a width x height image: at step i
+// of the major axis, the exact line's minor coordinate rounded to nearest, halves away from
+// the start; the end point left out. Worked out from the quotient and remainder of i x m / n.
+Pixels LinePixels(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1, int width, int height)
+{
+    __extension__ using Int128 = __int128;
+    Pixels p;
+    const std::int64_t dx = x1 - x0, dy = y1 - y0;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    const std::int64_t n = xMajor ? (dx < 0 ? -dx : dx) : (dy < 0 ? -dy : dy);
+    const std::int64_t m = xMajor ? (dy < 0 ? -dy : dy) : (dx < 0 ? -dx : dx);
+    const int sMajor = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const int sMinor = (xMajor ? dy : dx) >= 0 ? 1 : -1;
+    const int majorSize = xMajor ? width : height;
+    for (int major = 0; major < majorSize; ++major) {
+        const std::int64_t i = (major - (xMajor ? x0 : y0)) * sMajor;
+        if (i < 0 || i >= n)
+            continue;
+        const Int128 product = Int128(i) * m;
+        const std::int64_t off = std::int64_t(product / n) + (2 * (product % n) >= n ? 1 : 0);
+        const std::int64_t minor = (xMajor ? y0 : x0) + sMinor * off;
+        const std::int64_t x = xMajor ? major : minor, y = xMajor ? minor : major;
+        if (x >= 0 && x < width && y >= 0 && y < height)
+            p.insert({int(x), int(y)});
+    }
+    return p;
+}
+
+} // namespace
+
+TEST(Canvas, FillRectIsHalfOpenAndClipped)
+{
+    const struct {
+        const char* name;
+        TRect rect;
+        TPoint origin;
+        Pixels want;
+    } cases[] = {
+        {"inside", TRect{2, 3, 6, 5}, {}, Box(2, 3, 6, 5)},
+        {"one pixel", TRect{4, 4, 5, 5}, {}, Box(4, 4, 5, 5)},
+        {"reversed", TRect{6, 5, 2, 3}, {}, {}},
+        {"no width", TRect{2, 3, 2, 5}, {}, {}},
+        {"over the top left corner", TRect{-5, -5, 3, 2}, {}, Box(0, 0, 3, 2)},
+        {"over the bottom right corner", TRect{7, 5, 99, 99}, {}, Box(7, 5, 10, 8)},
+        {"the whole coordinate range", TRect{INT_MIN, INT_MIN, INT_MAX, INT_MAX}, {}, Box(0, 0, 10, 8)},
+        {"moved by the origin", TRect{0, 0, 2, 2}, {2, 1}, Box(2, 1, 4, 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface s(10, 8);
+        s.canvas.SetOrigin(c.origin.X, c.origin.Y);
+        s.canvas.Brush.SetColor(clRed);
+        s.canvas.FillRect(c.rect);
+        EXPECT_EQ(Describe(s.Drawn()), Describe(c.want));
+    }
+}
+
+TEST(Canvas, RectangleOutlinesInThePenAndFillsInTheBrush)
+{
+    for (const TRect r : {TRect{1, 1, 6, 5}, TRect{6, 5, 1, 1}}) {
+        Surface s(8, 7);
+        s.canvas.Pen.Color = clRed;
+        s.canvas.Brush.SetColor(clBlue);
+        s.canvas.Rectangle(r);
+        for (int y = 0; y < 7; ++y)
+            for (int x = 0; x < 8; ++x) {
+                const bool border = (x == 1 || x == 5) && y >= 1 && y <= 4 ? true : (y == 1 || y == 4) && x >= 1 && x <= 5;
+                const bool inside = x >= 2 && x <= 4 && y >= 2 && y <= 3;
+                EXPECT_EQ(*s.canvas.Pixel(x, y), border ? clRed : inside ? clBlue : kGround) << x << "," << y;
+            }
+    }
+    Surface clear(8, 7);
+    clear.canvas.Pen.Color = clRed;
+    clear.canvas.Brush.SetStyle(bsClear);
+    clear.canvas.Rectangle(1, 1, 6, 5);
+    Pixels border = Box(1, 1, 6, 5);
+    for (const auto& p : Box(2, 2, 5, 4))
+        border.erase(p);
+    EXPECT_EQ(Describe(clear.Drawn()), Describe(border));
+}
+
+TEST(Canvas, LineToLeavesOutItsEndAndRoundsHalvesAwayFromTheStart)
+{
+    const struct {
+        TPoint from, to;
+        Pixels want;
+    } cases[] = {
+        {{1, 1}, {5, 1}, {{1, 1}, {2, 1}, {3, 1}, {4, 1}}},
+        {{5, 1}, {1, 1}, {{5, 1}, {4, 1}, {3, 1}, {2, 1}}},
+        {{2, 5}, {2, 2}, {{2, 5}, {2, 4}, {2, 3}}},
+        {{0, 0}, {3, 3}, {{0, 0}, {1, 1}, {2, 2}}},
+        // Half-way steps fall to the side of the end point.
+        {{0, 0}, {4, 1}, {{0, 0}, {1, 0}, {2, 1}, {3, 1}}},
+        {{4, 1}, {0, 0}, {{4, 1}, {3, 1}, {2, 0}, {1, 0}}},
+        {{0, 0}, {1, 4}, {{0, 0}, {0, 1}, {1, 2}, {1, 3}}},
+        {{6, 6}, {0, 3}, {{6, 6}, {5, 5}, {4, 5}, {3, 4}, {2, 4}, {1, 3}}},
+        {{3, 3}, {3, 3}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Describe({{c.from.X, c.from.Y}}) + " to " + Describe({{c.to.X, c.to.Y}}));
+        Surface s(8, 8);
+        s.canvas.Pen.Color = clLime;
+        s.canvas.MoveTo(c.from.X, c.from.Y);
+        s.canvas.LineTo(c.to.X, c.to.Y);
+        EXPECT_EQ(Describe(s.Drawn()), Describe(c.want));
+        EXPECT_EQ(Describe(LinePixels(c.from.X, c.from.Y, c.to.X, c.to.Y, 8, 8)), Describe(c.want));
+        EXPECT_EQ(s.canvas.PenPos, c.to);
+    }
+}
+
+TEST(Canvas, AClippedLineLightsThePixelsOfTheUnclippedOne)
+{
+    // Drawn whole on a large surface, and on a small one that shows a window of it.
+    const TPoint from{-1000, -500}, to{1000, 503};
+    Surface whole(2001, 1004);
+    whole.canvas.SetOrigin(1000, 500);
+    whole.canvas.MoveTo(from.X, from.Y);
+    whole.canvas.LineTo(to.X, to.Y);
+    Surface window(20, 20);
+    window.canvas.MoveTo(from.X, from.Y);
+    window.canvas.LineTo(to.X, to.Y);
+    EXPECT_EQ(window.image, whole.image.copy(1000, 500, 20, 20));
+    EXPECT_FALSE(window.Drawn().empty());
+
+    // Far-off and saturated end points, against the rule worked out for every step.
+    const struct {
+        std::int64_t x0, y0, x1, y1;
+    } cases[] = {
+        {INT_MIN, INT_MIN, INT_MAX, INT_MAX},
+        {INT_MAX, INT_MAX, INT_MIN, INT_MIN + 7},
+        {INT_MIN, 5, INT_MAX, 5},
+        {INT_MIN, 0, INT_MAX, 3},
+        {7, INT_MIN, 9, INT_MAX},
+        {-3, 25, 25, -3},
+        {-100000, 3, 100000, 17},
+        {INT_MAX, 0, INT_MAX, 50},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x0) + "," + std::to_string(c.y0) + " to " + std::to_string(c.x1) + ","
+            + std::to_string(c.y1));
+        Surface s(20, 20);
+        s.canvas.MoveTo(int(c.x0), int(c.y0));
+        s.canvas.LineTo(int(c.x1), int(c.y1));
+        EXPECT_EQ(Describe(s.Drawn()), Describe(LinePixels(c.x0, c.y0, c.x1, c.y1, 20, 20)));
+    }
+}
+
+TEST(Canvas, AWidePenCoversABandRightAndBelowItsLine)
+{
+    const struct {
+        int width;
+        TPoint from, to;
+        Pixels want;
+    } cases[] = {
+        {2, {2, 5}, {8, 5}, Box(2, 5, 9, 7)},
+        {2, {3, 1}, {3, 6}, Box(3, 1, 5, 7)},
+        {3, {2, 5}, {8, 5}, Box(1, 4, 9, 7)},
+        {0, {2, 5}, {8, 5}, Box(2, 5, 8, 6)}, // width 0 draws as width 1
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        Surface s(12, 10);
+        s.canvas.Pen.Width = c.width;
+        s.canvas.MoveTo(c.from.X, c.from.Y);
+        s.canvas.LineTo(c.to.X, c.to.Y);
+        EXPECT_EQ(Describe(s.Drawn()), Describe(c.want));
+    }
+}
+
+TEST(Canvas, HatchedBrushesDrawTheirLinesAlignedToTheImage)
+{
+    const struct {
+        TBrushStyle style;
+        bool (*covers)(int x, int y);
+    } cases[] = {
+        {bsDiagCross, [](int x, int y) { return (x - y) % 8 == 0 || (x + y) % 8 == 0; }},
+        {bsHorizontal, [](int, int y) { return y % 8 == 0; }},
+        {bsClear, [](int, int) { return false; }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(int(c.style));
+        Surface s(20, 20);
+        s.canvas.Brush.SetColor(clBlue);
+        s.canvas.Brush.SetStyle(c.style);
+        s.canvas.FillRect(TRect{3, 2, 17, 18});
+        Pixels want;
+        for (const auto& [x, y] : Box(3, 2, 17, 18))
+            if (c.covers(x, y))
+                want.insert({x, y});
+        EXPECT_EQ(Describe(s.Drawn()), Describe(want));
+    }
+}
+
+TEST(Canvas, SystemColoursResolveToTheClassicScheme)
+{
+    const struct {
+        TColor color;
+        TColor rgb;
+    } cases[] = {
+        {clBtnFace, RGB(192, 192, 192)},
+        {clBtnShadow, RGB(128, 128, 128)},
+        {clGrayText, RGB(128, 128, 128)},
+        {clBtnHighlight, RGB(255, 255, 255)},
+        {clWindowFrame, RGB(0, 0, 0)},
+        {0x800000FF, clBlack}, // no such system colour
+        {clFuchsia, RGB(255, 0, 255)},
+        {clNavy, RGB(0, 0, 128)},
+        {clOlive, RGB(128, 128, 0)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.color);
+        EXPECT_EQ(ColorToRGB(c.color), c.rgb);
+        Surface s(3, 3);
+        s.canvas.Brush.SetColor(c.color);
+        s.canvas.FillRect(TRect{0, 0, 2, 2});
+        s.canvas.Pen.Color = c.color;
+        s.canvas.MoveTo(2, 0);
+        s.canvas.LineTo(2, 3);
+        EXPECT_EQ(*s.canvas.Pixel(1, 1), c.rgb);
+        EXPECT_EQ(*s.canvas.Pixel(2, 2), c.rgb);
+        EXPECT_EQ(*s.canvas.Pixel(1, 2), kGround);
+    }
+    EXPECT_EQ(ColorToPixel(clRed), 0xFFFF0000u);
+    EXPECT_EQ(ColorToPixel(clBlue), 0xFF0000FFu);
+}
