@@ -71,6 +71,7 @@ public:
 
 private:
     friend class detail::AppEngine;
+    friend class TForm;
     void FormCreated(TForm* form);
 
     TForm* mainForm_ = nullptr;

@@ -74,14 +74,15 @@ public:
 
     void Click() override;
 
-    // Diagnostics: whether the button is pushed now, and whether it is drawn as active.
+    // Whether the button is pushed now, and the active flag that the platform last gave
+    // it (the button that Enter pushes).
     bool Pushed() const { return pushed_; }
-    bool ActiveLook() const { return active_; }
+    bool Active() const { return active_; }
 
 protected:
     // Adds BS_PUSHBUTTON (BS_DEFPUSHBUTTON when Default) to the inherited parameters.
     void CreateParams(TCreateParams& Params) override;
-    // The active-flag hook; the default stores the flag and repaints in the standard look.
+    // The active-flag hook; the default repaints the standard look when the flag changed.
     virtual void SetButtonStyle(bool ADefault);
     // Owner drawing; see above. The defaults do nothing.
     virtual void CNDrawItem(TDrawItemStruct& DrawItem);
@@ -108,4 +109,6 @@ private:
     bool pushed_ = false;
     bool mousePushing_ = false; // the left button went down on it and is still held
     bool spacePushing_ = false; // the space bar went down on it and is still held
+    bool measured_ = false;     // the measure-item notification has been sent
+    unsigned pendingAction_ = ODA_DRAWENTIRE;
 };

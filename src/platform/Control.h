@@ -146,6 +146,7 @@ protected:
 private:
     friend class detail::Dispatch;
     friend class TWinControl;
+    friend class TForm;
     void ParentFontChanged(const TFont& font);
     void ParentColorChanged(TColor color);
 

@@ -53,7 +53,8 @@ public:
     // visible.
     TModalResult ShowModal();
     TModalResult ModalResult() const { return modalResult_; }
-    void SetModalResult(TModalResult value) { modalResult_ = value; }
+    // Setting a result other than mrNone ends a running modal loop.
+    void SetModalResult(TModalResult value);
     bool Modal() const { return modal_; }
 
     // The control that has (or, while the form is not active, will get) the focus.
@@ -74,6 +75,7 @@ protected:
 
 private:
     friend class detail::Dispatch;
+    friend class TWinControl;
     TRect Frame() const; // left, top, right, bottom widths of the frame
     void ApplyGeometry();
     void FocusChanged(TWinControl* focused);

@@ -1,0 +1,353 @@
+#include "platform/Application.h"
+
+#include "platform/Form.h"
+#include "platform/PlatformInternals.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QKeyEvent>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+
+TApplication* const Application = new TApplication();
+
+namespace detail {
+
+namespace {
+
+// The accelerator character of a caption: the character after a single ampersand.
+bool IsAccel(char32_t key, const std::string& caption)
+{
+    for (std::size_t i = 0; i + 1 < caption.size(); ++i) {
+        if (caption[i] != '&')
+            continue;
+        if (caption[i + 1] == '&') {
+            ++i;
+            continue;
+        }
+        const unsigned char c = static_cast<unsigned char>(caption[i + 1]);
+        return key < 128 && std::tolower(c) == std::tolower(static_cast<int>(key));
+    }
+    return false;
+}
+
+bool IsInput(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseMove:
+    case QEvent::Wheel:
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease:
+    case QEvent::ShortcutOverride:
+    case QEvent::ContextMenu:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Enter, Escape and accelerator characters, for the whole form. Returns whether the key
+// was taken.
+bool DialogKey(TForm* form, TControl* focused, QKeyEvent* key)
+{
+    std::vector<TButton*> buttons;
+    CollectButtons(form, buttons);
+    const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
+    TButton* chosen = nullptr;
+    if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && modifiers == Qt::NoModifier) {
+        for (TButton* b : buttons)
+            if (b->Active() && b->CanFocus()) {
+                chosen = b;
+                break;
+            }
+    } else if (key->key() == Qt::Key_Escape && modifiers == Qt::NoModifier) {
+        for (TButton* b : buttons)
+            if (b->Cancel() && b->CanFocus()) {
+                chosen = b;
+                break;
+            }
+    } else if (!key->text().isEmpty() && key->text().at(0).isPrint()
+        && (modifiers == Qt::AltModifier
+            || ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && dynamic_cast<TButton*>(focused)))) {
+        const char32_t ch = key->text().toUcs4().value(0);
+        for (TButton* b : buttons)
+            if (IsAccel(ch, b->Caption()) && b->CanFocus()) {
+                chosen = b;
+                break;
+            }
+    }
+    if (!chosen)
+        return false;
+    Dispatch::Guard(chosen, [chosen] { Dispatch::ButtonClickFromKey(chosen); });
+    return true;
+}
+
+class EventFilter : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || !widget->isWidgetType())
+            return false;
+        AppEngine& engine = AppEngine::Get();
+        const QEvent::Type type = event->type();
+        if (IsInput(type)) {
+            // While a form is modal, the other forms take no input.
+            if (TForm* modal = engine.TopModal()) {
+                TControl* window = ControlOfWidget(widget->window());
+                if (dynamic_cast<TForm*>(window) && window != modal)
+                    return true;
+            }
+        }
+        switch (type) {
+        case QEvent::MouseMove:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease: {
+            auto* mouse = static_cast<QMouseEvent*>(event);
+            QWidget* window = widget->window();
+            engine.UpdateHover(ControlAt(window, window->mapFromGlobal(mouse->globalPosition().toPoint())));
+            break;
+        }
+        case QEvent::Leave:
+            if (widget->isWindow() && ControlOfWidget(widget))
+                engine.UpdateHover(nullptr);
+            break;
+        case QEvent::KeyPress: {
+            TControl* control = ControlOfWidget(widget);
+            if (!control || Dying(control))
+                break;
+            TForm* form = GetParentForm(control);
+            if (form && !Dying(form) && DialogKey(form, control, static_cast<QKeyEvent*>(event)))
+                return true;
+            break;
+        }
+        default:
+            break;
+        }
+        return false;
+    }
+};
+
+void InstallHooks()
+{
+    static bool installed = false;
+    if (installed || !qApp)
+        return;
+    installed = true;
+    qApp->installEventFilter(new EventFilter);
+    QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
+        // The focus leaving the application (now null) changes nothing on the forms.
+        if (!now)
+            return;
+        TControl* control = ControlOfWidget(now);
+        if (!control || Dying(control))
+            return;
+        TForm* form = GetParentForm(control);
+        if (!form || Dying(form))
+            return;
+        TWinControl* focused = dynamic_cast<TWinControl*>(control);
+        if (!focused)
+            focused = control->Parent();
+        Dispatch::FocusMoved(form, focused);
+    });
+}
+
+std::string ExecutableTitle()
+{
+    std::error_code error;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::string name = error ? std::string(program_invocation_short_name) : exe.stem().string();
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(name[i]);
+        name[i] = static_cast<char>(i == 0 ? std::toupper(c) : std::tolower(c));
+    }
+    return name;
+}
+
+} // namespace
+
+AppEngine::AppEngine() = default;
+
+AppEngine& AppEngine::Get()
+{
+    static AppEngine* engine = new AppEngine();
+    InstallHooks();
+    return *engine;
+}
+
+void AppEngine::UpdateHover(TControl* now)
+{
+    if (now && Dying(now))
+        now = nullptr;
+    if (now == hover_)
+        return;
+    TControl* old = hover_;
+    hover_ = now;
+    if (old)
+        Dispatch::Guard(old, [old] { Dispatch::MouseLeave(old); });
+    // The leave handler may have destroyed the new control; hover_ is cleared then.
+    if (hover_ && hover_ == now)
+        Dispatch::Guard(now, [now] { Dispatch::MouseEnter(now); });
+}
+
+void AppEngine::Forget(TControl* control)
+{
+    if (capture_ == control)
+        capture_ = nullptr;
+    if (hover_ == control)
+        hover_ = nullptr;
+    if (clickTarget == control)
+        clickTarget = nullptr;
+}
+
+void AppEngine::PushModal(TForm* form, QEventLoop* loop) { modal_.push_back(ModalFrame{form, loop}); }
+
+void AppEngine::PopModal(TForm* form)
+{
+    for (auto it = modal_.begin(); it != modal_.end(); ++it)
+        if (it->form == form) {
+            modal_.erase(it);
+            return;
+        }
+}
+
+void AppEngine::EndModal(TForm* form)
+{
+    for (const ModalFrame& frame : modal_)
+        if (frame.form == form && frame.loop)
+            frame.loop->exit(0);
+}
+
+} // namespace detail
+
+using detail::AppEngine;
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() = default;
+
+namespace {
+
+bool initializing = false;
+
+void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
+{
+    if (type == QtFatalMsg && initializing) {
+        // No display: one line, and an ordinary exit instead of an abort.
+        std::fprintf(stderr, "%s: cannot open a display (%s)\n", program_invocation_short_name,
+            qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+        std::_Exit(1);
+    }
+    std::fprintf(stderr, "%s\n", qPrintable(message));
+}
+
+} // namespace
+
+void TApplication::Initialize()
+{
+    if (!qApp) {
+        static int argc = 1;
+        static char* argv[] = {program_invocation_name, nullptr};
+        initializing = true;
+        const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
+        new QApplication(argc, argv); // lives as long as the process
+        qInstallMessageHandler(previous);
+        initializing = false;
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
+    AppEngine::Get();
+}
+
+void TApplication::FormCreated(TForm* form)
+{
+    if (!mainForm_)
+        mainForm_ = form;
+}
+
+void TApplication::Run()
+{
+    AppEngine& engine = AppEngine::Get();
+    if (mainForm_ && !terminated_)
+        mainForm_->Show();
+    while (!terminated_ && mainForm_) {
+        QEventLoop loop;
+        engine.mainLoop = &loop;
+        loop.exec();
+        engine.mainLoop = nullptr;
+    }
+    // The program ends here: the forms go, while the toolkit is still up.
+    DestroyComponents();
+}
+
+void TApplication::ProcessMessages()
+{
+    if (qApp)
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+void TApplication::Terminate()
+{
+    terminated_ = true;
+    if (QEventLoop* loop = AppEngine::Get().mainLoop)
+        loop->exit(0);
+    // Modal loops end as well.
+    while (TForm* modal = AppEngine::Get().TopModal()) {
+        AppEngine::Get().EndModal(modal);
+        AppEngine::Get().PopModal(modal);
+    }
+}
+
+std::string TApplication::Title() const { return title_.empty() ? detail::ExecutableTitle() : title_; }
+
+void TApplication::HandleException(TObject* Sender, const Exception& E)
+{
+    if (OnException) {
+        try {
+            OnException(Sender, E);
+        } catch (const Exception& again) {
+            ShowException(again);
+        }
+        return;
+    }
+    ShowException(E);
+}
+
+void TApplication::ShowException(const Exception& E)
+{
+    const std::string text = E.Message();
+    if (qApp && AppEngine::Get().paintDepth > 0) {
+        // Never a modal loop inside a paint: the dialog opens once the paint is over.
+        QMetaObject::invokeMethod(
+            qApp, [this, text] { MessageBox(text, Title()); }, Qt::QueuedConnection);
+        return;
+    }
+    MessageBox(text, Title());
+}
+
+void TApplication::MessageBox(const std::string& text, const std::string& caption)
+{
+    if (messageBoxHook_) {
+        messageBoxHook_(caption, text);
+        return;
+    }
+    if (!qApp) {
+        std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+        return;
+    }
+    QWidget* parent = QApplication::activeWindow();
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(caption), QString::fromStdString(text),
+        QMessageBox::Ok, parent);
+    box.exec();
+}
+
+bool TApplication::Painting() const { return AppEngine::Get().paintDepth > 0; }

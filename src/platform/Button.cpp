@@ -1,0 +1,177 @@
+#include "platform/Button.h"
+
+#include "platform/Form.h"
+#include "platform/PlatformInternals.h"
+
+using detail::WidgetKind;
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Button)
+{
+    SetColor(clBtnFace);
+    SetBounds(0, 0, 75, 25);
+    SetTabStop(true);
+}
+
+TButton::~TButton() = default;
+
+void TButton::SetDefault(bool value)
+{
+    if (value == default_)
+        return;
+    default_ = value;
+    // Whether it is the active button now follows the rule for the current focus.
+    if (TForm* form = GetParentForm(this); form && !detail::Dying(form)) {
+        auto* focused = dynamic_cast<TButton*>(form->ActiveControl());
+        if (!focused)
+            detail::Dispatch::ButtonStyle(this, value);
+    }
+}
+
+void TButton::Click()
+{
+    if (TForm* form = GetParentForm(this); form && modalResult_ != mrNone)
+        form->SetModalResult(modalResult_);
+    TWinControl::Click();
+}
+
+void TButton::CreateParams(TCreateParams& Params)
+{
+    TWinControl::CreateParams(Params);
+    Params.Style |= default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
+}
+
+void TButton::SetButtonStyle(bool ADefault)
+{
+    (void)ADefault; // the flag is already stored (Active)
+    Repaint();
+}
+
+void TButton::CNDrawItem(TDrawItemStruct&) {}
+
+void TButton::CNMeasureItem(TMeasureItemStruct&) {}
+
+void TButton::WMLButtonDown(TShiftState shift, int x, int y)
+{
+    if (CanFocus() && !Focused())
+        SetFocus();
+    detail::AppEngine::Get().SetCapture(this);
+    mousePushing_ = true;
+    SetPushed(true, ODA_SELECT);
+    MouseDown(mbLeft, shift, x, y);
+}
+
+void TButton::WMLButtonDblClk(TShiftState shift, int x, int y)
+{
+    const bool ownerDraw = (WindowParams().Style & BS_TYPEMASK) == BS_OWNERDRAW;
+    if (!ownerDraw) {
+        WMLButtonDown(shift | ssDouble, x, y);
+        return;
+    }
+    // An owner-drawn button only reports the double click; it is not pushed.
+    DblClick();
+    MouseDown(mbLeft, shift | ssDouble, x, y);
+}
+
+void TButton::CMEnabledChanged()
+{
+    if (!Enabled()) {
+        mousePushing_ = false;
+        spacePushing_ = false;
+        pushed_ = false;
+    }
+    TWinControl::CMEnabledChanged();
+}
+
+void TButton::CMFontChanged() { TWinControl::CMFontChanged(); }
+
+void TButton::CMTextChanged() { TWinControl::CMTextChanged(); }
+
+void TButton::SetPushed(bool pushed, unsigned action)
+{
+    if (pushed == pushed_)
+        return;
+    pushed_ = pushed;
+    pendingAction_ = action;
+    Repaint();
+    pendingAction_ = ODA_DRAWENTIRE;
+}
+
+namespace detail {
+
+namespace {
+
+// The platform's own look of a push button.
+void DrawStandardButton(TCanvas& canvas, const TRect& client, const std::string& caption, const TFont& font,
+    bool pushed, bool focused, bool active, bool enabled)
+{
+    TRect r = client;
+    if (active || focused) {
+        canvas.Pen.Color = clWindowFrame;
+        canvas.Pen.Width = 1;
+        canvas.Brush.SetStyle(bsClear);
+        canvas.Rectangle(r);
+        InflateRect(r, -1, -1);
+    }
+    if (pushed) {
+        canvas.Pen.Color = clBtnShadow;
+        canvas.Brush.SetColor(clBtnFace);
+        canvas.Rectangle(r);
+        InflateRect(r, -1, -1);
+    } else {
+        Frame3D(canvas, r, clBtnHighlight, clWindowFrame, 1);
+        Frame3D(canvas, r, clBtnFace, clBtnShadow, 1);
+    }
+    TRect text = client;
+    InflateRect(text, -2, -2);
+    if (pushed)
+        OffsetRect(text, 1, 1);
+    canvas.Brush.SetStyle(bsClear);
+    canvas.Font = font;
+    const unsigned flags = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
+    if (!enabled) {
+        OffsetRect(text, 1, 1);
+        canvas.Font.Color = clBtnHighlight;
+        canvas.DrawText(caption, text, flags);
+        OffsetRect(text, -1, -1);
+        canvas.Font.Color = clBtnShadow;
+    }
+    canvas.DrawText(caption, text, flags);
+    if (focused) {
+        TRect focus = client;
+        InflateRect(focus, -4, -4);
+        canvas.DrawFocusRect(focus);
+    }
+}
+
+} // namespace
+
+void Dispatch::PaintButton(TButton* button, QImage& surface)
+{
+    surface.fill(ColorToPixel(clBtnFace));
+    const bool ownerDraw = (button->WindowParams().Style & BS_TYPEMASK) == BS_OWNERDRAW;
+    const TRect client = button->ClientRect();
+    const bool focused = button->Focused();
+    if (!ownerDraw) {
+        TCanvas canvas(&surface);
+        DrawStandardButton(canvas, client, button->Caption(), button->Font(), button->pushed_, focused,
+            button->active_, button->Enabled());
+        return;
+    }
+    if (!button->measured_) {
+        button->measured_ = true;
+        TMeasureItemStruct measure;
+        Guard(button, [&] { button->CNMeasureItem(measure); });
+    }
+    const TDeviceContext dc{&surface, TPoint{0, 0}, client};
+    TDrawItemStruct item;
+    item.CtlType = ODT_BUTTON;
+    item.itemAction = button->pendingAction_;
+    item.itemState = (button->pushed_ ? ODS_SELECTED : 0u) | (focused ? ODS_FOCUS : 0u)
+        | (button->Enabled() ? 0u : ODS_DISABLED);
+    item.hwndItem = button;
+    item.hDC = &dc;
+    item.rcItem = client;
+    Guard(button, [&] { button->CNDrawItem(item); });
+}
+
+} // namespace detail

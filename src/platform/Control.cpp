@@ -1,0 +1,289 @@
+#include "platform/Control.h"
+
+#include "platform/Exceptions.h"
+#include "platform/Form.h"
+#include "platform/PlatformInternals.h"
+#include "platform/WinControl.h"
+
+using detail::AppEngine;
+using detail::ControlWidget;
+using detail::WidgetKind;
+
+TControl::TControl(TComponent* AOwner) : TControl(AOwner, WidgetKind::Graphic) {}
+
+TControl::TControl(TComponent* AOwner, WidgetKind kind) : TComponent(AOwner)
+{
+    widget_ = new ControlWidget(this, kind);
+    ++AppEngine::Get().liveControls;
+}
+
+TControl::~TControl()
+{
+    MarkDestroying();
+    AppEngine::Get().Forget(this);
+    if (parent_)
+        parent_->RemoveControl(this);
+    widget_->Detach();
+    delete widget_;
+    widget_ = nullptr;
+    --AppEngine::Get().liveControls;
+}
+
+void TControl::SetParent(TWinControl* parent)
+{
+    if (parent == parent_)
+        return;
+    if (parent == this)
+        throw EInvalidOperation("A control cannot have itself as its parent");
+    if (parent_)
+        parent_->RemoveControl(this);
+    if (parent)
+        parent->InsertControl(this);
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    width = std::max(width, 0);
+    height = std::max(height, 0);
+    if (left == left_ && top == top_ && width == width_ && height == height_)
+        return;
+    const bool resized = width != width_ || height != height_;
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    auto* form = dynamic_cast<TForm*>(this);
+    if (form)
+        detail::Dispatch::ApplyFormGeometry(form); // the widget is the client area
+    else
+        widget_->setGeometry(left, top, width, height);
+    if (resized)
+        Invalidate();
+    if (parent_ && align_ != alNone)
+        parent_->Realign();
+    if (resized) {
+        if (auto* self = dynamic_cast<TWinControl*>(this))
+            self->Realign();
+        // A form hears of its new size from its window.
+        if (!form)
+            Resize();
+    }
+}
+
+TRect TControl::ClientRect() const { return TRect{0, 0, width_, height_}; }
+
+void TControl::SetClientWidth(int value) { SetWidth(value + (width_ - ClientWidth())); }
+
+void TControl::SetClientHeight(int value) { SetHeight(value + (height_ - ClientHeight())); }
+
+void TControl::SetAlign(TAlign align)
+{
+    if (align == align_)
+        return;
+    align_ = align;
+    if (parent_)
+        parent_->Realign();
+}
+
+void TControl::SetVisible(bool visible)
+{
+    if (visible == visible_)
+        return;
+    visible_ = visible;
+    if (parent_) {
+        widget_->setVisible(visible);
+        parent_->Realign();
+    }
+}
+
+bool TControl::Showing() const
+{
+    if (!visible_)
+        return false;
+    if (!parent_)
+        return dynamic_cast<const TForm*>(this) != nullptr && widget_->isVisible();
+    return parent_->Showing();
+}
+
+void TControl::SetEnabled(bool enabled)
+{
+    if (enabled == enabled_)
+        return;
+    enabled_ = enabled;
+    widget_->setEnabled(enabled);
+    CMEnabledChanged();
+}
+
+void TControl::SetFont(const TFont& font)
+{
+    parentFont_ = false;
+    if (font == font_)
+        return;
+    font_ = font;
+    CMFontChanged();
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : self->controls_)
+            child->ParentFontChanged(font_);
+}
+
+void TControl::SetParentFont(bool value)
+{
+    parentFont_ = value;
+    if (value && parent_)
+        ParentFontChanged(parent_->Font());
+}
+
+void TControl::ParentFontChanged(const TFont& font)
+{
+    if (!parentFont_ || font == font_)
+        return;
+    font_ = font;
+    CMFontChanged();
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : self->controls_)
+            child->ParentFontChanged(font_);
+}
+
+void TControl::SetColor(TColor color)
+{
+    parentColor_ = false;
+    if (color == color_)
+        return;
+    color_ = color;
+    CMColorChanged();
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : self->controls_)
+            child->ParentColorChanged(color_);
+}
+
+void TControl::SetParentColor(bool value)
+{
+    parentColor_ = value;
+    if (value && parent_)
+        ParentColorChanged(parent_->Color());
+}
+
+void TControl::ParentColorChanged(TColor color)
+{
+    if (!parentColor_ || color == color_)
+        return;
+    color_ = color;
+    CMColorChanged();
+    if (auto* self = dynamic_cast<TWinControl*>(this))
+        for (TControl* child : self->controls_)
+            child->ParentColorChanged(color_);
+}
+
+void TControl::SetText(const std::string& text)
+{
+    if (text == text_)
+        return;
+    text_ = text;
+    CMTextChanged();
+}
+
+void TControl::SetHint(const std::string& hint)
+{
+    hint_ = hint;
+    widget_->setToolTip(showHint_ ? QString::fromStdString(hint_) : QString());
+}
+
+void TControl::SetShowHint(bool value)
+{
+    showHint_ = value;
+    widget_->setToolTip(showHint_ ? QString::fromStdString(hint_) : QString());
+}
+
+void TControl::SetCursor(TCursor cursor)
+{
+    if (cursor == cursor_)
+        return;
+    cursor_ = cursor;
+    if (cursor == crDefault)
+        widget_->unsetCursor();
+    else
+        widget_->setCursor(detail::CursorShape(cursor));
+}
+
+void TControl::Invalidate()
+{
+    widget_->SetDirty();
+    widget_->update();
+}
+
+void TControl::Repaint()
+{
+    widget_->SetDirty();
+    if (!parent_ && !dynamic_cast<TForm*>(this))
+        return;
+    widget_->Render();
+    widget_->repaint();
+}
+
+void TControl::BringToFront()
+{
+    widget_->raise();
+    if (parent_ && !dynamic_cast<TWinControl*>(this)) {
+        // Window-less controls stay below the windowed siblings.
+        for (TControl* sibling : parent_->controls_)
+            if (dynamic_cast<TWinControl*>(sibling)) {
+                widget_->stackUnder(sibling->widget_);
+                break;
+            }
+    }
+}
+
+void TControl::Click()
+{
+    if (OnClick)
+        OnClick(this);
+}
+
+void TControl::DblClick()
+{
+    if (OnDblClick)
+        OnDblClick(this);
+}
+
+void TControl::MouseDown(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseDown)
+        OnMouseDown(this, button, shift, x, y);
+}
+
+void TControl::MouseMove(TShiftState shift, int x, int y)
+{
+    if (OnMouseMove)
+        OnMouseMove(this, shift, x, y);
+}
+
+void TControl::MouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (OnMouseUp)
+        OnMouseUp(this, button, shift, x, y);
+}
+
+void TControl::CMMouseEnter(TControl* Source)
+{
+    if (parent_)
+        parent_->CMMouseEnter(Source);
+}
+
+void TControl::CMMouseLeave(TControl* Source)
+{
+    if (parent_)
+        parent_->CMMouseLeave(Source);
+}
+
+void TControl::CMEnabledChanged() { Invalidate(); }
+void TControl::CMFontChanged() { Invalidate(); }
+void TControl::CMColorChanged() { Invalidate(); }
+void TControl::CMTextChanged() { Invalidate(); }
+void TControl::Resize() {}
+
+TForm* GetParentForm(const TControl* control)
+{
+    while (control && control->Parent())
+        control = control->Parent();
+    return const_cast<TForm*>(dynamic_cast<const TForm*>(control));
+}

@@ -1,0 +1,350 @@
+// The toolkit side of the controls: the widget behind every control, the routing of mouse
+// and key events to the controls, and the application's event filter.
+
+#include "platform/PlatformInternals.h"
+
+#include "gfx/FontMapping.h"
+#include "platform/Edit.h"
+#include "platform/Exceptions.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace detail {
+
+namespace {
+
+std::unordered_map<const QWidget*, ControlWidget*>& Registry()
+{
+    static std::unordered_map<const QWidget*, ControlWidget*> registry;
+    return registry;
+}
+
+TShiftState ShiftOf(Qt::KeyboardModifiers modifiers, Qt::MouseButtons buttons)
+{
+    TShiftState shift = 0;
+    if (modifiers & Qt::ShiftModifier)
+        shift |= ssShift;
+    if (modifiers & Qt::AltModifier)
+        shift |= ssAlt;
+    if (modifiers & Qt::ControlModifier)
+        shift |= ssCtrl;
+    if (buttons & Qt::LeftButton)
+        shift |= ssLeft;
+    if (buttons & Qt::RightButton)
+        shift |= ssRight;
+    if (buttons & Qt::MiddleButton)
+        shift |= ssMiddle;
+    return shift;
+}
+
+bool ButtonOf(Qt::MouseButton qtButton, TMouseButton& button)
+{
+    switch (qtButton) {
+    case Qt::LeftButton:
+        button = mbLeft;
+        return true;
+    case Qt::RightButton:
+        button = mbRight;
+        return true;
+    case Qt::MiddleButton:
+        button = mbMiddle;
+        return true;
+    default:
+        return false;
+    }
+}
+
+enum class MousePhase { Press, DoublePress, Move, Release };
+
+// Windows semantics on top of the toolkit's: an event goes to the control that captured
+// the mouse, else to the control under the pointer (never to a control the pointer is not
+// over, whatever widget the toolkit grabbed for the press).
+void RouteMouse(ControlWidget* widget, QMouseEvent* event, MousePhase phase)
+{
+    event->accept();
+    if (!widget->Control())
+        return;
+    AppEngine& engine = AppEngine::Get();
+    QWidget* window = widget->window();
+    const QPoint global = event->globalPosition().toPoint();
+    TControl* under = ControlAt(window, window->mapFromGlobal(global));
+    engine.UpdateHover(under);
+    TControl* target = engine.Capture() ? engine.Capture() : under;
+    if (!target || Dying(target))
+        return;
+    const QPoint local = WidgetOfControl(target)->mapFromGlobal(global);
+    const TShiftState shift = ShiftOf(event->modifiers(), event->buttons());
+    TMouseButton button = mbLeft;
+    switch (phase) {
+    case MousePhase::Press:
+    case MousePhase::DoublePress:
+        if (ButtonOf(event->button(), button))
+            Dispatch::MousePress(target, button, shift, local.x(), local.y(), phase == MousePhase::DoublePress);
+        break;
+    case MousePhase::Move:
+        Dispatch::MouseMove(target, shift, local.x(), local.y());
+        break;
+    case MousePhase::Release:
+        if (ButtonOf(event->button(), button))
+            Dispatch::MouseRelease(target, button, shift, local.x(), local.y());
+        break;
+    }
+}
+
+TControl* ControlAtRecursive(ControlWidget* parent, QPoint pos)
+{
+    // Topmost child first (the toolkit's stacking order is the painting order).
+    const QObjectList& children = parent->children();
+    for (auto it = children.rbegin(); it != children.rend(); ++it) {
+        auto* child = dynamic_cast<ControlWidget*>(*it);
+        if (!child || !child->Control() || child->isWindow() || !child->isVisibleTo(parent))
+            continue;
+        if (!child->geometry().contains(pos))
+            continue;
+        if (!child->Control()->Enabled())
+            continue; // a disabled control lets its parent have the pointer
+        if (TControl* deeper = ControlAtRecursive(child, pos - child->pos()))
+            return deeper;
+        return child->Control();
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// --- ControlWidget ------------------------------------------------------------------------
+
+ControlWidget::ControlWidget(TControl* control, WidgetKind kind) : control_(control), kind_(kind)
+{
+    AppEngine::Get();
+    Registry()[this] = this;
+    setMouseTracking(true);
+    switch (kind) {
+    case WidgetKind::Graphic:
+        break;
+    case WidgetKind::Windowed:
+    case WidgetKind::Form:
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        break;
+    case WidgetKind::Button:
+        setAttribute(Qt::WA_OpaquePaintEvent);
+        setFocusPolicy(Qt::StrongFocus);
+        break;
+    case WidgetKind::Edit:
+        lineEdit_ = new QLineEdit(this);
+        lineEdit_->setMouseTracking(true);
+        lineEdit_->setFocusPolicy(Qt::StrongFocus);
+        setFocusProxy(lineEdit_);
+        break;
+    }
+}
+
+ControlWidget::~ControlWidget() { Registry().erase(this); }
+
+QImage& ControlWidget::Surface()
+{
+    const QSize wanted(control_ ? std::max(control_->ClientWidth(), 0) : 0,
+        control_ ? std::max(control_->ClientHeight(), 0) : 0);
+    if (surface_.size() != wanted) {
+        surface_ = QImage(wanted, QImage::Format_ARGB32_Premultiplied);
+        surface_.fill(Qt::transparent);
+        dirty_ = true;
+    }
+    return surface_;
+}
+
+void ControlWidget::RenderIfDirty()
+{
+    Surface();
+    if (dirty_ && !rendering_)
+        Render();
+}
+
+void ControlWidget::Render()
+{
+    if (!control_ || rendering_ || kind_ == WidgetKind::Edit)
+        return;
+    QImage& surface = Surface();
+    rendering_ = true;
+    dirty_ = false;
+    Dispatch::Paint(*this, surface);
+    rendering_ = false;
+}
+
+void ControlWidget::paintEvent(QPaintEvent*)
+{
+    if (!control_ || kind_ == WidgetKind::Edit)
+        return;
+    RenderIfDirty();
+    QPainter painter(this);
+    painter.drawImage(0, 0, surface_);
+}
+
+void ControlWidget::mousePressEvent(QMouseEvent* event) { RouteMouse(this, event, MousePhase::Press); }
+void ControlWidget::mouseReleaseEvent(QMouseEvent* event) { RouteMouse(this, event, MousePhase::Release); }
+void ControlWidget::mouseDoubleClickEvent(QMouseEvent* event) { RouteMouse(this, event, MousePhase::DoublePress); }
+void ControlWidget::mouseMoveEvent(QMouseEvent* event) { RouteMouse(this, event, MousePhase::Move); }
+
+void ControlWidget::keyPressEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    if (control_ && !Dying(control_))
+        Dispatch::KeyPress(control_, event->key(), event->isAutoRepeat(), handled);
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+void ControlWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    bool handled = false;
+    if (control_ && !Dying(control_))
+        Dispatch::KeyRelease(control_, event->key(), event->isAutoRepeat(), handled);
+    if (handled)
+        event->accept();
+    else
+        QWidget::keyReleaseEvent(event);
+}
+
+void ControlWidget::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    if (control_ && !Dying(control_))
+        Dispatch::FocusIn(control_);
+}
+
+void ControlWidget::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    if (control_ && !Dying(control_))
+        Dispatch::FocusOut(control_);
+}
+
+void ControlWidget::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    if (lineEdit_)
+        lineEdit_->setGeometry(rect());
+    if (kind_ == WidgetKind::Form && control_ && !Dying(control_))
+        Dispatch::FormResized(static_cast<TForm*>(control_), event->size().width(), event->size().height());
+}
+
+void ControlWidget::closeEvent(QCloseEvent* event)
+{
+    // The form decides what closing means (hide, end the modal loop, end the program).
+    event->ignore();
+    if (kind_ == WidgetKind::Form && control_ && !Dying(control_))
+        Dispatch::FormCloseRequested(static_cast<TForm*>(control_));
+}
+
+bool ControlWidget::focusNextPrevChild(bool next)
+{
+    if (kind_ == WidgetKind::Form && control_ && !Dying(control_))
+        return Dispatch::FormTab(static_cast<TForm*>(control_), next);
+    return QWidget::focusNextPrevChild(next);
+}
+
+// --- lookups ------------------------------------------------------------------------------
+
+TControl* ControlOfWidget(const QWidget* widget)
+{
+    const auto& registry = Registry();
+    for (; widget; widget = widget->parentWidget()) {
+        const auto it = registry.find(widget);
+        if (it != registry.end())
+            return it->second->Control();
+    }
+    return nullptr;
+}
+
+ControlWidget* WidgetOfControl(const TControl* control)
+{
+    return control ? Dispatch::WidgetOf(control) : nullptr;
+}
+
+TControl* ControlAt(QWidget* window, QPoint windowPos)
+{
+    auto* root = dynamic_cast<ControlWidget*>(window);
+    if (!root || !root->Control() || !root->rect().contains(windowPos))
+        return nullptr;
+    if (TControl* child = ControlAtRecursive(root, windowPos))
+        return child;
+    return root->Control()->Enabled() ? root->Control() : nullptr;
+}
+
+bool Dying(const TControl* control)
+{
+    for (; control; control = control->Parent())
+        if (control->Destroying())
+            return true;
+    return false;
+}
+
+void CollectButtons(TWinControl* root, std::vector<TButton*>& buttons)
+{
+    for (int i = 0; i < root->ControlCount(); ++i) {
+        TControl* child = root->Controls(i);
+        if (auto* button = dynamic_cast<TButton*>(child))
+            buttons.push_back(button);
+        if (auto* win = dynamic_cast<TWinControl*>(child))
+            CollectButtons(win, buttons);
+    }
+}
+
+void CollectTabOrder(TWinControl* root, std::vector<TWinControl*>& list)
+{
+    std::vector<TWinControl*> children;
+    for (int i = 0; i < root->ControlCount(); ++i)
+        if (auto* win = dynamic_cast<TWinControl*>(root->Controls(i)))
+            children.push_back(win);
+    std::stable_sort(children.begin(), children.end(),
+        [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+    for (TWinControl* child : children) {
+        list.push_back(child);
+        CollectTabOrder(child, list);
+    }
+}
+
+QFont QtFont(const TFont& font) { return ToQFont(font); }
+
+Qt::CursorShape CursorShape(TCursor cursor)
+{
+    switch (cursor) {
+    case crNone:
+        return Qt::BlankCursor;
+    case crCross:
+        return Qt::CrossCursor;
+    case crIBeam:
+        return Qt::IBeamCursor;
+    case crSizeAll:
+        return Qt::SizeAllCursor;
+    case crSizeNESW:
+        return Qt::SizeBDiagCursor;
+    case crSizeNS:
+        return Qt::SizeVerCursor;
+    case crSizeNWSE:
+        return Qt::SizeFDiagCursor;
+    case crSizeWE:
+        return Qt::SizeHorCursor;
+    case crHourGlass:
+        return Qt::WaitCursor;
+    case crNo:
+        return Qt::ForbiddenCursor;
+    case crHandPoint:
+        return Qt::PointingHandCursor;
+    default:
+        return Qt::ArrowCursor;
+    }
+}
+
+} // namespace detail

@@ -1,0 +1,69 @@
+#include "platform/Edit.h"
+
+#include "platform/PlatformInternals.h"
+
+#include <QPalette>
+
+using detail::WidgetKind;
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Edit)
+{
+    SetColor(clWindow);
+    SetBounds(0, 0, 121, 21);
+    SetTabStop(true);
+    QLineEdit* line = Widget()->LineEdit();
+    line->setFont(detail::QtFont(Font()));
+    CMColorChanged();
+    QObject::connect(line, &QLineEdit::textChanged, line, [this](const QString& text) {
+        if (Destroying())
+            return;
+        detail::Dispatch::Guard(this, [&] { SetText(text.toStdString()); });
+    });
+}
+
+TEdit::~TEdit() = default;
+
+void TEdit::SetReadOnly(bool value)
+{
+    readOnly_ = value;
+    Widget()->LineEdit()->setReadOnly(value);
+}
+
+void TEdit::SetMaxLength(int value)
+{
+    maxLength_ = value;
+    Widget()->LineEdit()->setMaxLength(value > 0 ? value : 32767);
+}
+
+void TEdit::SelectAll() { Widget()->LineEdit()->selectAll(); }
+
+void TEdit::CMTextChanged()
+{
+    QLineEdit* line = Widget()->LineEdit();
+    const QString text = QString::fromStdString(Text());
+    if (line->text() != text)
+        line->setText(text);
+    if (OnChange)
+        OnChange(this);
+}
+
+void TEdit::CMFontChanged()
+{
+    Widget()->LineEdit()->setFont(detail::QtFont(Font()));
+    CMColorChanged();
+}
+
+void TEdit::CMColorChanged()
+{
+    QLineEdit* line = Widget()->LineEdit();
+    QPalette palette = line->palette();
+    const QColor base = QColor::fromRgb(ColorToPixel(Color()));
+    const QColor ink = QColor::fromRgb(ColorToPixel(Font().Color));
+    palette.setColor(QPalette::Base, base);
+    palette.setColor(QPalette::Window, base);
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::WindowText, ink);
+    line->setPalette(palette);
+}
+
+void TEdit::CMEnabledChanged() { Widget()->LineEdit()->setEnabled(Enabled()); }

@@ -1,0 +1,229 @@
+#include "platform/Form.h"
+
+#include "platform/Application.h"
+#include "platform/Exceptions.h"
+#include "platform/PlatformInternals.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+
+using detail::AppEngine;
+using detail::WidgetKind;
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Form)
+{
+    visible_ = false;
+    parentFont_ = false;
+    SetColor(clBtnFace);
+    SetBounds(0, 0, 320, 240);
+    Widget()->setWindowTitle(QString());
+}
+
+TForm::~TForm()
+{
+    MarkDestroying();
+    if (modal_)
+        AppEngine::Get().EndModal(this);
+    if (QWidget* focus = QApplication::focusWidget(); focus && Widget()->isAncestorOf(focus))
+        focus->clearFocus();
+    if (Application->mainForm_ == this)
+        Application->mainForm_ = nullptr;
+}
+
+TRect TForm::Frame() const
+{
+    switch (borderStyle_) {
+    case bsNone:
+        return TRect{0, 0, 0, 0};
+    case bsSizeable:
+        return TRect{4, 19, 4, 4};
+    case bsSingle:
+    case bsDialog:
+        break;
+    }
+    return TRect{3, 18, 3, 3};
+}
+
+TRect TForm::ClientRect() const
+{
+    const TRect frame = Frame();
+    return TRect{0, 0, std::max(Width() - frame.Left - frame.Right, 0), std::max(Height() - frame.Top - frame.Bottom, 0)};
+}
+
+void TForm::SetBorderStyle(TFormBorderStyle value)
+{
+    if (value == borderStyle_)
+        return;
+    // The outer size stays; the client area follows the new frame.
+    borderStyle_ = value;
+    ApplyGeometry();
+    Realign();
+    Invalidate();
+}
+
+void TForm::SetPosition(TPosition value) { position_ = value; }
+
+void TForm::SetBounds(int left, int top, int width, int height) { TWinControl::SetBounds(left, top, width, height); }
+
+void TForm::ApplyGeometry()
+{
+    QWidget* widget = Widget();
+    const QSize client(ClientWidth(), ClientHeight());
+    if (borderStyle_ == bsSizeable) {
+        widget->setMinimumSize(0, 0);
+        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        widget->resize(client);
+    } else {
+        widget->setFixedSize(client);
+    }
+    if (position_ == poDesigned || shownOnce_)
+        widget->move(Left(), Top());
+}
+
+void TForm::SetVisible(bool visible)
+{
+    QWidget* widget = Widget();
+    if (visible == Visible() && visible == widget->isVisible())
+        return;
+    visible_ = visible;
+    if (!visible) {
+        widget->hide();
+        return;
+    }
+    if (!shownOnce_) {
+        if (position_ == poScreenCenter) {
+            if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+                const QRect area = screen->availableGeometry();
+                left_ = area.x() + (area.width() - Width()) / 2;
+                top_ = area.y() + (area.height() - Height()) / 2;
+            }
+        }
+        shownOnce_ = true;
+        ApplyGeometry();
+    }
+    widget->show();
+    widget->raise();
+    widget->activateWindow();
+    // The focus goes to the control that had it, else to the first one in tab order.
+    TWinControl* target = activeControl_ && activeControl_->CanFocus() ? activeControl_ : nullptr;
+    if (!target) {
+        std::vector<TWinControl*> order;
+        detail::CollectTabOrder(this, order);
+        for (TWinControl* c : order)
+            if (c->TabStop() && c->CanFocus()) {
+                target = c;
+                break;
+            }
+    }
+    if (target)
+        SetActiveControl(target);
+    else
+        detail::Dispatch::FocusMoved(this, nullptr);
+    if (OnShow)
+        OnShow(this);
+}
+
+void TForm::Show() { SetVisible(true); }
+
+void TForm::Close()
+{
+    if (OnClose)
+        OnClose(this);
+    if (modal_) {
+        if (modalResult_ == mrNone)
+            modalResult_ = mrCancel;
+        AppEngine::Get().EndModal(this);
+        return;
+    }
+    SetVisible(false);
+    if (Application->MainForm() == this)
+        Application->Terminate();
+}
+
+void TForm::SetModalResult(TModalResult value)
+{
+    modalResult_ = value;
+    if (modal_ && value != mrNone)
+        AppEngine::Get().EndModal(this);
+}
+
+TModalResult TForm::ShowModal()
+{
+    if (Visible() || modal_)
+        throw EInvalidOperation("Cannot make a visible window modal");
+    AppEngine& engine = AppEngine::Get();
+    // The window that was active gets the focus back afterwards.
+    QPointer<QWidget> previous = QApplication::activeWindow();
+    modalResult_ = mrNone;
+    modal_ = true;
+    QEventLoop loop;
+    engine.PushModal(this, &loop);
+    Widget()->setWindowModality(Qt::ApplicationModal);
+    try {
+        SetVisible(true);
+        if (modalResult_ == mrNone && !Application->Terminated())
+            loop.exec();
+    } catch (...) {
+        engine.PopModal(this);
+        modal_ = false;
+        Widget()->setWindowModality(Qt::NonModal);
+        SetVisible(false);
+        throw;
+    }
+    engine.PopModal(this);
+    modal_ = false;
+    SetVisible(false);
+    Widget()->setWindowModality(Qt::NonModal);
+    if (modalResult_ == mrNone)
+        modalResult_ = mrCancel;
+    if (previous)
+        previous->activateWindow();
+    return modalResult_;
+}
+
+void TForm::SetActiveControl(TWinControl* control)
+{
+    if (control && (GetParentForm(control) != this))
+        throw EInvalidOperation("Invalid focus target");
+    activeControl_ = control;
+    if (control && Visible() && control->CanFocus())
+        detail::WidgetOfControl(control)->setFocus(Qt::OtherFocusReason);
+    detail::Dispatch::FocusMoved(this, control);
+}
+
+void TForm::SelectNext(bool forward)
+{
+    std::vector<TWinControl*> order;
+    detail::CollectTabOrder(this, order);
+    std::vector<TWinControl*> stops;
+    for (TWinControl* c : order)
+        if (c->TabStop() && c->CanFocus())
+            stops.push_back(c);
+    if (stops.empty())
+        return;
+    const auto it = std::find(stops.begin(), stops.end(), activeControl_);
+    TWinControl* next = nullptr;
+    if (it == stops.end())
+        next = forward ? stops.front() : stops.back();
+    else if (forward)
+        next = (it + 1 == stops.end()) ? stops.front() : *(it + 1);
+    else
+        next = (it == stops.begin()) ? stops.back() : *(it - 1);
+    activeControl_ = next;
+    detail::WidgetOfControl(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    detail::Dispatch::FocusMoved(this, next);
+}
+
+void TForm::Resize()
+{
+    if (shownOnce_ && OnResize)
+        OnResize(this);
+}
+
+void TForm::CMTextChanged() { Widget()->setWindowTitle(QString::fromStdString(Caption())); }
+
+void TForm::CMColorChanged() { Invalidate(); }
+
+void TForm::FocusChanged(TWinControl* focused) { detail::Dispatch::FocusMoved(this, focused); }
