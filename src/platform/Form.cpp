@@ -104,7 +104,8 @@ void TForm::SetVisible(bool visible)
         ApplyGeometry();
     }
     widget->show();
-    widget->raise();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        widget->raise(); // the offscreen platform has no stacking and says so
     widget->activateWindow();
     // The focus goes to the control that had it, else to the first one in tab order.
     TWinControl* target = activeControl_ && activeControl_->CanFocus() ? activeControl_ : nullptr;
