@@ -5,9 +5,12 @@
 #include "platform/FloatMath.h"
 
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <climits>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -19,21 +22,85 @@ constexpr double kTwoPi = 6.283185307179586;
 // drawn bar by bar; the bound keeps the column tables small whatever width is asked for.
 constexpr int kMaxMergedColumns = 1 << 16;
 
-int Trunc(Real v) { return TruncToPixel(v.value()); }
+int Trunc(double v) { return TruncToPixel(v); }
+
+// The arithmetic of the loops is written once, for two number types: plain doubles, and
+// Real, whose every operation is checked and raises the platform's floating-point fault.
+double ValueOf(double v) { return v; }
+double ValueOf(Real v) { return v.value(); }
+double SinOf(double x) { return std::sin(x); }
+Real SinOf(Real x) { return Sin(x); }
+double FloorOf(double x) { return std::floor(x); }
+Real FloorOf(Real x) { return Floor(x); }
+double CeilOf(double x) { return std::ceil(x); }
+Real CeilOf(Real x) { return Ceil(x); }
+
+template <class N>
+N SignalAt(const SignalParameters& p, N t)
+{
+    return SinOf(N(kTwoPi) * t * p.SignalFrequency + p.SignalPhase) * p.SignalAmplitude;
+}
+
+template <class N>
+N QuantizeAt(N v, double step)
+{
+    const N u = N(step) * 0.5 + v;
+    if (u > 0.0)
+        return FloorOf(u / step) * step;
+    return CeilOf(u / step) * step;
+}
+
+// The values of one paint that every step reads.
+struct Frame {
+    double W, H, Mid, SamplePeriod, Span, StartTime, EndTime, PixelTime, Step, BarWidth;
+    const SignalParameters& p;
+
+    template <class N>
+    N X(N t) const
+    {
+        return (t - StartTime) / Span * W;
+    }
+    template <class N>
+    N Y(N v) const
+    {
+        return Mid - v * p.AmplitudeZoom * H * 0.5;
+    }
+};
+
+// Runs one step's arithmetic, step(N{}) returning its results as doubles, with plain
+// doubles, and only when a result is not finite once more with checked arithmetic, which
+// raises the fault at the operation where it happened. This is exact: a step's operands
+// are the frame's finite values and a finite time, and it divides only by frame values
+// that are finite and not 0, so every infinity or NaN that an operation makes carries on
+// into the results (nothing turns it finite again). A finite result therefore means that
+// no operation faulted, with the very values the checked run gives; a result that is not
+// finite means that one did, and the checked run raises the first such fault, as running
+// checked alone would.
+template <class Step>
+auto Evaluate(Step&& step)
+{
+    const auto plain = step(double{});
+    for (double v : plain)
+        if (!std::isfinite(v))
+            return step(Real{});
+    return plain;
+}
 
 // Runs body(t) for t = start, start + step, ... while t < end, advancing t by repeated
 // addition. A loop whose step is not positive would never reach the end and does not run;
 // one whose time stops advancing (t + step == t) stops there; and none takes more than
 // kMaxLoopSteps steps.
 template <class Body>
-void ForEachTime(Real start, Real end, Real step, Body&& body)
+void ForEachTime(double start, double end, double step, Body&& body)
 {
     if (!(step > 0.0))
         return;
-    Real t = start;
+    double t = start;
     for (long n = 0; t < end && n < kMaxLoopSteps; ++n) {
         body(t);
-        const Real next = t + step;
+        double next = t + step;
+        if (!std::isfinite(next))
+            next = (Real(t) + step).value();
         if (next == t)
             return;
         t = next;
@@ -42,12 +109,12 @@ void ForEachTime(Real start, Real end, Real step, Body&& body)
 
 // The bars of one paint, merged per pixel column. Every bar reaches from the axis either
 // up (a positive value: rows top .. positiveBottom) or down (zero or negative: rows
-// negativeTop .. bottom), all in the brush's colour; so in each column the bars drawn so
-// far cover exactly one run above the axis, from the smallest top, and one below it, to
-// the largest bottom. Flush fills those runs (neighbouring columns with the same run in
-// one rectangle): the same pixels as filling every bar on its own, at a cost that does not
-// grow with the number of bars per column. Parts of a bar outside the merged columns are
-// filled at once.
+// negativeTop .. bottom), all in the brush's colour, so in each column the bars drawn so
+// far cover exactly one run of rows on each side of the axis, as far out as the tallest of
+// them: a column needs only that height. Flush fills the union of those runs with each
+// pixel once, in few and wide rectangles; so the cost does not grow with the number of
+// bars per column, and many narrow bars side by side cost about what one wide fill does.
+// Parts of a bar outside the merged columns are filled at once.
 class BarColumns {
 public:
     BarColumns(TCanvas& canvas, int width, int positiveBottom, int negativeTop)
@@ -57,74 +124,124 @@ public:
           end_(std::max(first_, std::min(width, kMaxMergedColumns) + 2)),
           positiveBottom_(positiveBottom),
           negativeTop_(negativeTop),
-          top_(std::size_t(end_ - first_), positiveBottom),
-          bottom_(std::size_t(end_ - first_), negativeTop)
+          up_(Size(), 0),
+          down_(Size(), 0),
+          spanRight_(Size() + 1, kNone),
+          spanLeft_(Size() + 1, kNone),
+          spanOuter_(Size() + 1, 0)
     {
     }
 
     void AddPositive(int left, int top, int right)
     {
         if (top < positiveBottom_)
-            Add(left, right, top, positiveBottom_, top_, [](int& cell, int v) { cell = std::min(cell, v); }, top);
+            Add(left, right, top, positiveBottom_, up_, std::int64_t(positiveBottom_) - top);
     }
 
     void AddNegative(int left, int right, int bottom)
     {
         if (bottom > negativeTop_)
-            Add(left, right, negativeTop_, bottom, bottom_, [](int& cell, int v) { cell = std::max(cell, v); },
-                bottom);
+            Add(left, right, negativeTop_, bottom, down_, std::int64_t(bottom) - negativeTop_);
     }
 
     void Flush()
     {
-        FlushRuns(top_, positiveBottom_, [this](int cell) { return TRect{0, cell, 0, positiveBottom_}; });
-        FlushRuns(bottom_, negativeTop_, [this](int cell) { return TRect{0, negativeTop_, 0, cell}; });
+        // Heights count rows away from the axis: height h covers the rows of levels 0 .. h - 1.
+        FlushSide(up_, [this](std::int64_t lo, std::int64_t hi) {
+            return std::pair{int(positiveBottom_ - hi), int(positiveBottom_ - lo)};
+        });
+        FlushSide(down_, [this](std::int64_t lo, std::int64_t hi) {
+            return std::pair{int(negativeTop_ + lo), int(negativeTop_ + hi)};
+        });
     }
 
 private:
-    template <class Merge>
-    void Add(int left, int right, int top, int bottom, std::vector<int>& cells, Merge merge, int value)
+    static constexpr std::int32_t kNone = -1;
+
+    std::size_t Size() const { return std::size_t(end_ - first_); }
+
+    void Add(int left, int right, int top, int bottom, std::vector<std::int64_t>& heights, std::int64_t height)
     {
         if (right <= left)
             return;
         const int l = std::max(left, first_);
         const int r = std::min(right, end_);
-        for (int c = l; c < r; ++c)
-            merge(cells[std::size_t(c - first_)], value);
+        for (int c = l; c < r; ++c) {
+            std::int64_t& cell = heights[std::size_t(c - first_)];
+            cell = std::max(cell, height);
+        }
         if (left < first_)
             canvas_.FillRect(TRect{left, top, std::min(right, first_), bottom});
         if (right > end_)
             canvas_.FillRect(TRect{std::max(left, end_), top, right, bottom});
     }
 
-    // Fills and clears the runs of one side; `empty` marks a column without a bar there.
-    template <class RunRect>
-    void FlushRuns(std::vector<int>& cells, int empty, RunRect runRect)
+    // Fills the columns' runs on one side and clears them. Neighbouring columns of equal
+    // height form a run; the runs are taken from the tallest down, sweeping from the outer
+    // rows toward the axis, and a run joins the spans that touch it into one: a span is
+    // filled as one rectangle for the levels over which it keeps its columns.
+    template <class Rows>
+    void FlushSide(std::vector<std::int64_t>& heights, Rows rows)
     {
-        std::size_t c = 0;
-        while (c < cells.size()) {
-            const int cell = cells[c];
+        runs_.clear();
+        for (std::size_t c = 0; c < heights.size();) {
             std::size_t e = c + 1;
-            while (e < cells.size() && cells[e] == cell)
+            while (e < heights.size() && heights[e] == heights[c])
                 ++e;
-            if (cell != empty) {
-                TRect r = runRect(cell);
-                r.Left = first_ + int(c);
-                r.Right = first_ + int(e);
-                canvas_.FillRect(r);
-            }
-            std::fill(cells.begin() + std::ptrdiff_t(c), cells.begin() + std::ptrdiff_t(e), empty);
+            if (heights[c] > 0)
+                runs_.push_back(Run{std::int32_t(c), std::int32_t(e), heights[c]});
             c = e;
         }
+        std::fill(heights.begin(), heights.end(), 0);
+        std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.height > b.height; });
+
+        // An open span [l, r) has spanRight_[l] = r and spanLeft_[r] = l, and covers its
+        // columns from level spanOuter_[l] inwards.
+        const auto fill = [&](std::int32_t l, std::int32_t r, std::int64_t lo, std::int64_t hi) {
+            if (lo >= hi)
+                return;
+            const auto [top, bottom] = rows(lo, hi);
+            canvas_.FillRect(TRect{first_ + l, top, first_ + r, bottom});
+        };
+        const auto close = [&](std::int32_t l, std::int64_t level) {
+            const std::int32_t r = spanRight_[std::size_t(l)];
+            fill(l, r, level, spanOuter_[std::size_t(l)]);
+            spanRight_[std::size_t(l)] = kNone;
+            spanLeft_[std::size_t(r)] = kNone;
+            return r;
+        };
+        for (const Run& run : runs_) {
+            std::int32_t l = run.left, r = run.right;
+            if (const std::int32_t left = spanLeft_[std::size_t(l)]; left != kNone) {
+                close(left, run.height);
+                l = left;
+            }
+            if (spanRight_[std::size_t(r)] != kNone)
+                r = close(r, run.height);
+            spanRight_[std::size_t(l)] = r;
+            spanLeft_[std::size_t(r)] = l;
+            spanOuter_[std::size_t(l)] = run.height;
+        }
+        for (std::int32_t c = 0; c < std::int32_t(heights.size());)
+            c = spanRight_[std::size_t(c)] != kNone ? close(c, 0) : c + 1;
     }
+
+    struct Run {
+        std::int32_t left, right; // merged columns, from first_
+        std::int64_t height;
+    };
 
     TCanvas& canvas_;
     int first_;
     int end_;
     int positiveBottom_;
     int negativeTop_;
-    std::vector<int> top_;
-    std::vector<int> bottom_;
+    std::vector<std::int64_t> up_;   // per column: rows above the axis covered
+    std::vector<std::int64_t> down_; // per column: rows below the axis covered
+    std::vector<Run> runs_;
+    std::vector<std::int32_t> spanRight_;
+    std::vector<std::int32_t> spanLeft_;
+    std::vector<std::int64_t> spanOuter_;
 };
 
 // A trace drawn as a chain of line-tos with a solid one-pixel pen. Consecutive vertical
@@ -209,20 +326,11 @@ void RunPass(Merged& merged, Pass&& pass)
 
 } // namespace
 
-double SignalValue(const SignalParameters& params, double t)
-{
-    return (Sin(Real(kTwoPi) * t * params.SignalFrequency + params.SignalPhase) * params.SignalAmplitude).value();
-}
+double SignalValue(const SignalParameters& params, double t) { return SignalAt(params, Real(t)).value(); }
 
 double QuantizerStep(double bits) { return (Real(2.0) / Power(2.0, bits)).value(); }
 
-double Quantize(double v, double step)
-{
-    const Real u = Real(step) * 0.5 + v;
-    if (u > 0.0)
-        return (Floor(u / step) * step).value();
-    return (Ceil(u / step) * step).value();
-}
+double Quantize(double v, double step) { return QuantizeAt(Real(v), step).value(); }
 
 void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params)
 {
@@ -235,39 +343,41 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     const Real EndTime = Span + StartTime;
     const Real PixelTime = (EndTime - StartTime) / W;
     const Real Step = QuantizerStep(params.ViewportBits);
-
-    const auto xOf = [&](Real t) { return (t - StartTime) / Span * W; };
-    const auto yOf = [&](Real v) { return Mid - v * params.AmplitudeZoom * H * 0.5; };
-    const int axisY = Trunc(Mid);
+    Frame f{W.value(), H.value(), Mid.value(), SamplePeriod.value(), Span.value(), StartTime.value(),
+        EndTime.value(), PixelTime.value(), Step.value(), 0.0, params};
+    const int axisY = Trunc(f.Mid);
 
     canvas.Brush.SetColor(clBlack);
     canvas.Pen.Width = 0;
-    canvas.FillRect(TRect{0, 0, Trunc(W), Trunc(H)});
+    canvas.FillRect(TRect{0, 0, Trunc(f.W), Trunc(f.H)});
 
     canvas.Pen.Width = 1;
     canvas.Pen.Color = clBlue;
     canvas.MoveTo(0, axisY);
-    canvas.LineTo(Trunc(W), axisY);
+    canvas.LineTo(Trunc(f.W), axisY);
 
     canvas.Pen.Color = clBlue;
     canvas.Brush.SetColor(clBlue);
 
     if (params.ShowDigital) {
-        const Real BarWidth = SamplePeriod / Span * W;
-        BarColumns bars(canvas, width, axisY, Trunc(Mid + 1.0));
+        f.BarWidth = (SamplePeriod / Span * W).value();
+        BarColumns bars(canvas, width, axisY, Trunc((Mid + 1.0).value()));
         RunPass(bars, [&] {
-            ForEachTime(StartTime, EndTime, SamplePeriod, [&](Real t) {
-                const Real q = Quantize(SignalValue(params, t.value()), Step.value());
-                const Real Y = yOf(q);
-                const Real X = xOf(t);
-                const int left = Trunc(X - 1.0);
-                if (Y < Mid) {
-                    const int top = Trunc(Y);
-                    bars.AddPositive(left, top, Trunc(X + BarWidth + 1.0));
-                } else {
-                    const int right = Trunc(X + BarWidth + 1.0);
-                    bars.AddNegative(left, right, Trunc(Y + 1.0));
-                }
+            ForEachTime(f.StartTime, f.EndTime, f.SamplePeriod, [&](double t) {
+                // {positive, left, top, right, bottom}
+                const auto bar = Evaluate([&](auto zero) {
+                    using N = decltype(zero);
+                    const N Y = f.Y(QuantizeAt(SignalAt(params, N(t)), f.Step));
+                    const N X = f.X(N(t));
+                    if (Y < f.Mid)
+                        return std::array{1.0, ValueOf(X - 1.0), ValueOf(Y), ValueOf(X + f.BarWidth + 1.0), f.Mid};
+                    return std::array{
+                        0.0, ValueOf(X - 1.0), f.Mid + 1.0, ValueOf(X + f.BarWidth + 1.0), ValueOf(Y + 1.0)};
+                });
+                if (bar[0] != 0.0)
+                    bars.AddPositive(Trunc(bar[1]), Trunc(bar[2]), Trunc(bar[3]));
+                else
+                    bars.AddNegative(Trunc(bar[1]), Trunc(bar[3]), Trunc(bar[4]));
             });
         });
     }
@@ -278,9 +388,13 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     if (params.ShowInput) {
         Trace input(canvas);
         RunPass(input, [&] {
-            ForEachTime(StartTime, EndTime, PixelTime, [&](Real t) {
-                const int x = Trunc(xOf(t));
-                input.LineTo(x, Trunc(yOf(SignalValue(params, t.value()))));
+            ForEachTime(f.StartTime, f.EndTime, f.PixelTime, [&](double t) {
+                const auto point = Evaluate([&](auto zero) {
+                    using N = decltype(zero);
+                    const N x = f.X(N(t));
+                    return std::array{ValueOf(x), ValueOf(f.Y(SignalAt(params, N(t))))};
+                });
+                input.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
         });
     }
@@ -290,9 +404,13 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     if (params.ShowOutput) {
         Trace output(canvas);
         RunPass(output, [&] {
-            ForEachTime(StartTime, EndTime, SamplePeriod, [&](Real t) {
-                const int x = Trunc(xOf(t));
-                output.LineTo(x, Trunc(yOf(Quantize(SignalValue(params, t.value()), Step.value()))));
+            ForEachTime(f.StartTime, f.EndTime, f.SamplePeriod, [&](double t) {
+                const auto point = Evaluate([&](auto zero) {
+                    using N = decltype(zero);
+                    const N x = f.X(N(t));
+                    return std::array{ValueOf(x), ValueOf(f.Y(QuantizeAt(SignalAt(params, N(t)), f.Step)))};
+                });
+                output.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
         });
     }
@@ -302,20 +420,23 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     if (params.ShowDifference) {
         Trace error(canvas);
         RunPass(error, [&] {
-            ForEachTime(StartTime, EndTime, PixelTime, [&](Real t) {
-                const Real a = SignalValue(params, t.value());
-                // The sample instant at or before t, and the one after it.
-                const Real t0 = Floor(t / SamplePeriod) * SamplePeriod;
-                const Real q0 = Quantize(SignalValue(params, t0.value()), Step.value());
-                const Real q1 = Quantize(
-                    (Sin((t0 + SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
-                        * params.SignalAmplitude)
-                        .value(),
-                    Step.value());
-                // The output at t: the two samples joined by a straight line.
-                const Real r = q0 + (q1 - q0) / SamplePeriod * (t - t0);
-                const int x = Trunc(xOf(t));
-                error.LineTo(x, Trunc(yOf(a - r)));
+            ForEachTime(f.StartTime, f.EndTime, f.PixelTime, [&](double t) {
+                const auto point = Evaluate([&](auto zero) {
+                    using N = decltype(zero);
+                    const N a = SignalAt(params, N(t));
+                    // The sample instant at or before t, and the one after it.
+                    const N t0 = FloorOf(N(t) / f.SamplePeriod) * f.SamplePeriod;
+                    const N q0 = QuantizeAt(SignalAt(params, t0), f.Step);
+                    const N q1 = QuantizeAt(
+                        SinOf((t0 + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
+                            * params.SignalAmplitude,
+                        f.Step);
+                    // The output at t: the two samples joined by a straight line.
+                    const N r = q0 + (q1 - q0) / f.SamplePeriod * (N(t) - t0);
+                    const N x = f.X(N(t));
+                    return std::array{ValueOf(x), ValueOf(f.Y(a - r))};
+                });
+                error.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
         });
     }

@@ -11,10 +11,11 @@ class TCanvas;
 // sample period across the viewport, and nothing bounds the parameters: a high sample rate
 // with a low frequency or a huge cycle count asks for billions of samples. 2^19 steps is
 // about 270 samples per pixel column on a 1920-pixel viewport and 11 seconds of audio at
-// 48 kHz, far past the point where the bars and the output fill every column solidly; at
-// the slowest step measured (about 100 ns, a sine of a huge argument) the two per-sample
-// loops together stay near 0.1 s, which keeps every paint under a quarter of a second.
-// A loop that reaches the bound stops there, and the picture shows the samples drawn so far.
+// 48 kHz, far past the point where the bars and the output fill every column solidly. The
+// slowest steps (a sine of a huge argument, with its drawing about 120 ns a step) keep the
+// two per-sample loops of one paint near 0.13 s, inside the quarter of a second that a
+// paint may take. A loop that reaches the bound stops there, and the picture shows the
+// samples drawn so far.
 inline constexpr long kMaxLoopSteps = 1L << 19;
 
 // The ideal input at time t (seconds): sin(2 pi x t x SignalFrequency + SignalPhase) x

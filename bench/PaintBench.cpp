@@ -1,0 +1,105 @@
+// Paint timings side by side: Clear (one fill of the surface, the floor of any paint),
+// the default picture, all four traces, and the slowest parameter sets known, each named
+// "<benchmark>/<WIDTH>x<HEIGHT>" (or "PaintWorst/<set>/<WIDTH>x<HEIGHT>") so that the JSON
+// output can be read by a script.
+#include "app/ViewportRendering.h"
+#include "gfx/Canvas.h"
+
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace {
+
+SignalParameters Defaults()
+{
+    return SignalParameters{44100, 8000, 1, 0, 10, 55.125, 16, 1, true, true, false, false};
+}
+
+SignalParameters AllTraces(SignalParameters p)
+{
+    p.ShowInput = p.ShowDigital = p.ShowOutput = p.ShowDifference = true;
+    return p;
+}
+
+// cycles x rate / frequency, as the parameters are read.
+SignalParameters Signal(double rate, double frequency, double cycles, double phase = 0, double bits = 16,
+    double zoom = 1)
+{
+    SignalParameters p = AllTraces(Defaults());
+    p.SampleRate = rate;
+    p.SignalFrequency = frequency;
+    p.ViewportCycles = cycles;
+    p.ViewportSamples = cycles * rate / frequency;
+    p.SignalPhase = phase;
+    p.ViewportBits = bits;
+    p.AmplitudeZoom = zoom;
+    return p;
+}
+
+void Clear(benchmark::State& state, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    TCanvas canvas(&image);
+    canvas.Brush.SetColor(clBlack);
+    for (auto _ : state) {
+        canvas.FillRect(TRect{0, 0, width, height});
+        benchmark::DoNotOptimize(image.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Paint(benchmark::State& state, int width, int height, SignalParameters params)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    TCanvas canvas(&image);
+    for (auto _ : state) {
+        PaintViewport(canvas, width, height, params);
+        benchmark::DoNotOptimize(image.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+const int kRegistered = [] {
+    const std::pair<int, int> sizes[] = {{624, 180}, {1920, 1080}};
+    for (const auto& [w, h] : sizes) {
+        benchmark::RegisterBenchmark(("Clear/" + Size(w, h)).c_str(), Clear, w, h)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("PaintDefault/" + Size(w, h)).c_str(), Paint, w, h, Defaults())
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("PaintAll/" + Size(w, h)).c_str(), Paint, w, h, AllTraces(Defaults()))
+            ->Unit(benchmark::kMicrosecond);
+    }
+    // All four traces on. The per-sample loops reach their bound in every set but the last
+    // two; the sets differ in what each step costs.
+    const std::pair<const char*, SignalParameters> worst[] = {
+        // A gigahertz clock over a thousand periods: a billion samples, 500 000 per column.
+        {"DenseSamples", Signal(1e9, 1000, 1000)},
+        // A sine of a huge argument takes the slow argument reduction at every step.
+        {"HugePhase", Signal(1e9, 1000, 1000, 1e30)},
+        {"HugeFrequency", Signal(44100, 1e15, 1e20)},
+        // Slow sines, and every trace crossing the whole height in every column.
+        {"HugeFrequencyAtZoom", Signal(44100, 1e15, 1e20, 0, 16, 1000)},
+        {"HugeCycles", Signal(44100, 8000, 1e300)},
+        // Every step of the output jumps across the whole height.
+        {"FullHeightJumps", Signal(1e9, 4.99e8, 1e9, 0, 16, 1000)},
+        // About one sample per column, each sample a line across the height.
+        {"SamplePerColumnAtZoom", Signal(44100, 22000, 957, 0.3, 16, 50)},
+        // One bar far wider than the viewport.
+        {"WideBar", Signal(44100, 8000, 1e-6, 1.0)},
+    };
+    for (const auto& [name, params] : worst)
+        for (const auto& [w, h] : sizes)
+            benchmark::RegisterBenchmark(
+                ("PaintWorst/" + std::string(name) + "/" + Size(w, h)).c_str(), Paint, w, h, params)
+                ->Unit(benchmark::kMillisecond);
+    return 0;
+}();
+
+} // namespace
+
+BENCHMARK_MAIN();
