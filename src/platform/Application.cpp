@@ -144,7 +144,10 @@ void InstallHooks()
     if (installed || !qApp)
         return;
     installed = true;
-    qApp->installEventFilter(new EventFilter);
+    // A child of the application, so that it goes with it.
+    auto* filter = new EventFilter;
+    filter->setParent(qApp);
+    qApp->installEventFilter(filter);
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
         // The focus leaving the application (now null) changes nothing on the forms.
         if (!now)

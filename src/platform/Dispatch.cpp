@@ -128,10 +128,14 @@ void Dispatch::MouseRelease(TControl* target, TMouseButton button, TShiftState s
         if (button == mbLeft) {
             if (auto* pushButton = dynamic_cast<TButton*>(target)) {
                 if (pushButton->mousePushing_) {
+                    // Clicked when let go over the button, while the space bar is not
+                    // holding it down as well.
                     pushButton->mousePushing_ = false;
                     if (pushButton->pushed_ && !pushButton->spacePushing_) {
+                        const bool over = Inside(target, x, y);
                         pushButton->SetPushed(false, ODA_SELECT);
-                        pushButton->Click();
+                        if (over)
+                            pushButton->Click();
                     }
                 }
             } else if (engine.clickTarget == target) {
@@ -246,6 +250,10 @@ void Dispatch::FocusMoved(TForm* form, TWinControl* focused)
 {
     if (focused && focused != form)
         form->activeControl_ = focused;
+    if (form->focusNotified_ && form->notifiedFocus_ == focused)
+        return;
+    form->focusNotified_ = true;
+    form->notifiedFocus_ = focused;
     std::vector<TButton*> buttons;
     CollectButtons(form, buttons);
     auto* focusedButton = dynamic_cast<TButton*>(focused);

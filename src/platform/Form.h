@@ -86,4 +86,7 @@ private:
     bool modal_ = false;
     bool shownOnce_ = false;
     TWinControl* activeControl_ = nullptr;
+    // The focus that the buttons were last told about (each focus move is told once).
+    TWinControl* notifiedFocus_ = nullptr;
+    bool focusNotified_ = false;
 };

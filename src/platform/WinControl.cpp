@@ -82,6 +82,8 @@ void TWinControl::RemoveControl(TControl* control)
                 break;
             }
     }
+    if (TForm* form = GetParentForm(this); form && form->notifiedFocus_ == control)
+        form->focusNotified_ = false;
     Realign();
 }
 
