@@ -56,7 +56,7 @@ public:
 
     // Diagnostics: the blink timer while the LED blinks (else null), and which picture is on
     // show (0 lit, 1 unlit).
-    const TTimer* BlinkTimer() const { return blinkTimer_; }
+    TTimer* BlinkTimer() const { return blinkTimer_; }
     int ShownIndex() const { return shownIndex_; }
 
 protected:

@@ -128,7 +128,7 @@ TEST(Label3DLayout, WrapsFromTheTopInItsAlignment)
     TCanvas probe(nullptr);
     probe.Font = TestFont();
     const int lineHeight = probe.TextHeight("Ag");
-    for (const auto [flag, name] : {std::pair{DT_LEFT, "left"}, {DT_CENTER, "centre"}, {DT_RIGHT, "right"}}) {
+    for (const auto& [flag, name] : {std::pair{DT_LEFT, "left"}, {DT_CENTER, "centre"}, {DT_RIGHT, "right"}}) {
         TLabel3DDrawState state;
         state.Caption = "one two three four five six";
         state.AlignmentFlag = flag;
@@ -137,12 +137,13 @@ TEST(Label3DLayout, WrapsFromTheTopInItsAlignment)
         ASSERT_FALSE(ink.IsEmpty()) << name;
         EXPECT_GT(ink.Height(), lineHeight) << name << ": more than one line";
         EXPECT_LT(ink.Top, lineHeight / 2) << name << ": from the top edge";
-        if (flag == DT_LEFT)
+        if (flag == DT_LEFT) {
             EXPECT_LE(ink.Left, 2) << name;
-        if (flag == DT_RIGHT)
+        } else if (flag == DT_RIGHT) {
             EXPECT_GE(ink.Right, kW - 2) << name;
-        if (flag == DT_CENTER)
+        } else {
             EXPECT_NEAR((ink.Left + ink.Right) / 2.0, kW / 2.0, 4.0) << name;
+        }
     }
 }
 
