@@ -1,0 +1,108 @@
+#pragma once
+// TAliasForm: the main window. The parameter fields and the display switches at the top,
+// the viewport in the middle and the status line of the drag measurement at the bottom.
+// Its controls and their settings live in the window description (AliasFormDescription.cpp);
+// this class holds what the handlers work on.
+
+#include "app/SignalParameters.h"
+#include "platform/Form.h"
+
+#include <optional>
+
+class TALed;
+class TButton3D;
+class TEdit;
+class TLabel;
+class TPaintBox;
+class TPanel;
+class TShape;
+
+class TAliasForm : public TForm {
+public:
+    // Builds the window from its description, then reads the parameters once, so that the
+    // first paint has numbers to draw.
+    explicit TAliasForm(TComponent* AOwner);
+    ~TAliasForm() override;
+
+    // The controls, as the window description names them.
+    TPanel* Panel2 = nullptr;
+    TLabel* Label1 = nullptr;
+    TLabel* Label2 = nullptr;
+    TButton3D* Button3D2 = nullptr;
+    TPanel* Panel1 = nullptr;
+    TShape* Shape1 = nullptr;
+    TLabel* Label3 = nullptr;
+    TLabel* Label4 = nullptr;
+    TLabel* Label5 = nullptr;
+    TLabel* Label6 = nullptr;
+    TLabel* Label7 = nullptr;
+    TLabel* Label8 = nullptr;
+    TLabel* Label9 = nullptr;
+    TALed* ALedInput = nullptr;
+    TLabel* Label10 = nullptr;
+    TLabel* Label12 = nullptr;
+    TALed* ALedDigital = nullptr;
+    TLabel* Label13 = nullptr;
+    TShape* Shape2 = nullptr;
+    TLabel* Label14 = nullptr;
+    TLabel* Label15 = nullptr;
+    TALed* ALedOutput = nullptr;
+    TLabel* Label16 = nullptr;
+    TALed* ALedDifference = nullptr;
+    TLabel* Label18 = nullptr;
+    TALed* ALed4 = nullptr;
+    TLabel* Label19 = nullptr;
+    TALed* ALed5 = nullptr;
+    TALed* ALed6 = nullptr;
+    TLabel* Label21 = nullptr;
+    TALed* ALed7 = nullptr;
+    TLabel* Label22 = nullptr;
+    TEdit* EditSampleRate = nullptr;
+    TEdit* EditSignalFrequency = nullptr;
+    TEdit* EditSignalAmplitude = nullptr;
+    TEdit* EditSignalPhase = nullptr;
+    TEdit* EditViewportCycles = nullptr;
+    TEdit* EditViewportBits = nullptr;
+    TEdit* EditViewportAmplitudeZoom = nullptr;
+    TButton3D* Button3D1 = nullptr;
+    TPanel* Panel3 = nullptr;
+    TLabel* LabelMeasure = nullptr;
+    TPanel* Panel4 = nullptr;
+    TPaintBox* PaintBox1 = nullptr;
+
+    // The event handlers that the description binds.
+    void FormResize(TObject* Sender);
+    void Recalc(TObject* Sender);
+    void ToggleDisplayLED(TObject* Sender);
+    void DoInfo(TObject* Sender);
+    void PaintBox1Paint(TObject* Sender);
+    void PaintBox1MouseDown(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+    void PaintBox1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
+    void PaintBox1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
+
+    // Reads the seven fields and the four display switches into SignalParameters. Returns
+    // true when every field has been read; a floating-point fault leaves it at the faulting
+    // field with the platform's exception (see ReadParameters in SignalParameters.h).
+    bool ReadParameters();
+
+    // The numbers the viewport is drawn from, then the drag state.
+    ::SignalParameters SignalParameters{};
+    bool Dragging = false;
+    int DragStartX = 0;
+    int DragStartY = 0; // kept with the start point; the measurement needs only X
+
+private:
+    // Creates the controls and binds the handlers (the window description).
+    void CreateControls();
+
+    // The parameters of the last paint, and of the last drag measurement, whose fault was
+    // reported. The same fault from the same parameters is reported once: without this, every
+    // exposure, every step of a window resize and every dialog closing over the viewport would
+    // open one more dialog for a paint that cannot succeed, and so would every mouse move of a
+    // drag whose release the first dialog took away.
+    std::optional<::SignalParameters> reportedPaintFault_;
+    std::optional<::SignalParameters> reportedDragFault_;
+};
+
+// The main window.
+extern TAliasForm* AliasForm;
