@@ -242,16 +242,17 @@ TApplication::~TApplication() = default;
 namespace {
 
 bool initializing = false;
+QStringList startupMessages;
 
+// While the toolkit starts, its messages are held back: when it cannot open a display the
+// user gets one line and an ordinary exit instead of an abort; otherwise they are passed on.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg && initializing) {
-        // No display: one line, and an ordinary exit instead of an abort.
-        std::fprintf(stderr, "%s: cannot open a display (%s)\n", program_invocation_short_name,
-            qPrintable(message.section(QLatin1Char('\n'), 0, 0)));
+        std::fprintf(stderr, "%s: cannot open a display\n", program_invocation_short_name);
         std::_Exit(1);
     }
-    std::fprintf(stderr, "%s\n", qPrintable(message));
+    startupMessages.append(message);
 }
 
 } // namespace
@@ -266,6 +267,9 @@ void TApplication::Initialize()
         new QApplication(argc, argv); // lives as long as the process
         qInstallMessageHandler(previous);
         initializing = false;
+        for (const QString& message : std::as_const(startupMessages))
+            qWarning("%s", qPrintable(message));
+        startupMessages.clear();
     }
     QApplication::setQuitOnLastWindowClosed(false);
     AppEngine::Get();
