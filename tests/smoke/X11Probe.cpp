@@ -1,0 +1,189 @@
+// A small X client for the smoke test, standing where a user and a window manager would:
+//
+//   corvelle-x11-probe wait TITLE SECONDS   waits until a window with that title is on screen
+//   corvelle-x11-probe shot FILE.png [TITLE] photographs the screen (or just that window)
+//   corvelle-x11-probe viewport FILE.png     finds the viewport on a photograph
+//   corvelle-x11-probe close TITLE           asks the window to close, as a close button does
+//
+// Each exits with 0 on success and 1 with one line on standard error otherwise.
+
+// Qt first: the X headers define macros (Status, None, ...) that Qt's headers use as names.
+#include <QImage>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+
+namespace {
+
+int Fail(const std::string& message)
+{
+    std::fprintf(stderr, "corvelle-x11-probe: %s\n", message.c_str());
+    return 1;
+}
+
+// The viewable window with exactly that title, searched depth first from the root.
+Window FindWindow(Display* display, Window window, const char* title)
+{
+    XWindowAttributes attributes;
+    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+        char* name = nullptr;
+        if (XFetchName(display, window, &name) && name) {
+            const bool match = std::strcmp(name, title) == 0;
+            XFree(name);
+            if (match)
+                return window;
+        }
+    }
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, window, &root, &parent, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        found = FindWindow(display, children[i], title);
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int Wait(Display* display, const char* title, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (FindWindow(display, DefaultRootWindow(display), title))
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Fail(std::string("no window titled \"") + title + "\" appeared");
+}
+
+int Shift(unsigned long mask)
+{
+    int shift = 0;
+    while (mask && !(mask & 1)) {
+        mask >>= 1;
+        ++shift;
+    }
+    return shift;
+}
+
+int Shot(Display* display, const char* file, const char* title)
+{
+    Window window = DefaultRootWindow(display);
+    if (title && !(window = FindWindow(display, window, title)))
+        return Fail(std::string("no window titled \"") + title + "\"");
+    XWindowAttributes attributes;
+    XGetWindowAttributes(display, window, &attributes);
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width), unsigned(attributes.height),
+        AllPlanes, ZPixmap);
+    if (!image)
+        return Fail("cannot read the screen");
+    const int r = Shift(image->red_mask), g = Shift(image->green_mask), b = Shift(image->blue_mask);
+    QImage out(attributes.width, attributes.height, QImage::Format_RGB32);
+    for (int y = 0; y < attributes.height; ++y)
+        for (int x = 0; x < attributes.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            out.setPixel(x, y, qRgb(int((p & image->red_mask) >> r), int((p & image->green_mask) >> g),
+                int((p & image->blue_mask) >> b)));
+        }
+    XDestroyImage(image);
+    if (!out.save(QString::fromLocal8Bit(file), "PNG"))
+        return Fail(std::string("cannot write ") + file);
+    return 0;
+}
+
+// The viewport: the zero axis is the row with the most pure blue on the screen; around it, a
+// region as wide as the blue of that row and 170 rows high must be mostly black, with the
+// blue bars and the lime sine in it.
+int Viewport(const char* file)
+{
+    const QImage image = QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32);
+    if (image.isNull())
+        return Fail(std::string("cannot read ") + file);
+    const QRgb black = qRgb(0, 0, 0), blue = qRgb(0, 0, 255), lime = qRgb(0, 255, 0);
+
+    int axis = -1, most = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        int n = 0;
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixel(x, y) == blue;
+        if (n > most) {
+            most = n;
+            axis = y;
+        }
+    }
+    if (most < 400)
+        return Fail("no blue axis of 400 pixels or more");
+    int left = image.width(), right = -1;
+    for (int x = 0; x < image.width(); ++x)
+        if (image.pixel(x, axis) == blue) {
+            left = std::min(left, x);
+            right = std::max(right, x);
+        }
+    const int top = std::max(0, axis - 85), bottom = std::min(image.height(), axis + 86);
+    long blacks = 0, blues = 0, limes = 0, all = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x <= right; ++x) {
+            const QRgb p = image.pixel(x, y);
+            blacks += p == black;
+            blues += p == blue;
+            limes += p == lime;
+            ++all;
+        }
+    std::printf("viewport: axis at row %d, columns %d to %d; black %.0f%%, blue %.0f%%, lime %.1f%%\n", axis, left,
+        right, 100.0 * blacks / all, 100.0 * blues / all, 100.0 * limes / all);
+    if (blacks * 10 < all * 4 || blues * 20 < all || limes * 200 < all)
+        return Fail("the region around the axis is not a black viewport with lime and blue in it");
+    return 0;
+}
+
+int Close(Display* display, const char* title)
+{
+    const Window window = FindWindow(display, DefaultRootWindow(display), title);
+    if (!window)
+        return Fail(std::string("no window titled \"") + title + "\"");
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string command = argc > 1 ? argv[1] : "";
+    if (command == "viewport" && argc == 3)
+        return Viewport(argv[2]);
+
+    Display* display = XOpenDisplay(nullptr);
+    if (!display)
+        return Fail("cannot open the display");
+    int status = 2;
+    if (command == "wait" && argc == 4)
+        status = Wait(display, argv[2], std::atof(argv[3]));
+    else if (command == "shot" && (argc == 3 || argc == 4))
+        status = Shot(display, argv[2], argc == 4 ? argv[3] : nullptr);
+    else if (command == "close" && argc == 3)
+        status = Close(display, argv[2]);
+    else
+        std::fprintf(stderr, "usage: corvelle-x11-probe wait TITLE SECONDS | shot FILE [TITLE] | viewport FILE | "
+                             "close TITLE\n");
+    XCloseDisplay(display);
+    return status;
+}

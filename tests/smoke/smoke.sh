@@ -1,0 +1,51 @@
+#!/bin/sh
+# Starts the real program on a virtual X display, photographs the screen, finds the viewport
+# on the photograph (black, with the lime sine and the blue bars in it), then closes the main
+# window as its close button would and expects the program to end with status 0.
+#
+# Usage: smoke.sh PROGRAM PROBE SCREENSHOT.png
+set -eu
+program=$1
+probe=$2
+shot=$3
+
+if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
+    if ! command -v xvfb-run >/dev/null 2>&1; then
+        echo "smoke: xvfb-run is missing (scripts/install-deps.sh installs it)" >&2
+        exit 1
+    fi
+    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
+
+unset QT_QPA_PLATFORM
+"$program" &
+pid=$!
+status=0
+if "$probe" wait Corvelle 20; then
+    sleep 1 # the first paint
+    "$probe" shot "$shot"
+    "$probe" viewport "$shot" || status=1
+    "$probe" close Corvelle
+else
+    status=1
+fi
+
+# The program should be gone a moment after its main window closed.
+i=0
+while kill -0 "$pid" 2>/dev/null && [ "$i" -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "smoke: corvelle still runs after its main window was closed" >&2
+    kill "$pid"
+    wait "$pid" || true
+    exit 1
+fi
+rc=0
+wait "$pid" || rc=$?
+if [ "$rc" -ne 0 ]; then
+    echo "smoke: corvelle ended with status $rc" >&2
+    status=1
+fi
+exit "$status"
