@@ -1,7 +1,17 @@
 #!/bin/sh
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, then builds and runs every test two ways:
+#   1. the normal build (build/, or $BUILD_DIR) and its whole test suite;
+#   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
+#      (build-asan/, or $ASAN_BUILD_DIR), where any finding or leak fails its test.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
-sh scripts/build.sh
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure --parallel "$(nproc)"
+BUILD_DIR=${BUILD_DIR:-build}
+ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
+
+BUILD_DIR="$BUILD_DIR" sh scripts/build.sh
+ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+
+BUILD_DIR="$ASAN_BUILD_DIR" sh scripts/build.sh -DCORVELLE_SANITIZE=ON
+ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+

@@ -1,4 +1,6 @@
 // Shared main of the test programs: Qt on its offscreen platform, then GoogleTest.
+#include "support/SanitizerOptions.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
