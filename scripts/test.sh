@@ -1,8 +1,9 @@
 #!/bin/sh
-# Installs what is missing, then builds and runs every test two ways:
+# Installs what is missing, then builds and runs every test three ways:
 #   1. the normal build (build/, or $BUILD_DIR) and its whole test suite;
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
-#      (build-asan/, or $ASAN_BUILD_DIR), where any finding or leak fails its test.
+#      (build-asan/, or $ASAN_BUILD_DIR), where any finding or leak fails its test;
+#   3. the fuzz targets for a short fixed time each (scripts/fuzz.sh, build-fuzz/).
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh
@@ -15,3 +16,4 @@ ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
 BUILD_DIR="$ASAN_BUILD_DIR" sh scripts/build.sh -DCORVELLE_SANITIZE=ON
 ctest --test-dir "$ASAN_BUILD_DIR" --output-on-failure --parallel "$(nproc)"
 
+sh scripts/fuzz.sh
