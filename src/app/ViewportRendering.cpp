@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cassert>
 #include <climits>
 #include <cmath>
 #include <cstdint>
@@ -244,21 +243,22 @@ private:
     std::vector<std::int64_t> spanOuter_;
 };
 
-// A trace drawn as a chain of line-tos with a solid one-pixel pen. Consecutive vertical
+// A trace drawn as a chain of line-tos. With a solid one-pixel pen, consecutive vertical
 // segments in one column are merged into one run: a line-to leaves out its end point, but
 // the rows such a chain covers are always one unbroken run (each segment covers its start,
 // where the previous one stopped short), so drawing that run once lights the same pixels
-// as drawing every segment. Segments that leave the column are drawn as they come.
+// as drawing every segment. Segments that leave the column are drawn as they come, and so
+// is every segment of another pen, whose dashes or width would not add up the same way.
 class Trace {
 public:
-    explicit Trace(TCanvas& canvas) : canvas_(canvas), pen_(canvas.PenPos)
+    explicit Trace(TCanvas& canvas)
+        : canvas_(canvas), pen_(canvas.PenPos), merge_(canvas.Pen.Style == psSolid && canvas.Pen.Width <= 1)
     {
-        assert(canvas.Pen.Style == psSolid);
     }
 
     void LineTo(int x, int y)
     {
-        if (x != pen_.X) {
+        if (x != pen_.X || !merge_) {
             Flush();
             canvas_.LineTo(x, y);
             pen_ = TPoint{x, y};
@@ -305,6 +305,7 @@ public:
 private:
     TCanvas& canvas_;
     TPoint pen_;
+    bool merge_;
     bool pending_ = false;
     std::int64_t runLo_ = 0;
     std::int64_t runHi_ = 0;

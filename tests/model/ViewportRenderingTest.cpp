@@ -160,6 +160,7 @@ TEST(PaintViewport, MatchesAStraightPaintingOfEveryStep)
         const char* name;
         SignalParameters params;
         int width, height;
+        TPenStyle style = psSolid; // the canvas's pen as the paint finds it
     } cases[] = {
         {"defaults", Defaults(), 624, 180},
         {"all four traces", AllTraces(Defaults()), 624, 180},
@@ -201,14 +202,22 @@ TEST(PaintViewport, MatchesAStraightPaintingOfEveryStep)
              p.SignalPhase = 1.5707963267948966;
              p.ViewportSamples = 0.25 * 4.41e6 / 8000;
          }), 20, 180},
+        {"a dashed pen left on the canvas", with(AllTraces(Defaults()), [](SignalParameters& p) {
+             p.SampleRate = 4.41e6;
+             p.ViewportSamples = 5512.5;
+         }), 624, 180, psDash},
         {"one pixel", AllTraces(Defaults()), 1, 1},
         {"a narrow strip", AllTraces(Defaults()), 7, 180},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Surface got(c.width, c.height);
+        got.canvas.Pen.Style = c.style;
         PaintViewport(got.canvas, c.width, c.height, c.params);
-        EXPECT_TRUE(SameImage(got.image, Reference(c.width, c.height, c.params).image));
+        Surface want(c.width, c.height);
+        want.canvas.Pen.Style = c.style;
+        ReferencePaint(want.canvas, c.width, c.height, c.params);
+        EXPECT_TRUE(SameImage(got.image, want.image));
     }
 }
 
