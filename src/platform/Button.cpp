@@ -40,11 +40,7 @@ void TButton::CreateParams(TCreateParams& Params)
     Params.Style |= default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
 }
 
-void TButton::SetButtonStyle(bool ADefault)
-{
-    (void)ADefault; // the flag is already stored (Active)
-    Repaint();
-}
+void TButton::SetButtonStyle(bool /*ADefault*/) { Repaint(); }
 
 void TButton::CNDrawItem(TDrawItemStruct&) {}
 
@@ -81,10 +77,6 @@ void TButton::CMEnabledChanged()
     }
     TWinControl::CMEnabledChanged();
 }
-
-void TButton::CMFontChanged() { TWinControl::CMFontChanged(); }
-
-void TButton::CMTextChanged() { TWinControl::CMTextChanged(); }
 
 void TButton::SetPushed(bool pushed, unsigned action)
 {

@@ -82,7 +82,8 @@ public:
 protected:
     // Adds BS_PUSHBUTTON (BS_DEFPUSHBUTTON when Default) to the inherited parameters.
     void CreateParams(TCreateParams& Params) override;
-    // The active-flag hook; the default repaints the standard look when the flag changed.
+    // The active-flag hook, called at every focus move with the flag that Active() now
+    // holds; the default repaints the button in the platform's own look.
     virtual void SetButtonStyle(bool ADefault);
     // Owner drawing; see above. The defaults do nothing.
     virtual void CNDrawItem(TDrawItemStruct& DrawItem);
@@ -95,8 +96,6 @@ protected:
     virtual void WMLButtonDblClk(TShiftState shift, int x, int y);
 
     void CMEnabledChanged() override;
-    void CMFontChanged() override;
-    void CMTextChanged() override;
 
 private:
     friend class detail::Dispatch;

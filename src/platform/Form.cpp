@@ -90,6 +90,12 @@ void TForm::SetVisible(bool visible)
     visible_ = visible;
     if (!visible) {
         widget->hide();
+        // Hiding a modal form ends its modal loop.
+        if (modal_) {
+            if (modalResult_ == mrNone)
+                modalResult_ = mrCancel;
+            AppEngine::Get().EndModal(this);
+        }
         return;
     }
     if (!shownOnce_) {
@@ -227,4 +233,3 @@ void TForm::CMTextChanged() { Widget()->setWindowTitle(QString::fromStdString(Ca
 
 void TForm::CMColorChanged() { Invalidate(); }
 
-void TForm::FocusChanged(TWinControl* focused) { detail::Dispatch::FocusMoved(this, focused); }

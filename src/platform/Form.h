@@ -78,7 +78,6 @@ private:
     friend class TWinControl;
     TRect Frame() const; // left, top, right, bottom widths of the frame
     void ApplyGeometry();
-    void FocusChanged(TWinControl* focused);
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;
