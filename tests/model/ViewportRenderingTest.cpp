@@ -205,6 +205,7 @@ TEST(PaintViewport, MatchesAStraightPaintingOfEveryStep)
         {"a dashed pen left on the canvas", with(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SampleRate = 4.41e6;
              p.ViewportSamples = 5512.5;
+             p.AmplitudeZoom = 20;
          }), 624, 180, psDash},
         {"one pixel", AllTraces(Defaults()), 1, 1},
         {"a narrow strip", AllTraces(Defaults()), 7, 180},
