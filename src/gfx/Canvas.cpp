@@ -39,8 +39,21 @@ bool PenStyleCovers(const TPen& pen, std::int64_t i)
 
 int PenWidth(const TPen& pen) { return pen.Width > 1 ? pen.Width : 1; }
 
+// The pixels of an image, fetched once per primitive: QImage::scanLine checks whether the
+// image is shared on every call, which would cost more than the pixel write itself.
+struct PixelRows {
+    explicit PixelRows(QImage& image)
+        : bits(reinterpret_cast<std::uint32_t*>(image.bits())), stride(image.bytesPerLine() / 4)
+    {
+    }
+    std::uint32_t& At(std::int64_t x, std::int64_t y) const { return bits[y * stride + x]; }
+    std::uint32_t* bits;
+    std::int64_t stride;
+};
+
 // Stamps the pen's square around one pixel of a thin line (image coordinates), clipped.
-void StampPixel(QImage& image, const TRect& clip, std::int64_t x, std::int64_t y, int width, std::uint32_t pixel)
+void StampPixel(const PixelRows& rows, const TRect& clip, std::int64_t x, std::int64_t y, int width,
+    std::uint32_t pixel)
 {
     const std::int64_t lo = -(width - 1) / 2;
     const std::int64_t hi = width / 2;
@@ -50,7 +63,7 @@ void StampPixel(QImage& image, const TRect& clip, std::int64_t x, std::int64_t y
     const std::int64_t b = std::min<std::int64_t>(y + hi + 1, clip.Bottom);
     for (std::int64_t yy = t; yy < b; ++yy)
         for (std::int64_t xx = l; xx < r; ++xx)
-            PutPixelUnclipped(image, int(xx), int(yy), pixel);
+            rows.At(xx, yy) = pixel;
 }
 
 // Draws the line from (x0, y0) toward (x1, y1), image coordinates, without the end point.
@@ -91,20 +104,34 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
     }
     iFirst = std::max<std::int64_t>(iFirst, 0);
     iLast = std::min<std::int64_t>(iLast, n - 1);
+    if (iFirst > iLast)
+        return;
+    // Minor offset at step i: round(i * m / n), halves away from the start, which is
+    // floor((2 i m + n) / 2n). It is divided out once, at the first visible step, and then
+    // carried along as quotient and remainder (2m <= 2n, so at most one carry per step).
+    const std::int64_t den = 2 * n;
+    const Int128 num = Int128(2) * iFirst * m + n;
+    std::int64_t off = static_cast<std::int64_t>(num / den);
+    std::int64_t rem = static_cast<std::int64_t>(num % den);
+    const PixelRows rows(image);
+    const bool solid = width > 1 || pen.Style == psSolid;
     for (std::int64_t i = iFirst; i <= iLast; ++i) {
-        if (!PenStyleCovers(pen, i))
-            continue;
-        // Minor offset: round(i * m / n), halves away from the start.
-        const Int128 num = Int128(2) * i * m + n;
-        const std::int64_t off = static_cast<std::int64_t>(num / (Int128(2) * n));
-        const std::int64_t major = major0 + sMajor * i;
         const std::int64_t minor = minor0 + sMinor * off;
-        if (minor < minLo || minor >= minHi)
-            continue;
-        if (xMajor)
-            StampPixel(image, clip, major, minor, width, pixel);
-        else
-            StampPixel(image, clip, minor, major, width, pixel);
+        if (minor >= minLo && minor < minHi && (solid || PenStyleCovers(pen, i))) {
+            const std::int64_t major = major0 + sMajor * i;
+            const std::int64_t x = xMajor ? major : minor;
+            const std::int64_t y = xMajor ? minor : major;
+            // A one-pixel pen's step and minor ranges are those of the clip.
+            if (width == 1)
+                rows.At(x, y) = pixel;
+            else
+                StampPixel(rows, clip, x, y, width, pixel);
+        }
+        rem += 2 * m;
+        if (rem >= den) {
+            rem -= den;
+            ++off;
+        }
     }
 }
 
