@@ -18,6 +18,9 @@ if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
 fi
 
 unset QT_QPA_PLATFORM
+# Only a sanitizer build reads this.
+LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
 "$program" &
 pid=$!
 status=0
