@@ -55,8 +55,8 @@ struct PixelRows {
 void StampPixel(const PixelRows& rows, const TRect& clip, std::int64_t x, std::int64_t y, int width,
     std::uint32_t pixel)
 {
-    const std::int64_t lo = -(width - 1) / 2;
-    const std::int64_t hi = width / 2;
+    const std::int64_t lo = PenStampLo(width);
+    const std::int64_t hi = PenStampHi(width);
     const std::int64_t l = std::max<std::int64_t>(x + lo, clip.Left);
     const std::int64_t r = std::min<std::int64_t>(x + hi + 1, clip.Right);
     const std::int64_t t = std::max<std::int64_t>(y + lo, clip.Top);
@@ -66,11 +66,37 @@ void StampPixel(const PixelRows& rows, const TRect& clip, std::int64_t x, std::i
             rows.At(xx, yy) = pixel;
 }
 
+// Stamps the pen's run across a line at one pixel of its thin line: a column of `width`
+// pixels for a line that runs mostly horizontally, a row for one that runs mostly
+// vertically. Clipped.
+void BandPixel(const PixelRows& rows, const TRect& clip, std::int64_t x, std::int64_t y, int width,
+    std::uint32_t pixel, bool xMajor)
+{
+    const std::int64_t lo = PenStampLo(width);
+    const std::int64_t hi = PenStampHi(width);
+    if (xMajor) {
+        const std::int64_t t = std::max<std::int64_t>(y + lo, clip.Top);
+        const std::int64_t b = std::min<std::int64_t>(y + hi + 1, clip.Bottom);
+        for (std::int64_t yy = t; yy < b; ++yy)
+            rows.At(x, yy) = pixel;
+    } else {
+        const std::int64_t l = std::max<std::int64_t>(x + lo, clip.Left);
+        const std::int64_t r = std::min<std::int64_t>(x + hi + 1, clip.Right);
+        for (std::int64_t xx = l; xx < r; ++xx)
+            rows.At(xx, y) = pixel;
+    }
+}
+
+// How a pen wider than one pixel covers its line: a band across the line at each of its
+// pixels (line-to), or a square around each (the outline of a closed figure, whose corners
+// must be filled).
+enum class WideStamp { Band, Square };
+
 // Draws the line from (x0, y0) toward (x1, y1), image coordinates, without the end point.
 // Only the steps whose stamp can reach the clip rectangle are visited, so the cost is
 // bounded by the clip's size, however far the end points lie.
 void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-    std::int64_t y1, const TPen& pen)
+    std::int64_t y1, const TPen& pen, WideStamp stamp = WideStamp::Band)
 {
     const std::int64_t dx = x1 - x0;
     const std::int64_t dy = y1 - y0;
@@ -79,8 +105,8 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
     const int width = PenWidth(pen);
     const std::uint32_t pixel = ColorToPixel(pen.Color);
     // The stamp of a pixel p covers [p + lo, p + hi]; it meets the clip for p in [eLo, eHi).
-    const std::int64_t lo = -(width - 1) / 2;
-    const std::int64_t hi = width / 2;
+    const std::int64_t lo = PenStampLo(width);
+    const std::int64_t hi = PenStampHi(width);
     const bool xMajor = std::llabs(dx) >= std::llabs(dy);
     const std::int64_t n = xMajor ? std::llabs(dx) : std::llabs(dy);
     const std::int64_t m = xMajor ? std::llabs(dy) : std::llabs(dx);
@@ -88,8 +114,10 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
     const std::int64_t sMinor = (xMajor ? dy : dx) >= 0 ? 1 : -1;
     const std::int64_t major0 = xMajor ? x0 : y0;
     const std::int64_t minor0 = xMajor ? y0 : x0;
-    const std::int64_t majLo = (xMajor ? clip.Left : clip.Top) - hi;
-    const std::int64_t majHi = (xMajor ? clip.Right : clip.Bottom) - lo; // exclusive
+    // A band does not reach past the line's ends along its major axis; a square does.
+    const bool square = stamp == WideStamp::Square;
+    const std::int64_t majLo = (xMajor ? clip.Left : clip.Top) - (square ? hi : 0);
+    const std::int64_t majHi = (xMajor ? clip.Right : clip.Bottom) - (square ? lo : 0); // exclusive
     const std::int64_t minLo = (xMajor ? clip.Top : clip.Left) - hi;
     const std::int64_t minHi = (xMajor ? clip.Bottom : clip.Right) - lo;
 
@@ -124,8 +152,10 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
             // A one-pixel pen's step and minor ranges are those of the clip.
             if (width == 1)
                 rows.At(x, y) = pixel;
-            else
+            else if (square)
                 StampPixel(rows, clip, x, y, width, pixel);
+            else
+                BandPixel(rows, clip, x, y, width, pixel, xMajor);
         }
         rem += 2 * m;
         if (rem >= den) {
@@ -248,13 +278,13 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     const std::int64_t b = TCanvasInternals::DeviceY(*this, bottom) - 1;
     if (l == r || t == b) {
         // A one-pixel-wide or one-pixel-high rectangle is a single run.
-        DrawLineDevice(*target_, clip, l, t, l == r ? l : r + 1, l == r ? b + 1 : t, Pen);
+        DrawLineDevice(*target_, clip, l, t, l == r ? l : r + 1, l == r ? b + 1 : t, Pen, WideStamp::Square);
         return;
     }
-    DrawLineDevice(*target_, clip, l, t, r, t, Pen);
-    DrawLineDevice(*target_, clip, r, t, r, b, Pen);
-    DrawLineDevice(*target_, clip, r, b, l, b, Pen);
-    DrawLineDevice(*target_, clip, l, b, l, t, Pen);
+    DrawLineDevice(*target_, clip, l, t, r, t, Pen, WideStamp::Square);
+    DrawLineDevice(*target_, clip, r, t, r, b, Pen, WideStamp::Square);
+    DrawLineDevice(*target_, clip, r, b, l, b, Pen, WideStamp::Square);
+    DrawLineDevice(*target_, clip, l, b, l, t, Pen, WideStamp::Square);
 }
 
 void TCanvas::LineTo(int x, int y)

@@ -12,8 +12,13 @@
 //   moves the pen there. A line from a point to itself draws nothing. The pixel at step i
 //   of the major axis is the exact line's minor coordinate rounded to nearest, halves away
 //   from the start. A clipped line lights exactly the pixels of the unclipped one.
-// - A pen of width w > 1 stamps a w x w square at every pixel of the one-pixel line, from
-//   -(w-1)/2 to +w/2 around it (so a 2-pixel pen widens toward the right and the bottom).
+// - A pen of width w > 1 covers offsets -w/2 .. +(w-1)/2 around every pixel of the
+//   one-pixel line (centred for odd widths; a 2-pixel pen widens toward the left and the
+//   top). LineTo widens across the line only: a column of w pixels at each step of a
+//   mostly horizontal line, a row for a mostly vertical one, so a wide line does not grow
+//   past its ends (a shadow band along a button's edge stays off the frame beside it).
+//   The outlines of Rectangle and RoundRect stamp a w x w square at every outline pixel,
+//   so that their corners are closed.
 //   Width 0 draws as width 1. A dashed or dotted pen wider than one pixel draws solid.
 // - Every pixel written is opaque (alpha 255). Pixels that a primitive does not touch keep
 //   what they held, also their alpha: a surface cleared to transparent composes over the

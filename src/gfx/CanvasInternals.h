@@ -21,6 +21,12 @@ public:
         std::int64_t right, std::int64_t bottom);
 };
 
+// The square that a pen of the given width stamps around each pixel of its one-pixel
+// line covers offsets PenStampLo .. PenStampHi (inclusive) on both axes: centred for odd
+// widths, one pixel more toward the left and the top for even ones.
+inline std::int64_t PenStampLo(int width) { return -std::int64_t(width / 2); }
+inline std::int64_t PenStampHi(int width) { return std::int64_t((width - 1) / 2); }
+
 // Writes one opaque pixel; the caller has clipped (does not clip).
 inline void PutPixelUnclipped(QImage& image, int x, int y, std::uint32_t pixel)
 {

@@ -147,8 +147,8 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWid
 
     const RoundShape shape(l, t, r, b, ew, eh);
     const int width = Pen.Width > 1 ? Pen.Width : 1;
-    const std::int64_t lo = -(width - 1) / 2;
-    const std::int64_t hi = width / 2;
+    const std::int64_t lo = PenStampLo(width);
+    const std::int64_t hi = PenStampHi(width);
     const std::uint32_t pen = ColorToPixel(Pen.Color);
 
     // For each row: the outline runs at the two ends and the inside between them. A pixel of

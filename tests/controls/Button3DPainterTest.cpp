@@ -83,19 +83,19 @@ TEST_P(Button3DFrame, MatchesPicture)
 }
 
 // 10 x 7 buttons without a caption. Released: outline, face, the band along the bottom (the
-// 2-pixel pen of ShadowSize 1 covers rows 5 and 6) and the right (column 9, on the outline),
-// the highlight over the left column from the bottom edge up and along the top. Pushed: the
-// face-coloured band is drawn first and the outlined face on top of it. Focused: the black
-// frame first; the band's right run then lies on the frame's column, and when pushed the
-// face-coloured band covers the frame's right and bottom.
+// 2-pixel pen of ShadowSize 1 on row 5 covers rows 4 and 5) and the right (on column 9, the
+// outline, it covers columns 8 and 9), the highlight over the left column from the bottom
+// edge up and along the top. Pushed: the face-coloured band is drawn first and the outlined
+// face on top of it. Focused: the black frame first; when pushed, the face-coloured band's
+// right run lies on the frame's right column.
 INSTANTIATE_TEST_SUITE_P(Looks, Button3DFrame,
     ::testing::Values(
         FrameCase{"Released", 1, false, false,
             {"SSSSSSSSSS",
              "SHHHHHHHHS",
-             "SHFFFFFFFS",
-             "SHFFFFFFFS",
-             "SHFFFFFFFS",
+             "SHFFFFFFSS",
+             "SHFFFFFFSS",
+             "SHSSSSSSSS",
              "SHSSSSSSSS",
              "SHSSSSSSSS"}},
         FrameCase{"Pushed", 1, true, false,
@@ -109,10 +109,10 @@ INSTANTIATE_TEST_SUITE_P(Looks, Button3DFrame,
         FrameCase{"ReleasedFocused", 1, false, true,
             {"KKKKKKKKKK",
              "KSSSSSSSSK",
-             "KSHHHHHHSS",
-             "KSHFFFFFSS",
-             "KSHSSSSSSS",
-             "KSHSSSSSSS",
+             "KSHHHHHHSK",
+             "KSHSSSSSSK",
+             "KSHSSSSSSK",
+             "KSHSSSSSSK",
              "KKKKKKKKKK"}},
         FrameCase{"PushedFocused", 1, true, true,
             {"KKKKKKKKKK",
@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(Looks, Button3DFrame,
              "KSFFFFFFSF",
              "KSFFFFFFSF",
              "KSSSSSSSSF",
-             "KFFFFFFFFF"}},
+             "KKKKKKKKKK"}},
         // ShadowSize 0: a 1-pixel band on the outline's bottom row and right column.
         FrameCase{"ReleasedShadowSize0", 0, false, false,
             {"SSSSSSSSSS",
@@ -131,15 +131,15 @@ INSTANTIATE_TEST_SUITE_P(Looks, Button3DFrame,
              "SHFFFFFFFS",
              "SHFFFFFFFS",
              "SHSSSSSSSS"}},
-        // ShadowSize 3: a 4-pixel pen on y = 6 - 3 covers rows 2..5 on the bottom and columns
-        // 8..9 on the right from row 0 down; the highlight is drawn over it.
+        // ShadowSize 3: a 4-pixel pen on y = 6 - 3 covers rows 1..4 on the bottom and columns
+        // 7..9 on the right from row 0 down to row 3; the highlight is drawn over it.
         FrameCase{"ReleasedShadowSize3", 3, false, false,
             {"SSSSSSSSSS",
              "SHHHHHHHHS",
              "SHSSSSSSSS",
              "SHSSSSSSSS",
              "SHSSSSSSSS",
-             "SHSSSSSSSS",
+             "SHFFFFFFFS",
              "SHSSSSSSSS"}},
         FrameCase{"PushedShadowSize3", 3, true, false,
             {"SSSSSSSSSS",
@@ -158,14 +158,14 @@ TEST(Button3DActive, OneFrameAndTheFocusRectangle)
     const TArt art = {
         "KKKKKKKKKKKK",
         "KSSSSSSSSSSK",
-        "KSHHHHHHHHSS",
-        "KSHFFFFFFFSS",
-        "KSHFFFFFFFSS",
-        "KSHFFFFFFFSS",
-        "KSHFFFFFFFSS",
-        "KSHFFFFFFFSS",
-        "KSHSSSSSSSSS",
-        "KSHSSSSSSSSS",
+        "KSHHHHHHHHSK",
+        "KSHFFFFFFSSK",
+        "KSHFFFFFFSSK",
+        "KSHFFFFFFSSK",
+        "KSHFFFFFFSSK",
+        "KSHSSSSSSSSK",
+        "KSHSSSSSSSSK",
+        "KSHSSSSSSSSK",
         "KKKKKKKKKKKK"};
     QImage expected = ImageFromArt(art, kLetters);
     TCanvas(&expected).DrawFocusRect(TRect{4, 4, 8, 7});
@@ -190,9 +190,9 @@ TEST(Button3DDefaults, SystemColours)
     EXPECT_EQ(ArtFromImage(image, system),
         JoinArt({"SSSSSSSSSS",
                  "SHHHHHHHHS",
-                 "SHFFFFFFFS",
-                 "SHFFFFFFFS",
-                 "SHFFFFFFFS",
+                 "SHFFFFFFSS",
+                 "SHFFFFFFSS",
+                 "SHSSSSSSSS",
                  "SHSSSSSSSS",
                  "SHSSSSSSSS"}));
 }

@@ -71,7 +71,8 @@ TEST_F(Button3DTest, MousePushDrawsThePushedLook)
     EXPECT_EQ(At(b, 0, 0), ColorToRGB(clBtnShadow));
     EXPECT_EQ(At(b, 1, 1), ColorToRGB(clBtnHighlight));
     EXPECT_EQ(At(b, 5, 23), ColorToRGB(clBtnShadow)) << "the shadow band";
-    EXPECT_EQ(At(b, 5, 22), ColorToRGB(clBtnFace));
+    EXPECT_EQ(At(b, 5, 22), ColorToRGB(clBtnShadow)) << "the shadow band";
+    EXPECT_EQ(At(b, 5, 21), ColorToRGB(clBtnFace));
 
     QWidget* w = qtbridge::WidgetOf(b);
     QTest::mousePress(w, Qt::LeftButton, {}, QPoint(30, 12));

@@ -211,8 +211,8 @@ TEST(RoundRectTest, WideDashedPenDrawsSolidStampsAroundTheThinOutline)
     for (int y = 0; y < 10; ++y)
         for (int x = 0; x < 10; ++x)
             if (thin[std::size_t(y)][std::size_t(x)] == 'P')
-                for (int dy = 0; dy <= 1; ++dy)
-                    for (int dx = 0; dx <= 1; ++dx)
+                for (int dy = -1; dy <= 0; ++dy)
+                    for (int dx = -1; dx <= 0; ++dx)
                         pen.insert({x + dx, y + dy});
 
     QImage image = Paper(10, 10);

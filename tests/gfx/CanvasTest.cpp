@@ -134,6 +134,20 @@ TEST(Canvas, RectangleOutlinesInThePenAndFillsInTheBrush)
     EXPECT_EQ(Describe(clear.Drawn()), Describe(border));
 }
 
+// A wide pen's outline stamps its square at every border pixel, corners included: with a
+// 2-pixel pen the outline of (2, 2, 8, 7) is the border grown by one pixel up and left.
+TEST(Canvas, AWideRectangleOutlineHasClosedCorners)
+{
+    Surface s(10, 9);
+    s.canvas.Pen.Width = 2;
+    s.canvas.Brush.SetStyle(bsClear);
+    s.canvas.Rectangle(2, 2, 8, 7);
+    Pixels want = Box(1, 1, 8, 7);
+    for (const auto& p : Box(3, 3, 6, 5))
+        want.erase(p);
+    EXPECT_EQ(Describe(s.Drawn()), Describe(want));
+}
+
 TEST(Canvas, LineToLeavesOutItsEndAndRoundsHalvesAwayFromTheStart)
 {
     const struct {
@@ -200,16 +214,16 @@ TEST(Canvas, AClippedLineLightsThePixelsOfTheUnclippedOne)
     }
 }
 
-TEST(Canvas, AWidePenCoversABandRightAndBelowItsLine)
+TEST(Canvas, AWidePenCoversABandAcrossItsLineNotPastItsEnds)
 {
     const struct {
         int width;
         TPoint from, to;
         Pixels want;
     } cases[] = {
-        {2, {2, 5}, {8, 5}, Box(2, 5, 9, 7)},
-        {2, {3, 1}, {3, 6}, Box(3, 1, 5, 7)},
-        {3, {2, 5}, {8, 5}, Box(1, 4, 9, 7)},
+        {2, {2, 5}, {8, 5}, Box(2, 4, 8, 6)},
+        {2, {3, 1}, {3, 6}, Box(2, 1, 4, 6)},
+        {3, {2, 5}, {8, 5}, Box(2, 4, 8, 7)},
         {0, {2, 5}, {8, 5}, Box(2, 5, 8, 6)}, // width 0 draws as width 1
     };
     for (const auto& c : cases) {

@@ -55,15 +55,18 @@ bool OnThinLine(const LineCase& c, std::int64_t px, std::int64_t py)
     return across >= 0 && Int128(2 * across - 1) * n <= exact2 && exact2 < Int128(2 * across + 1) * n;
 }
 
-// A pen w pixels wide covers -(w - 1) / 2 .. w / 2 around each pixel of the thin line.
+// A pen w pixels wide covers -w / 2 .. (w - 1) / 2 across the line at each pixel of the
+// thin line: vertically for a mostly horizontal line, horizontally for a mostly vertical one.
 bool Covered(const LineCase& c, int px, int py)
 {
-    const int lo = -(c.Width - 1) / 2;
-    const int hi = c.Width / 2;
-    for (int oy = lo; oy <= hi; ++oy)
-        for (int ox = lo; ox <= hi; ++ox)
-            if (OnThinLine(c, std::int64_t(px) - ox, std::int64_t(py) - oy))
-                return true;
+    const int lo = -(c.Width / 2);
+    const int hi = (c.Width - 1) / 2;
+    const std::int64_t dx = c.X1 - c.X0;
+    const std::int64_t dy = c.Y1 - c.Y0;
+    const bool xMajor = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
+    for (int o = lo; o <= hi; ++o)
+        if (OnThinLine(c, std::int64_t(px) - (xMajor ? 0 : o), std::int64_t(py) - (xMajor ? o : 0)))
+            return true;
     return false;
 }
 

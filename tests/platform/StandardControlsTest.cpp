@@ -238,9 +238,13 @@ TEST_F(FormFixture, ShapeKeepsAWidePenInsideItsRectangle)
     shape->SetBrush(brush);
     ShowAndActivate(*form);
     const QImage image = qtbridge::Grab(shape);
-    EXPECT_EQ(PixelAt(image, 0, 10), clTeal) << "the outline starts half a pen inside";
+    // The outline runs half a pen inside the bounds, so the 2-pixel pen covers the two
+    // outermost columns on either side and nothing outside.
+    EXPECT_EQ(PixelAt(image, 0, 10), clPurple);
     EXPECT_EQ(PixelAt(image, 1, 10), clPurple);
-    EXPECT_EQ(PixelAt(image, 2, 10), clPurple);
+    EXPECT_EQ(PixelAt(image, 2, 10), clBlue);
     EXPECT_EQ(PixelAt(image, 15, 10), clBlue);
+    EXPECT_EQ(PixelAt(image, 27, 10), clBlue);
+    EXPECT_EQ(PixelAt(image, 28, 10), clPurple);
     EXPECT_EQ(PixelAt(image, 29, 10), clPurple);
 }
