@@ -68,7 +68,7 @@ void TFormInfo::CreateControls()
     Label3D19 = NewLine(this, "Label3D19", "* Click and Drag the mouse on the viewport to measure time and frequency");
     Label3D4 = NewLine(this, "Label3D4", "___________");
     Label3D18 = NewLine(this, "Label3D18", "");
-    Label3D20 = NewLine(this, "Label3D20", "Corvelle is free software, written by the Corvelle developers");
+    Label3D20 = NewLine(this, "Label3D20", "Corvelle is free software under the MIT licence, by the Corvelle developers");
     Label3D21 = NewLine(this, "Label3D21", "Questions and ideas: see the project's issue tracker");
     Label3D11 = NewLine(this, "Label3D11", "Project page: corvelle.example.org");
 
