@@ -97,6 +97,11 @@ const int kRegistered = [] {
             benchmark::RegisterBenchmark(
                 ("PaintWorst/" + std::string(name) + "/" + Size(w, h)).c_str(), Paint, w, h, params)
                 ->Unit(benchmark::kMillisecond);
+    // The largest viewport the program is fuzzed at, every trace crossing its whole height in
+    // every column: the cost is the pixels written column by column, not the arithmetic.
+    benchmark::RegisterBenchmark("PaintWorst/TallTraces/4096x4096", Paint, 4096, 4096,
+        Signal(44100, 20000, 100000, 0, 1, 1111))
+        ->Unit(benchmark::kMillisecond);
     return 0;
 }();
 
