@@ -78,6 +78,17 @@ void RouteMouse(ControlWidget* widget, QMouseEvent* event, MousePhase phase)
     const QPoint global = event->globalPosition().toPoint();
     TControl* under = ControlAt(window, window->mapFromGlobal(global));
     engine.UpdateHover(under);
+    // The capture lasts from a left press to its release. The toolkit can lose that release
+    // (a modal window that comes up while another button is held takes it), and then a new
+    // left press, or any event without the left button held, finds the capture stale: it
+    // ends, or every later event would go to the old control, perhaps in a window now hidden.
+    if (engine.Capture()) {
+        const bool leftEvent = event->button() == Qt::LeftButton;
+        const bool leftPress = leftEvent && (phase == MousePhase::Press || phase == MousePhase::DoublePress);
+        const bool leftRelease = leftEvent && phase == MousePhase::Release;
+        if (leftPress || (!(event->buttons() & Qt::LeftButton) && !leftRelease))
+            engine.SetCapture(nullptr);
+    }
     TControl* target = engine.Capture() ? engine.Capture() : under;
     if (!target || Dying(target))
         return;

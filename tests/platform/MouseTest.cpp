@@ -7,6 +7,8 @@
 
 #include "PlatformTestSupport.h"
 
+#include <QTimer>
+
 #include <string>
 #include <vector>
 
@@ -205,4 +207,35 @@ TEST_F(PaintBoxMouse, ShiftKeysAndHeldButtonsAreReported)
     QTest::mousePress(W(box), Qt::LeftButton, Qt::ShiftModifier, QPoint(1, 2));
     QTest::mouseRelease(W(box), Qt::LeftButton, Qt::ShiftModifier, QPoint(1, 2));
     EXPECT_EQ(log, (std::vector<std::string>{"down left shift +L 1,2", "up left shift 1,2"}));
+}
+
+// A release that the toolkit never delivers (here: a right press held while a modal window
+// comes up and takes a left click) must not leave the capture behind: the next press over a
+// control goes to that control, not to the one in the window that has gone. The events come
+// through the windows, as the window system sends them.
+TEST_F(PaintBoxMouse, ACaptureWhoseReleaseWasLostEndsWithTheNextPress)
+{
+    TForm dialog(nullptr);
+    dialog.SetBounds(400, 10, 200 + 8, 100 + 23);
+    auto* pad = new TPaintBox(&dialog);
+    pad->SetParent(&dialog);
+    pad->SetBounds(10, 10, 100, 50);
+    int padPresses = 0;
+    pad->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, int, int) { ++padPresses; };
+
+    QWindow* window = W(form.get())->windowHandle();
+    const QPoint inBox = W(box)->mapTo(W(form.get()), QPoint(10, 20));
+    QTest::mousePress(window, Qt::RightButton, {}, inBox);
+    QTimer::singleShot(0, [&] {
+        QTest::mouseClick(W(&dialog)->windowHandle(), Qt::LeftButton, {}, W(pad)->mapTo(W(&dialog), QPoint(20, 20)));
+        dialog.Close();
+    });
+    dialog.ShowModal();
+    QTest::mouseRelease(window, Qt::RightButton, {}, inBox);
+    ASSERT_EQ(padPresses, 1);
+
+    log.clear();
+    QTest::mouseClick(window, Qt::LeftButton, {}, inBox);
+    EXPECT_EQ(padPresses, 1);
+    EXPECT_EQ(log, (std::vector<std::string>{"down left +L 10,20", "up left 10,20"}));
 }
