@@ -19,6 +19,7 @@
 
 #include <array>
 #include <chrono>
+#include <cctype>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -26,7 +27,6 @@
 #include <cstring>
 #include <map>
 #include <random>
-#include <regex>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -347,7 +347,7 @@ protected:
             EXPECT_FALSE(form->Dragging) << "still dragging after the release; " << where;
         }
         const std::string status = form->LabelMeasure->Caption();
-        EXPECT_TRUE(status.empty() || std::regex_match(status, kMeasurement))
+        EXPECT_TRUE(status.empty() || IsMeasurement(status))
             << "status line \"" << status << "\"; " << where;
     }
 
@@ -544,8 +544,35 @@ protected:
         return text;
     }
 
-    inline static const std::regex kMeasurement{
-        R"(-?\d\.\d\de[+-]\d{2,3} samples\t-?\d\.\d\de[+-]\d{2,3} seconds\t-?\d\.\d\de[+-]\d{2,3} Hz)"};
+    // Whether the text is what the measurement writes: three numbers as "%1.2e" makes them
+    // (an optional sign, d.dd, "e", a signed exponent of two or three digits), with their units.
+    static bool IsMeasurement(const std::string& text)
+    {
+        size_t at = 0;
+        const auto digit = [&] { return at < text.size() && std::isdigit(static_cast<unsigned char>(text[at++])); };
+        const auto literal = [&](const char* s) {
+            const size_t n = std::strlen(s);
+            const bool same = text.compare(at, n, s) == 0;
+            at += n;
+            return same;
+        };
+        for (const char* unit : {" samples\t", " seconds\t", " Hz"}) {
+            if (at < text.size() && text[at] == '-')
+                ++at;
+            if (!(digit() && literal(".") && digit() && digit() && literal("e")))
+                return false;
+            if (at >= text.size() || (text[at] != '+' && text[at] != '-'))
+                return false;
+            ++at;
+            if (!(digit() && digit()))
+                return false;
+            if (at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])))
+                ++at;
+            if (!literal(unit))
+                return false;
+        }
+        return at == text.size();
+    }
 
     TAliasForm* form = nullptr;
     int controlsBefore = 0;
@@ -620,7 +647,6 @@ TEST_F(MonkeyTest, TheProgramStillAnswersAfterALongRandomStreamOfInput)
         if (HasFailure())
             break; // what follows a fault is noise
     }
-    closer.stop();
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     ASSERT_FALSE(HasFailure()) << where;
     Describe("the checks after the stream");
@@ -639,6 +665,9 @@ TEST_F(MonkeyTest, TheProgramStillAnswersAfterALongRandomStreamOfInput)
     // Enter...
     TopLevel()->resize(636, 433);
     apptest::Settle();
+    const int shownAfterStream = infoShown; // the closer still watches, but nothing here opens it
+    Reactivate(); // the last event may have sized the window to nothing or opened a menu
+    AnswerMenu();
     ASSERT_EQ(form->PaintBox1->Width(), 624);
     ASSERT_EQ(form->PaintBox1->Height(), 180);
     for (TALed* led : {form->ALedInput, form->ALedDigital, form->ALedOutput, form->ALedDifference}) {
@@ -667,6 +696,7 @@ TEST_F(MonkeyTest, TheProgramStillAnswersAfterALongRandomStreamOfInput)
     apptest::Move(form->PaintBox1, {300, 90});
     EXPECT_EQ(form->LabelMeasure->Caption(), "8.00e+00 samples\t1.81e-04 seconds\t5.51e+03 Hz");
     EXPECT_EQ(form->LabelMeasure->Caption(), DefaultMeasurement(100, 624));
+    EXPECT_TRUE(IsMeasurement(form->LabelMeasure->Caption())); // the check made after every drag
     apptest::Release(form->PaintBox1, {300, 90});
     EXPECT_FALSE(form->Dragging);
     apptest::Settle();
@@ -683,6 +713,9 @@ TEST_F(MonkeyTest, TheProgramStillAnswersAfterALongRandomStreamOfInput)
     for (const QWidget* top : QApplication::topLevelWidgets())
         visibleWindows += top->isVisible();
     EXPECT_EQ(visibleWindows, 1) << "a window other than the main window is open";
+
+    EXPECT_EQ(infoShown, shownAfterStream) << "the checks opened the information window";
+    closer.stop();
 
     // Once the windows are gone, so is everything they made.
     DestroyWindows();
