@@ -274,6 +274,10 @@ TControl* ControlOfWidget(const QWidget* widget)
         const auto it = registry.find(widget);
         if (it != registry.end())
             return it->second->Control();
+        // A window of the toolkit's own (a message box, a context menu) belongs to no control,
+        // even where the toolkit made it a child of one: its keys and focus are its own.
+        if (widget->isWindow())
+            break;
     }
     return nullptr;
 }

@@ -6,6 +6,9 @@
 
 #include "PlatformTestSupport.h"
 
+#include <QDialog>
+#include <QTimer>
+
 #include <string>
 #include <vector>
 
@@ -249,4 +252,40 @@ TEST_F(Buttons, ModalResultOfAButtonReachesItsForm)
     other->SetModalResult(mrOk);
     QTest::mouseClick(W(other), Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(form->ModalResult(), mrOk);
+}
+
+// A window of the toolkit's own that it hangs on a form (the message box, an edit field's
+// context menu) has its own keys: Enter there closes the box or picks the menu's entry, and
+// never pushes the default button of the form behind it, whose click could fault again and
+// open one more box for every Enter.
+TEST_F(Buttons, EnterInAMessageBoxOrAContextMenuIsNotTheFormsEnter)
+{
+    Application->SetMessageBoxHook(nullptr); // a real box this time
+    QTimer rescue; // closes the box should Enter not do it
+    rescue.setSingleShot(true);
+    QObject::connect(&rescue, &QTimer::timeout, [] {
+        if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            box->reject();
+    });
+    rescue.start(2000);
+    bool closedByEnter = false;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        if (!box)
+            return;
+        QTest::keyClick(box, Qt::Key_Return);
+        closedByEnter = !box->isVisible();
+    });
+    Application->MessageBox("Floating point overflow", "Corvelle");
+    EXPECT_TRUE(closedByEnter);
+    EXPECT_EQ(ok->clicks, 0);
+
+    QWindow* window = W(form.get())->windowHandle();
+    QTest::mouseClick(window, Qt::RightButton, {}, W(edit)->mapTo(W(form.get()), QPoint(37, 9)));
+    QWidget* menu = QApplication::activePopupWidget();
+    ASSERT_NE(menu, nullptr) << "no context menu";
+    QTest::keyClick(menu, Qt::Key_Return);
+    EXPECT_EQ(ok->clicks, 0);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
 }
