@@ -108,7 +108,8 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWid
     //   with a neighbour across an edge outside it), the inside is filled with the brush.
     // - Corner ellipses are ellipseWidth x ellipseHeight pixels (their magnitude), at most the
     //   figure's size; below 2 pixels in either direction the corners are square.
-    // - A pen wider than one pixel stamps its square on every outline pixel, as lines do.
+    // - A pen wider than one pixel stamps its square on every outline pixel, as the outline of
+    //   Rectangle does.
     //   Every pen style but psClear draws the outline solid. With psClear there is no
     //   outline and the brush covers the figure one pixel smaller on the right and bottom.
     if (!target_)

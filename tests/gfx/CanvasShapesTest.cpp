@@ -191,7 +191,7 @@ TEST(RoundRectTest, SmallEllipsesGiveTheRectangleAndReversedCornersAreSwapped)
     }
 }
 
-// A wide pen stamps its square, -(w-1)/2 .. +w/2, on every outline pixel of the thin
+// A wide pen stamps its square, -w/2 .. +(w-1)/2, on every outline pixel of the thin
 // figure, whatever its dash style; a hatched brush paints only its lines inside.
 TEST(RoundRectTest, WideDashedPenDrawsSolidStampsAroundTheThinOutline)
 {
