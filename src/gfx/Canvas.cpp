@@ -252,13 +252,7 @@ void TCanvas::FillRect(const TRect& rect)
 
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
-    if (!target_)
-        return;
-    if (right < left)
-        std::swap(left, right);
-    if (bottom < top)
-        std::swap(top, bottom);
-    if (right == left || bottom == top)
+    if (!target_ || !NormalizeFigure(left, top, right, bottom))
         return;
     if (Pen.Style == psClear) {
         // Without an outline the fill covers one pixel less on the right and the bottom.

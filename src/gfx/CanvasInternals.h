@@ -5,6 +5,7 @@
 
 #include <QImage>
 #include <cstdint>
+#include <utility>
 
 class TCanvasInternals {
 public:
@@ -26,6 +27,17 @@ public:
 // widths, one pixel more toward the left and the top for even ones.
 inline std::int64_t PenStampLo(int width) { return -std::int64_t(width / 2); }
 inline std::int64_t PenStampHi(int width) { return std::int64_t((width - 1) / 2); }
+
+// Puts the corners of a closed figure (rectangle, round rectangle) in order, swapping
+// reversed ones; false when the figure is empty.
+inline bool NormalizeFigure(int& left, int& top, int& right, int& bottom)
+{
+    if (right < left)
+        std::swap(left, right);
+    if (bottom < top)
+        std::swap(top, bottom);
+    return right != left && bottom != top;
+}
 
 // Writes one opaque pixel; the caller has clipped (does not clip).
 inline void PutPixelUnclipped(QImage& image, int x, int y, std::uint32_t pixel)

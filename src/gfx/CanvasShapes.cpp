@@ -112,13 +112,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWid
     //   Rectangle does.
     //   Every pen style but psClear draws the outline solid. With psClear there is no
     //   outline and the brush covers the figure one pixel smaller on the right and bottom.
-    if (!target_)
-        return;
-    if (right < left)
-        std::swap(left, right);
-    if (bottom < top)
-        std::swap(top, bottom);
-    if (right == left || bottom == top)
+    if (!target_ || !NormalizeFigure(left, top, right, bottom))
         return;
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     if (clip.IsEmpty())
