@@ -117,8 +117,14 @@ void TControl::SetEnabled(bool enabled)
 void TControl::SetFont(const TFont& font)
 {
     parentFont_ = false;
-    if (font == font_)
-        return;
+    if (font != font_)
+        ApplyFont(font);
+}
+
+// Stores a new font, tells the control, and hands it on to the children that take their
+// parent's font.
+void TControl::ApplyFont(const TFont& font)
+{
     font_ = font;
     CMFontChanged();
     if (auto* self = dynamic_cast<TWinControl*>(this))
@@ -135,20 +141,21 @@ void TControl::SetParentFont(bool value)
 
 void TControl::ParentFontChanged(const TFont& font)
 {
-    if (!parentFont_ || font == font_)
-        return;
-    font_ = font;
-    CMFontChanged();
-    if (auto* self = dynamic_cast<TWinControl*>(this))
-        for (TControl* child : self->controls_)
-            child->ParentFontChanged(font_);
+    if (parentFont_ && font != font_)
+        ApplyFont(font);
 }
 
 void TControl::SetColor(TColor color)
 {
     parentColor_ = false;
-    if (color == color_)
-        return;
+    if (color != color_)
+        ApplyColor(color);
+}
+
+// Stores a new colour, tells the control, and hands it on to the children that take their
+// parent's colour.
+void TControl::ApplyColor(TColor color)
+{
     color_ = color;
     CMColorChanged();
     if (auto* self = dynamic_cast<TWinControl*>(this))
@@ -165,13 +172,8 @@ void TControl::SetParentColor(bool value)
 
 void TControl::ParentColorChanged(TColor color)
 {
-    if (!parentColor_ || color == color_)
-        return;
-    color_ = color;
-    CMColorChanged();
-    if (auto* self = dynamic_cast<TWinControl*>(this))
-        for (TControl* child : self->controls_)
-            child->ParentColorChanged(color_);
+    if (parentColor_ && color != color_)
+        ApplyColor(color);
 }
 
 void TControl::SetText(const std::string& text)

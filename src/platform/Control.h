@@ -149,6 +149,8 @@ private:
     friend class TForm;
     void ParentFontChanged(const TFont& font);
     void ParentColorChanged(TColor color);
+    void ApplyFont(const TFont& font);
+    void ApplyColor(TColor color);
 
     detail::ControlWidget* widget_ = nullptr;
     TWinControl* parent_ = nullptr;
