@@ -1,10 +1,10 @@
 // The status-line text of a drag across the viewport.
+#include "CommaLocale.h"
 #include "app/DragMeasurement.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <optional>
 #include <string>
 
@@ -74,15 +74,8 @@ TEST(MeasureDrag, FaultsWithoutChecks)
 
 TEST(MeasureDrag, WritesAPointWhateverTheLocale)
 {
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    const char* found = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
-        if ((found = std::setlocale(LC_NUMERIC, name)))
-            break;
-    }
-    if (!found)
+    const CommaLocale comma;
+    if (!comma.Installed())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     EXPECT_EQ(MeasureDrag(200, 300, 624, Defaults()), "8.00e+00 samples\t1.81e-04 seconds\t5.51e+03 Hz");
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }

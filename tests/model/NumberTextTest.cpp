@@ -1,11 +1,11 @@
 // Field texts read by the C atof grammar, correctly rounded, whatever the locale.
+#include "CommaLocale.h"
 #include "app/NumberText.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <clocale>
 #include <cmath>
 #include <limits>
 #include <string>
@@ -96,16 +96,9 @@ TEST(TextToNumber, BeyondTheDoubleRangeOverflows)
 TEST(TextToNumber, IgnoresTheLocale)
 {
     // Only where a locale with a decimal comma is installed.
-    const char* previous = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = previous ? previous : "C";
-    const char* found = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "de_DE"}) {
-        if ((found = std::setlocale(LC_NUMERIC, name)))
-            break;
-    }
-    if (!found)
+    const CommaLocale comma;
+    if (!comma.Installed())
         GTEST_SKIP() << "no locale with a decimal comma is installed";
     EXPECT_EQ(TextToNumber("44.1e3"), 44100);
     EXPECT_EQ(TextToNumber("44,1e3"), 44);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
