@@ -11,36 +11,6 @@
 
 TAliasForm* AliasForm = nullptr;
 
-namespace {
-
-bool SameParameters(const SignalParameters& a, const SignalParameters& b)
-{
-    return a.SampleRate == b.SampleRate && a.SignalFrequency == b.SignalFrequency &&
-        a.SignalAmplitude == b.SignalAmplitude && a.SignalPhase == b.SignalPhase &&
-        a.ViewportCycles == b.ViewportCycles && a.ViewportSamples == b.ViewportSamples &&
-        a.ViewportBits == b.ViewportBits && a.AmplitudeZoom == b.AmplitudeZoom && a.ShowInput == b.ShowInput &&
-        a.ShowDigital == b.ShowDigital && a.ShowOutput == b.ShowOutput && a.ShowDifference == b.ShowDifference;
-}
-
-// Runs work. A platform exception from it goes on to the platform the first time these
-// parameters raise one, and is dropped while they stay the same; work that succeeds forgets
-// the fault.
-template <class Work>
-void ReportOnce(std::optional<SignalParameters>& reported, const SignalParameters& params, Work work)
-{
-    try {
-        work();
-    } catch (const Exception&) {
-        if (reported && SameParameters(*reported, params))
-            return;
-        reported = params;
-        throw;
-    }
-    reported.reset();
-}
-
-} // namespace
-
 TAliasForm::TAliasForm(TComponent* AOwner) : TForm(AOwner)
 {
     CreateControls();
@@ -54,7 +24,7 @@ TAliasForm::~TAliasForm()
         AliasForm = nullptr;
 }
 
-bool TAliasForm::ReadParameters()
+ParameterInputs TAliasForm::Inputs() const
 {
     ParameterInputs inputs;
     inputs.SampleRate = EditSampleRate->Text();
@@ -68,20 +38,37 @@ bool TAliasForm::ReadParameters()
     inputs.Digital = ALedDigital->Value();
     inputs.Output = ALedOutput->Value();
     inputs.Difference = ALedDifference->Value();
-    return ::ReadParameters(SignalParameters, inputs);
+    return inputs;
 }
 
-void TAliasForm::FormResize(TObject* Sender)
+bool TAliasForm::ReadParameters() { return ::ReadParameters(SignalParameters, Inputs()); }
+
+// A resize reads the fields as "Recalculate" does, but it is the platform's doing: its
+// steps report a fault only when it differs from the last one reported.
+void TAliasForm::FormResize(TObject* /*Sender*/)
 {
-    Recalc(Sender);
+    Recalculate(false);
 }
 
 // Editing a field redraws nothing by itself: only this, run by "Recalculate" (and Enter in
 // any field), a resize and the display switches, brings typed values into the picture.
 void TAliasForm::Recalc(TObject* /*Sender*/)
 {
-    if (ReadParameters())
+    Recalculate(true);
+}
+
+void TAliasForm::Recalculate(bool usersAction)
+{
+    if (usersAction)
+        readFault_.Arm();
+    bool read = false;
+    readFault_.Run(Inputs(), [&] { read = ReadParameters(); }, true);
+    if (read) {
+        // The paint that follows answers the user's action: its fault is reported.
+        if (usersAction)
+            paintFault_.Arm();
         PaintBox1->Invalidate();
+    }
 }
 
 // The click handler of the four display switches. Other senders are ignored.
@@ -102,9 +89,10 @@ void TAliasForm::DoInfo(TObject* /*Sender*/)
 // paint has ended.
 void TAliasForm::PaintBox1Paint(TObject* /*Sender*/)
 {
-    ReportOnce(reportedPaintFault_, SignalParameters, [this] {
-        PaintViewport(PaintBox1->Canvas(), PaintBox1->Width(), PaintBox1->Height(), SignalParameters);
-    });
+    paintFault_.Run(
+        SignalParameters,
+        [this] { PaintViewport(PaintBox1->Canvas(), PaintBox1->Width(), PaintBox1->Height(), SignalParameters); },
+        true);
 }
 
 void TAliasForm::PaintBox1MouseDown(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int X, int Y)
@@ -112,6 +100,8 @@ void TAliasForm::PaintBox1MouseDown(TObject* /*Sender*/, TMouseButton /*Button*/
     DragStartX = X;
     DragStartY = Y;
     Dragging = true;
+    // Each drag reports its first fault, even one the last drag reported already.
+    dragFault_.Arm();
 }
 
 // From a press until the release, the status line shows the span from the press point in
@@ -120,10 +110,13 @@ void TAliasForm::PaintBox1MouseMove(TObject* /*Sender*/, TShiftState /*Shift*/, 
 {
     if (!Dragging)
         return;
-    ReportOnce(reportedDragFault_, SignalParameters, [&] {
-        if (const auto text = MeasureDrag(DragStartX, X, PaintBox1->Width(), SignalParameters))
-            LabelMeasure->SetCaption(*text);
-    });
+    dragFault_.Run(
+        SignalParameters,
+        [&] {
+            if (const auto text = MeasureDrag(DragStartX, X, PaintBox1->Width(), SignalParameters))
+                LabelMeasure->SetCaption(*text);
+        },
+        false);
 }
 
 void TAliasForm::PaintBox1MouseUp(TObject* /*Sender*/, TMouseButton /*Button*/, TShiftState /*Shift*/, int /*X*/,

@@ -17,6 +17,8 @@ struct SignalParameters {
     bool ShowDigital = false;
     bool ShowOutput = false;
     bool ShowDifference = false;
+
+    friend bool operator==(const SignalParameters&, const SignalParameters&) = default;
 };
 
 // What ReadParameters reads: the texts of the seven fields as typed, and the Value of the
@@ -33,6 +35,8 @@ struct ParameterInputs {
     bool Digital = true;
     bool Output = false;
     bool Difference = false;
+
+    friend bool operator==(const ParameterInputs&, const ParameterInputs&) = default;
 };
 
 // Fills params from the inputs, field by field in declaration order, storing each field as

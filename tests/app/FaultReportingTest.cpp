@@ -1,5 +1,5 @@
-// Floating-point faults reach the user in the standard dialog, once, never from inside a
-// paint, and the program goes on.
+// Floating-point faults reach the user in the standard dialog, once for each action of the
+// user's, never from inside a paint, and the program goes on.
 
 #include "AppWindows.h"
 
@@ -37,9 +37,8 @@ TEST_F(FaultTest, ZeroFrequencyReportsADivisionByZeroAndKeepsThePicture)
 }
 
 // Zero cycles: the bars' width divides by zero in the middle of the paint, after the ground
-// and the axis. The dialog comes after the paint and only once, however often the viewport
-// is painted again with the same numbers.
-TEST_F(FaultTest, APaintThatFaultsKeepsWhatItDrewAndReportsOnce)
+// and the axis. The dialog comes after the paint.
+TEST_F(FaultTest, APaintThatFaultsKeepsWhatItDrew)
 {
     Enter(form->EditViewportCycles, "0");
     apptest::Settle();
@@ -53,17 +52,6 @@ TEST_F(FaultTest, APaintThatFaultsKeepsWhatItDrewAndReportsOnce)
     EXPECT_EQ(At(viewport, 300, 90), clBlue);
     EXPECT_EQ(CountColor(viewport, clBlack) + CountColor(viewport, clBlue), 624 * 180);
 
-    const int paints = form->PaintBox1->PaintCount();
-    for (int i = 0; i < 3; ++i) {
-        form->PaintBox1->Invalidate();
-        apptest::Settle();
-    }
-    apptest::ClickCentre(form->Button3D1); // recalculated, but the same numbers
-    qtbridge::WidgetOf(form)->window()->resize(700, 433);
-    apptest::Settle();
-    EXPECT_GT(form->PaintBox1->PaintCount(), paints + 3);
-    EXPECT_EQ(dialogs.size(), 1u);
-
     // Good numbers paint again; bad ones after them are reported again.
     Enter(form->EditViewportCycles, "10");
     EXPECT_GT(CountColor(Viewport(), clLime), 0);
@@ -72,33 +60,113 @@ TEST_F(FaultTest, APaintThatFaultsKeepsWhatItDrewAndReportsOnce)
     EXPECT_EQ(dialogs.size(), 2u);
 }
 
-// A sample rate of 0 faults the paint, and every drag measurement as well. Each is reported
-// once; the drag goes on as a drag.
-TEST_F(FaultTest, ADragThatCannotMeasureReportsOnceAndKeepsTheStatusLine)
+// Numbers that fault while the viewport is painted, and one that faults while the fields are
+// read. Every action of the user's that reads the fields answers with the dialog, however
+// often the same fault was shown before; the repaints that the platform asks for on its own
+// (exposures, the steps of a resize) stay quiet while the fault is the one last shown.
+struct StandingFault {
+    const char* Name;
+    TEdit* TAliasForm::*Field;
+    const char* Text;
+    const char* Message;
+};
+
+const StandingFault kStandingFaults[] = {
+    {"zero cycles, in the paint", &TAliasForm::EditViewportCycles, "0", "Floating point division by zero"},
+    {"2000 bits, in the paint", &TAliasForm::EditViewportBits, "2000", "Floating point overflow"},
+    {"zero frequency, in the reading", &TAliasForm::EditSignalFrequency, "0", "Floating point division by zero"},
+};
+
+TEST_F(FaultTest, EachActionOfTheUserReportsTheFaultAndRepaintsDoNotRepeatIt)
+{
+    QWidget* window = qtbridge::WidgetOf(form)->window();
+    for (const StandingFault& fault : kStandingFaults) {
+        SCOPED_TRACE(fault.Name);
+        dialogs.clear();
+        Enter(form->*fault.Field, fault.Text);
+        ASSERT_EQ(dialogs.size(), 1u);
+
+        apptest::ClickCentre(form->Button3D1);
+        EXPECT_EQ(dialogs.size(), 2u) << "a second \"Recalculate\"";
+        apptest::ClickCentre(form->Button3D1);
+        EXPECT_EQ(dialogs.size(), 3u) << "a third \"Recalculate\"";
+        apptest::Key(form->*fault.Field, Qt::Key_Return);
+        EXPECT_EQ(dialogs.size(), 4u) << "Enter";
+        apptest::ClickCentre(form->ALedOutput);
+        apptest::ClickCentre(form->ALedOutput);
+        EXPECT_EQ(dialogs.size(), 6u) << "a display lamp, on and off";
+
+        const int paints = form->PaintBox1->PaintCount();
+        for (int i = 0; i < 3; ++i) {
+            form->PaintBox1->Invalidate();
+            apptest::Settle();
+        }
+        for (int width : {660, 700, 740, 636}) {
+            window->resize(width, 433);
+            apptest::Settle();
+        }
+        EXPECT_GE(form->PaintBox1->PaintCount(), paints + 7);
+        EXPECT_EQ(dialogs.size(), 6u) << "repaints and a resize with the same fault";
+        for (const apptest::Dialog& dialog : dialogs) {
+            EXPECT_EQ(dialog.Text, fault.Message);
+            EXPECT_FALSE(dialog.DuringPaint);
+        }
+
+        Enter(form->*fault.Field, "10");
+        EXPECT_GT(CountColor(Viewport(), clLime), 0);
+        EXPECT_EQ(dialogs.size(), 6u);
+    }
+}
+
+// A resize after new text was typed reads the new text: a fault that differs from the one
+// last shown is reported once, for the whole resize.
+TEST_F(FaultTest, AResizeReportsANewFaultOnce)
+{
+    Enter(form->EditViewportCycles, "0");
+    ASSERT_EQ(dialogs.size(), 1u);
+    apptest::Retype(form->EditViewportBits, "2000");
+    apptest::Retype(form->EditViewportCycles, "10");
+    QWidget* window = qtbridge::WidgetOf(form)->window();
+    for (int width : {660, 700, 740}) {
+        window->resize(width, 433);
+        apptest::Settle();
+    }
+    ASSERT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs[1].Text, "Floating point overflow");
+}
+
+// A sample rate of 0 faults the paint, and every drag measurement as well. Each drag reports
+// its fault once, also when the drag before it reported the same; the drag goes on as a drag.
+TEST_F(FaultTest, EachDragThatCannotMeasureReportsOnceAndKeepsTheStatusLine)
 {
     Enter(form->EditSampleRate, "0");
     ASSERT_EQ(dialogs.size(), 1u);
 
-    apptest::Press(form->PaintBox1, {100, 90});
-    apptest::Move(form->PaintBox1, {200, 90});
-    apptest::Settle();
-    ASSERT_EQ(dialogs.size(), 2u);
-    EXPECT_EQ(dialogs[1].Text, "Floating point division by zero");
-    EXPECT_TRUE(form->Dragging);
-    EXPECT_EQ(form->LabelMeasure->Caption(), "");
-    for (int x : {250, 300, 350})
-        apptest::Move(form->PaintBox1, {x, 90});
-    apptest::Settle();
-    EXPECT_EQ(dialogs.size(), 2u);
-    apptest::Release(form->PaintBox1, {350, 90});
-    EXPECT_FALSE(form->Dragging);
+    for (std::size_t drag = 1; drag <= 2; ++drag) {
+        SCOPED_TRACE(drag);
+        apptest::Press(form->PaintBox1, {100, 90});
+        apptest::Move(form->PaintBox1, {200, 90});
+        apptest::Settle();
+        ASSERT_EQ(dialogs.size(), 1 + drag);
+        EXPECT_EQ(dialogs.back().Text, "Floating point division by zero");
+        EXPECT_TRUE(form->Dragging);
+        EXPECT_EQ(form->LabelMeasure->Caption(), "");
+        for (int x : {250, 300, 350, 20})
+            apptest::Move(form->PaintBox1, {x, 90});
+        apptest::Settle();
+        EXPECT_EQ(dialogs.size(), 1 + drag) << "the moves of one drag";
+        apptest::Release(form->PaintBox1, {350, 90});
+        EXPECT_FALSE(form->Dragging);
+        apptest::Move(form->PaintBox1, {400, 90});
+        EXPECT_EQ(dialogs.size(), 1 + drag) << "a move after the release";
+    }
 
     Enter(form->EditSampleRate, "44100");
     apptest::Press(form->PaintBox1, {200, 90});
     apptest::Move(form->PaintBox1, {300, 90});
     EXPECT_EQ(form->LabelMeasure->Caption(), "8.00e+00 samples\t1.81e-04 seconds\t5.51e+03 Hz");
     apptest::Release(form->PaintBox1, {300, 90});
-    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(dialogs.size(), 3u);
 }
 
 } // namespace
