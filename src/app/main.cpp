@@ -4,12 +4,73 @@
 // "?" shows it), then the message loop until the main window is closed. A platform exception
 // that escapes start-up is shown in the standard exception dialog, titled "Corvelle" after
 // the executable.
+//
+// The command line: --help and --version answer on standard output and end at once, before
+// any display is opened; anything else ends with one line on standard error and status 2.
+// The window itself takes nothing from the command line.
 
 #include "app/AliasForm.h"
 #include "app/FormInfo.h"
 #include "platform/Application.h"
+#include "version/Version.h"
+
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <string_view>
 
 namespace {
+
+constexpr int kExitUsage = 2;
+
+const char kHelp[] = R"(Usage: corvelle [OPTION]
+Shows what sampling and quantisation do to a sine tone.
+
+Opens Corvelle's main window: type in a tone (frequency, amplitude, phase), a sample
+rate and a word length, and the viewport draws the ideal sine, the quantised samples,
+the signal rebuilt from them and the error between the two. The window takes nothing
+from the command line; its fields start at 8 kHz sampled at 44.1 kHz with 16 bits.
+
+  -h, --help     show this text and exit
+      --version  show the version and exit
+
+The program runs on X11 and on Wayland; Qt chooses the platform, and the environment
+variable QT_QPA_PLATFORM (xcb, wayland) overrides its choice.
+
+Exit status:
+  0  the main window was closed
+  1  no display could be opened (the reason is printed on standard error)
+  2  an unknown option or argument
+
+To paint the viewport into a PNG file without a window, see corvelle-render(1).
+)";
+
+// Reads the command line; an exit status when the program is to end at once.
+std::optional<int> ParseCommandLine(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "-h" || arg == "--help") {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            PrintVersion("corvelle");
+            return 0;
+        }
+        std::string line;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos
+            && (arg.substr(0, eq) == "--help" || arg.substr(0, eq) == "--version"))
+            line = std::string(arg.substr(0, eq)) + " takes no value";
+        else if (arg.starts_with("-"))
+            line = "unknown option " + std::string(arg);
+        else
+            line = "unexpected argument " + std::string(arg);
+        std::fprintf(stderr, "corvelle: %s (try 'corvelle --help')\n", line.c_str());
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
 
 bool errorDialogOpen = false;
 
@@ -27,8 +88,10 @@ void ShowOneAtATime(TObject* /*Sender*/, const Exception& E)
 
 } // namespace
 
-int main()
+int main(int argc, char** argv)
 {
+    if (const auto status = ParseCommandLine(argc, argv))
+        return *status;
     try {
         Application->Initialize();
         Application->OnException = ShowOneAtATime;

@@ -1,4 +1,4 @@
-// corvelle-gallery [output.png]: draws every LED style lit and unlit, the 3D button released,
+// corvelle-gallery [FILE]: draws every LED style lit and unlit, the 3D button released,
 // pushed, disabled and active in each bevel, and the 3D label in each bevel enabled and
 // disabled, into one PNG, so that a reviewer can see the controls' looks at a glance.
 //
@@ -11,13 +11,16 @@
 #include "platform/Application.h"
 #include "platform/Form.h"
 #include "platform/QtBridge.h"
+#include "version/Version.h"
 
 #include <QImage>
 #include <QPainter>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -175,12 +178,73 @@ int DrawLabels(TCanvas& canvas, int y)
     return y + 4;
 }
 
+const char kHelp[] = R"(Usage: corvelle-gallery [OPTION]... [FILE]
+Draws Corvelle's own controls in their characteristic states into one PNG.
+
+Every LED style lit and unlit, the 3D button released, pushed, disabled and active in
+each bevel, and the 3D label in each bevel enabled and disabled, enlarged two times, so
+that a reviewer can see the controls' looks at a glance. FILE is controls-gallery.png
+when not given. No display is needed: the controls are drawn on Qt's offscreen platform.
+
+  -h, --help     show this text and exit
+      --version  show the version and exit
+  --             take what follows as the FILE even when it starts with "-"
+
+Exit status:
+  0  the picture was written
+  1  the picture could not be written
+  2  an unknown option or more than one FILE; nothing is written
+)";
+
+int UsageError(const std::string& problem)
+{
+    std::fprintf(stderr, "corvelle-gallery: %s\nTry 'corvelle-gallery --help' for more information.\n",
+        problem.c_str());
+    return 2;
+}
+
+// Reads the command line into output; an exit status when the tool is to stop at once.
+std::optional<int> ParseCommandLine(int argc, char** argv, std::string& output)
+{
+    bool haveFile = false;
+    bool options = true;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (options && (arg == "-h" || arg == "--help")) {
+            std::fputs(kHelp, stdout);
+            return 0;
+        }
+        if (options && arg == "--version") {
+            PrintVersion("corvelle-gallery");
+            return 0;
+        }
+        if (options && arg == "--") {
+            options = false;
+            continue;
+        }
+        if (options && (arg.starts_with("--help=") || arg.starts_with("--version=")))
+            return UsageError(std::string(arg.substr(0, arg.find('='))) + " takes no value");
+        // "-" alone is not standard output here: it is refused like any option.
+        if (options && arg.starts_with("-"))
+            return UsageError("unknown option " + std::string(arg));
+        if (haveFile)
+            return UsageError("more than one file given: " + output + " and " + std::string(arg));
+        if (arg.empty())
+            return UsageError("the file name is empty");
+        output = arg;
+        haveFile = true;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    std::string output = "controls-gallery.png";
+    if (const auto status = ParseCommandLine(argc, argv, output))
+        return *status;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    const std::string output = argc > 1 ? argv[1] : "controls-gallery.png";
     Application->Initialize();
 
     QImage surface(kWidth, 520, QImage::Format_RGB32);

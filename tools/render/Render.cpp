@@ -4,6 +4,7 @@
 #include "app/ViewportRendering.h"
 #include "gfx/Canvas.h"
 #include "platform/Exceptions.h"
+#include "version/Version.h"
 
 #include <QImage>
 #include <QString>
@@ -46,17 +47,17 @@ does not start with a number reads as 0. Nothing is checked or rounded.
   --bits TEXT         word length of the quantiser in bits, any real number
                       (Viewport Bits, default 16)
   --zoom TEXT         vertical magnification (Viewport Amplitude Zoom, default 1.0)
-  --show LIST         the traces to draw, the program's display switches: a comma-
-                      separated list of
-                        input    the ideal sine (lime)
-                        digital  the quantised samples as bars (blue)
-                        output   the samples joined by straight lines (fuchsia)
-                        error    the output's error against the input (red)
-                      or "none" for the axis alone (default input,digital)
+  --show LIST         the traces to draw, the program's display switches, as a list
+                      with commas between: input (the ideal sine, lime), digital
+                      (the quantised samples as bars, blue), output (the samples
+                      joined by straight lines, fuchsia), error (the output's error
+                      against the input, red), or none for the axis alone
+                      (default input,digital)
   --size WxH          the viewport's size in pixels, each side 1 to 16384
                       (default 624x180, the program's viewport at its start size)
   -o, --output FILE   where to write the PNG (required)
   -h, --help          show this text and exit
+      --version       show the version and exit
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -72,8 +73,7 @@ Exit status:
 Examples:
   corvelle-render -o default.png
       the picture the program starts with
-  corvelle-render --sample-rate 48e3 --frequency 6010 --cycles 75 \
-      --show digital --size 960x240 -o artifact.png
+  corvelle-render --sample-rate 48e3 --frequency 6010 --cycles 75 -o artifact.png
       a 6.01 kHz tone sampled at 48 kHz: its samples trace the 80 Hz artifact
 )";
 
@@ -161,6 +161,10 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             std::fputs(kHelp, stdout);
             return 0;
         }
+        if (arg == "--version") {
+            PrintVersion("corvelle-render");
+            return 0;
+        }
         std::optional<std::string_view> inlineValue;
         if (arg.starts_with("--")) {
             if (const auto eq = arg.find('='); eq != std::string_view::npos) {
@@ -168,6 +172,8 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
                 arg = arg.substr(0, eq);
             }
         }
+        if (inlineValue && (arg == "--help" || arg == "--version"))
+            return UsageError(std::string(arg) + " takes no value");
         // The option's value: after "=", or the next argument whatever it looks like, so
         // that "--phase -90" works.
         const auto value = [&]() -> std::optional<std::string_view> {

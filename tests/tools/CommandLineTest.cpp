@@ -1,0 +1,136 @@
+// The three programs' command lines as a user and help2man meet them: --help and --version
+// on standard output with status 0, before any display is needed; a wrong option gets a
+// message on standard error and status 2; nothing is written in either case.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Program {
+    const char* name;
+    const char* path;
+    const char* usage;
+};
+
+const Program kPrograms[] = {
+    {"corvelle", CORVELLE_PROGRAM, "Usage: corvelle [OPTION]"},
+    {"corvelle-render", CORVELLE_RENDER, "Usage: corvelle-render [OPTION]... -o FILE"},
+    {"corvelle-gallery", CORVELLE_GALLERY, "Usage: corvelle-gallery [OPTION]... [FILE]"},
+};
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+// Runs the program in the folder given, by default where no display can be opened: a
+// program that tried to open its window would end with status 1.
+Result Start(const QTemporaryDir& dir, const char* path, const QStringList& args, const char* platform = "xcb")
+{
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", platform);
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(dir.path());
+    p.start(path, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    Result r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+QStringList Files(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
+
+std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
+
+TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
+{
+    for (const Program& program : kPrograms) {
+        SCOPED_TRACE(program.name);
+        QTemporaryDir dir;
+        const Result help = Start(dir, program.path, {"--help"});
+        EXPECT_EQ(help.status, 0) << help.err;
+        EXPECT_EQ(FirstLine(help.out), program.usage);
+        EXPECT_NE(help.out.find("--version"), std::string::npos);
+        EXPECT_EQ(help.err, "");
+        EXPECT_EQ(Start(dir, program.path, {"-h"}).out, help.out);
+
+        const Result version = Start(dir, program.path, {"--version"});
+        EXPECT_EQ(version.status, 0) << version.err;
+        EXPECT_EQ(FirstLine(version.out), std::string(program.name) + " " + CORVELLE_VERSION);
+        EXPECT_NE(version.out.find("MIT"), std::string::npos) << version.out;
+        EXPECT_EQ(version.err, "");
+        // The first of them answers, whatever follows.
+        EXPECT_EQ(Start(dir, program.path, {"--version", "--bogus"}).out, version.out);
+
+        EXPECT_EQ(Files(dir), QStringList()) << "a file was written";
+    }
+}
+
+TEST(CommandLine, AWrongOptionIsRefusedWithStatusTwo)
+{
+    struct Case {
+        QStringList args;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"--help=foo"}, "--help takes no value"},
+        {{"--version="}, "--version takes no value"},
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-x"}, "unknown option -x"},
+        {{"--helpme"}, "unknown option --helpme"},
+    };
+    for (const Program& program : kPrograms)
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(program.name) + " " + c.args.join(' ').toStdString());
+            QTemporaryDir dir;
+            const Result r = Start(dir, program.path, c.args);
+            EXPECT_EQ(r.status, 2);
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(r.err.starts_with(std::string(program.name) + ": " + c.message)) << r.err;
+            EXPECT_NE(r.err.find(std::string(program.name) + " --help"), std::string::npos) << r.err;
+            EXPECT_EQ(Files(dir), QStringList());
+        }
+}
+
+TEST(CommandLine, TheProgramTakesNoArgumentAndSaysSoInOneLine)
+{
+    QTemporaryDir dir;
+    for (const QStringList& args : {QStringList{"stray"}, QStringList{"--bogus", "--help"}}) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = Start(dir, CORVELLE_PROGRAM, args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+    }
+}
+
+TEST(CommandLine, TheGalleryWritesOneFileAndNeverAnOptionsName)
+{
+    QTemporaryDir dir;
+    const Result two = Start(dir, CORVELLE_GALLERY, {"a.png", "b.png"});
+    EXPECT_EQ(two.status, 2);
+    EXPECT_NE(two.err.find("more than one file"), std::string::npos) << two.err;
+    EXPECT_EQ(Files(dir), QStringList());
+
+    // After "--" a name that starts with "-" is the file.
+    const Result dashed = Start(dir, CORVELLE_GALLERY, {"--", "--help"}, "offscreen");
+    EXPECT_EQ(dashed.status, 0) << dashed.err;
+    EXPECT_EQ(Files(dir), QStringList{"--help"});
+    QFile png(dir.filePath("--help"));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(png.read(8).startsWith("\x89PNG"));
+}
+
+} // namespace
