@@ -1,6 +1,7 @@
 #!/bin/sh
-# Installs the build into an empty folder and checks that the program, its desktop entry and
-# its icon land where a Linux desktop looks for them, and that the entry names both.
+# Installs the build into an empty folder and checks that the programs, their manual pages,
+# the desktop entry and the icon land where man and a Linux desktop look for them, and that
+# the entry names the program and its icon.
 #
 # Usage: install.sh CMAKE BUILD_DIR PREFIX
 set -eu
@@ -10,7 +11,8 @@ prefix=$3
 rm -rf "$prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 fail=0
-for f in bin/corvelle share/applications/corvelle.desktop share/icons/hicolor/scalable/apps/corvelle.svg; do
+for f in bin/corvelle bin/corvelle-render share/man/man1/corvelle.1.gz share/man/man1/corvelle-render.1.gz \
+    share/applications/corvelle.desktop share/icons/hicolor/scalable/apps/corvelle.svg; do
     if [ ! -f "$prefix/$f" ]; then
         echo "install: $f is missing" >&2
         fail=1
