@@ -40,6 +40,7 @@ TALed::TALed(TComponent* AOwner) : TGraphicControl(AOwner)
 {
     SetHeight(16);
     SetWidth(16);
+    SetAccessibleRole(arIndicator);
     LoadBitmaps();
 }
 
@@ -124,6 +125,7 @@ void TALed::SetValue(bool value)
     if (value == value_)
         return;
     value_ = value;
+    AccessibleStateChanged();
     if (value_) {
         ShowLit();
         if (blink_)

@@ -3,7 +3,8 @@
 // TrueColor while Value is true and in FalseColor while it is false; a lit lamp with Blink on
 // swaps its lit and unlit picture every Interval milliseconds. Each style has its own picture
 // and sets the control's size. The LED never changes its own Value: a click only raises
-// OnClick.
+// OnClick. Assistive technology sees it as an indicator, on while Value is true; a window
+// makes the lamps that the user switches check boxes.
 
 #include "gfx/Bitmap.h"
 #include "platform/GraphicControl.h"
@@ -47,6 +48,9 @@ public:
     void SetInterval(int value);
     TLEDStyle LEDStyle() const { return ledStyle_; }
     void SetLEDStyle(TLEDStyle value);
+
+    // A lamp is on while Value is true.
+    bool AccessibleChecked() const override { return value_; }
 
     // At each blink step, after the new phase has been drawn.
     TNotifyEvent OnTimer;

@@ -38,6 +38,22 @@ bool IsAccel(char32_t key, const std::string& caption)
     return false;
 }
 
+// The control of the window, depth first, whose click key the key is, or null. Letters match
+// in either case.
+TControl* ClickKeyTarget(TWinControl* root, int qtKey)
+{
+    for (int i = 0; i < root->ControlCount(); ++i) {
+        TControl* child = root->Controls(i);
+        const char key = static_cast<char>(std::toupper(static_cast<unsigned char>(child->ClickKey())));
+        if (key && key == qtKey && child->Showing() && child->Enabled())
+            return child;
+        if (auto* win = dynamic_cast<TWinControl*>(child); win && win->Enabled())
+            if (TControl* found = ClickKeyTarget(win, qtKey))
+                return found;
+    }
+    return nullptr;
+}
+
 bool IsInput(QEvent::Type type)
 {
     switch (type) {
@@ -86,8 +102,17 @@ bool DialogKey(TForm* form, TControl* focused, QKeyEvent* key)
                 break;
             }
     }
-    if (!chosen)
-        return false;
+    if (!chosen) {
+        // Alt with a control's click key clicks it. Qt's key codes of letters and digits are
+        // their upper-case characters.
+        const int code = key->key();
+        const bool letterOrDigit = (code >= Qt::Key_A && code <= Qt::Key_Z) || (code >= Qt::Key_0 && code <= Qt::Key_9);
+        TControl* target = letterOrDigit && modifiers == Qt::AltModifier ? ClickKeyTarget(form, code) : nullptr;
+        if (!target)
+            return false;
+        Dispatch::Guard(target, [target] { target->Click(); });
+        return true;
+    }
     Dispatch::Guard(chosen, [chosen] { Dispatch::ButtonClickFromKey(chosen); });
     return true;
 }
@@ -144,6 +169,7 @@ void InstallHooks()
     if (installed || !qApp)
         return;
     installed = true;
+    InstallAccessibility();
     // A child of the application, so that it goes with it.
     auto* filter = new EventFilter;
     filter->setParent(qApp);

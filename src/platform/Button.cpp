@@ -9,6 +9,7 @@ TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Button)
 {
     SetColor(clBtnFace);
     SetBounds(0, 0, 75, 25);
+    SetAccessibleRole(arPushButton);
     SetTabStop(true);
 }
 

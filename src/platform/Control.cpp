@@ -182,6 +182,8 @@ void TControl::SetText(const std::string& text)
         return;
     text_ = text;
     CMTextChanged();
+    if (!hasAccessibleName_ && accessibleRole_ != arEditableText)
+        detail::AccessibleNameChanged(widget_);
 }
 
 void TControl::SetHint(const std::string& hint)
@@ -206,6 +208,43 @@ void TControl::SetCursor(TCursor cursor)
     else
         widget_->setCursor(detail::CursorShape(cursor));
 }
+
+void TControl::SetAccessibleRole(TAccessibleRole role) { accessibleRole_ = role; }
+
+std::string TControl::AccessibleName() const
+{
+    // A field's text is its value, not its name.
+    if (hasAccessibleName_ || accessibleRole_ == arEditableText)
+        return accessibleName_;
+    std::string name;
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        if (text_[i] == '&' && i + 1 < text_.size())
+            ++i; // "&x" shows x underlined, "&&" shows one ampersand
+        name += text_[i];
+    }
+    return name;
+}
+
+void TControl::SetAccessibleName(const std::string& name)
+{
+    if (hasAccessibleName_ && name == accessibleName_)
+        return;
+    accessibleName_ = name;
+    hasAccessibleName_ = true;
+    detail::AccessibleNameChanged(widget_);
+}
+
+void TControl::SetAccessibleDescription(const std::string& description)
+{
+    if (description == accessibleDescription_)
+        return;
+    accessibleDescription_ = description;
+    detail::AccessibleDescriptionChanged(widget_);
+}
+
+void TControl::AccessibleStateChanged() { detail::AccessibleStateChanged(widget_); }
+
+void TControl::SetClickKey(char key) { clickKey_ = key; }
 
 void TControl::Invalidate()
 {

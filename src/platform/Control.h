@@ -118,6 +118,24 @@ public:
     // Diagnostics: how many times the control's picture has been painted.
     int PaintCount() const { return paintCount_; }
 
+    // What assistive technology (a screen reader) is told about the control: its role, its
+    // name (the caption, without accelerator ampersands, unless a name is set) and a
+    // description. Each class sets its own role; a window may change it.
+    TAccessibleRole AccessibleRole() const { return accessibleRole_; }
+    void SetAccessibleRole(TAccessibleRole role);
+    std::string AccessibleName() const;
+    void SetAccessibleName(const std::string& name);
+    const std::string& AccessibleDescription() const { return accessibleDescription_; }
+    void SetAccessibleDescription(const std::string& description);
+    // Whether the control is on, for a control with an on/off state (a switch, a lamp); the
+    // default is off.
+    virtual bool AccessibleChecked() const { return false; }
+    // Alt with this letter or digit (either case) clicks the control, as a left click does,
+    // while its form takes input and the control is showing and enabled; 0 for none. The
+    // caption and the tab order stay as they are.
+    char ClickKey() const { return clickKey_; }
+    void SetClickKey(char key);
+
 protected:
     // Mouse handling; the defaults raise OnMouseDown, OnMouseMove and OnMouseUp.
     virtual void MouseDown(TMouseButton button, TShiftState shift, int x, int y);
@@ -138,6 +156,9 @@ protected:
     virtual void CMTextChanged();
     // Size changed (after the new bounds are in place).
     virtual void Resize();
+
+    // A control with an on/off state calls this when AccessibleChecked changes.
+    void AccessibleStateChanged();
 
     // The toolkit widget of this control (for the platform's own classes).
     detail::ControlWidget* Widget() const { return widget_; }
@@ -170,6 +191,11 @@ private:
     bool showHint_ = false;
     TCursor cursor_ = crDefault;
     int paintCount_ = 0;
+    TAccessibleRole accessibleRole_ = arClient;
+    std::string accessibleName_;
+    bool hasAccessibleName_ = false;
+    std::string accessibleDescription_;
+    char clickKey_ = 0;
 };
 
 // The form a control lives on (the control itself when it is a form), or null.

@@ -10,6 +10,7 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Edit)
 {
     SetColor(clWindow);
     SetBounds(0, 0, 121, 21);
+    SetAccessibleRole(arEditableText);
     SetTabStop(true);
     QLineEdit* line = Widget()->LineEdit();
     line->setFont(detail::QtFont(Font()));

@@ -16,6 +16,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Form)
 {
     visible_ = false;
     parentFont_ = false;
+    SetAccessibleRole(arWindow);
     SetColor(clBtnFace);
     SetBounds(0, 0, 320, 240);
     Widget()->setWindowTitle(QString());

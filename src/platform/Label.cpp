@@ -19,7 +19,11 @@ unsigned AlignmentFlag(TAlignment alignment)
 
 } // namespace
 
-TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 65, 17); }
+TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 65, 17);
+    SetAccessibleRole(arStaticText);
+}
 
 TCustomLabel::~TCustomLabel() = default;
 

@@ -1,6 +1,10 @@
 #include "platform/PaintBox.h"
 
-TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 105, 105); }
+TPaintBox::TPaintBox(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 105, 105);
+    SetAccessibleRole(arCanvas);
+}
 
 TPaintBox::~TPaintBox() = default;
 

@@ -50,6 +50,7 @@ TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner)
 {
     SetColor(clBtnFace);
     SetBounds(0, 0, 185, 41);
+    SetAccessibleRole(arPane);
 }
 
 TPanel::~TPanel() = default;

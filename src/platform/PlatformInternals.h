@@ -168,6 +168,13 @@ void CollectTabOrder(TWinControl* root, std::vector<TWinControl*>& list);
 // the rectangle is shrunk by one for each ring.
 void Frame3D(TCanvas& canvas, TRect& rect, TColor topLeft, TColor bottomRight, int width);
 
+// Assistive technology sees every control widget through its control (role, name,
+// description, on/off state and the click); these tell it what changed.
+void InstallAccessibility();
+void AccessibleNameChanged(ControlWidget* widget);
+void AccessibleDescriptionChanged(ControlWidget* widget);
+void AccessibleStateChanged(ControlWidget* widget);
+
 QFont QtFont(const TFont& font);
 Qt::CursorShape CursorShape(TCursor cursor);
 

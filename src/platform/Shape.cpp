@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
-TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner) { SetBounds(0, 0, 65, 65); }
+TShape::TShape(TComponent* AOwner) : TGraphicControl(AOwner)
+{
+    SetBounds(0, 0, 65, 65);
+    SetAccessibleRole(arGraphic);
+}
 
 TShape::~TShape() = default;
 

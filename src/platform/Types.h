@@ -1,6 +1,6 @@
 #pragma once
 // Types that the events and the controls share: handlers, mouse buttons, shift states,
-// alignments, cursors and modal results.
+// alignments, accessible roles, cursors and modal results.
 
 #include <cstdint>
 #include <functional>
@@ -31,6 +31,21 @@ using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, i
 
 // How a control is placed in its parent's content area.
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
+
+// What assistive technology (a screen reader) is told a control is.
+enum TAccessibleRole : std::uint8_t {
+    arClient,       // a plain area
+    arWindow,       // a form
+    arPane,         // a panel holding other controls
+    arStaticText,   // a text to read
+    arSeparator,    // a line between texts
+    arPushButton,   // a button
+    arEditableText, // a field to type in
+    arCheckBox,     // a switch the user turns on and off
+    arIndicator,    // a lamp that shows a state the user cannot change
+    arGraphic,      // a figure
+    arCanvas,       // a picture the program draws
+};
 
 // Horizontal alignment of text.
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
