@@ -106,6 +106,26 @@ TPanel* NewPanel(TAliasForm* form, const char* name, TAlign align, int height, s
     return panel;
 }
 
+// What a screen reader calls a control: the caption beside it, without its colon.
+void NameAfter(TControl* control, const TLabel* label)
+{
+    std::string name = label->Caption();
+    if (!name.empty() && name.back() == ':')
+        name.pop_back();
+    control->SetAccessibleName(name);
+}
+
+// A display switch for the keyboard and the screen reader: named after its caption, Alt with
+// the key clicks it.
+void DescribeSwitch(TALed* led, const TLabel* label, char key, const char* trace)
+{
+    NameAfter(led, label);
+    led->SetAccessibleRole(arCheckBox);
+    led->SetClickKey(key);
+    led->SetAccessibleDescription(std::string("Shows the ") + trace + " in the viewport; Alt+" + key
+        + " switches it on and off");
+}
+
 } // namespace
 
 void TAliasForm::CreateControls()
@@ -253,6 +273,39 @@ void TAliasForm::CreateControls()
     Panel2->SetTabOrder(1);
     Panel3->SetTabOrder(2);
     Panel4->SetTabOrder(3);
+
+    // For the keyboard and the screen reader: each field, lamp and frame is named after the
+    // caption beside it, and the four display switches take Alt with their initial. Captions
+    // and the tab order stay as they are.
+    NameAfter(EditSampleRate, Label3);
+    NameAfter(EditSignalFrequency, Label4);
+    NameAfter(EditSignalAmplitude, Label5);
+    NameAfter(EditSignalPhase, Label6);
+    NameAfter(EditViewportCycles, Label7);
+    NameAfter(EditViewportBits, Label8);
+    NameAfter(EditViewportAmplitudeZoom, Label9);
+    DescribeSwitch(ALedInput, Label10, 'I', "input sine");
+    DescribeSwitch(ALedDigital, Label13, 'D', "quantised samples");
+    DescribeSwitch(ALedOutput, Label15, 'O', "output, the samples joined by straight lines");
+    DescribeSwitch(ALedDifference, Label16, 'E', "error, the input minus the output");
+    NameAfter(ALed4, Label18);
+    NameAfter(ALed5, Label19);
+    NameAfter(ALed6, Label21);
+    NameAfter(ALed7, Label22);
+    for (TALed* indicator : {ALed4, ALed5, ALed6, ALed7})
+        indicator->SetAccessibleDescription("Lit for the reconstruction that the output trace uses");
+    NameAfter(Shape1, Label12);
+    NameAfter(Shape2, Label14);
+    Button3D1->SetAccessibleDescription("Draws the viewport again from the fields; Enter in a field does the same");
+    Button3D2->SetAccessibleDescription("Shows the information window");
+    Panel2->SetAccessibleName("Title");
+    Panel1->SetAccessibleName("Parameters");
+    Panel3->SetAccessibleName("Status line");
+    Panel4->SetAccessibleName("Viewport area");
+    LabelMeasure->SetAccessibleDescription(
+        "The span of a drag across the viewport: samples, seconds and the matching frequency");
+    PaintBox1->SetAccessibleName("Viewport");
+    PaintBox1->SetAccessibleDescription("The traces; drag across it with the mouse to measure a span");
 
     // Bound last: the resize handler reads the fields and switches made above.
     OnResize = [this](TObject* Sender) { FormResize(Sender); };

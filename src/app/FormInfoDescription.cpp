@@ -72,5 +72,13 @@ void TFormInfo::CreateControls()
     Label3D21 = NewLine(this, "Label3D21", "Questions and ideas: see the project's issue tracker");
     Label3D11 = NewLine(this, "Label3D11", "Project page: corvelle.example.org");
 
+    // A screen reader reads the lines as text, and the rules between the paragraphs as
+    // separators, not as a row of underscores.
+    Panel1->SetAccessibleName("Information");
+    for (TLabel3D* rule : {Label3D10, Label3D15, Label3D4}) {
+        rule->SetAccessibleRole(arSeparator);
+        rule->SetAccessibleName("");
+    }
+
     Loaded();
 }
