@@ -1,0 +1,55 @@
+#pragma once
+// TSoundOutput: plays a buffer of mono samples on the desktop's default audio output.
+//
+// Playing never waits: Play hands the samples to the device and returns at once; the sound
+// runs while the message loop runs, and OnFinished is raised on the user-interface thread
+// when it has ended (played out, stopped by Stop or another Play, or broken off by the
+// device). Without an audio device Available() is false, DeviceRate() is 0 and Play refuses
+// with a reason in ErrorText(); nothing blocks on a device that is missing or gone.
+//
+// Samples are reals, full scale -1 to +1 (beyond that they are clipped), at the rate given
+// to Play, which should be the device's own (DeviceRate), so that the desktop's mixer has
+// nothing to resample. They go out as 16-bit integers; a device that wants more channels
+// gets the same sample on each.
+
+#include "platform/Component.h"
+#include "platform/Types.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class TSoundOutput : public TComponent {
+public:
+    explicit TSoundOutput(TComponent* AOwner);
+    ~TSoundOutput() override;
+
+    // Whether the desktop has an audio output now; asked afresh on each call.
+    bool Available() const;
+    // The output's name as the desktop shows it ("" without one).
+    std::string DeviceName() const;
+    // The output's own sample rate in hertz (0 without one).
+    int DeviceRate() const;
+
+    // Starts playing the samples, taken at rateHz; a sound that is still playing is stopped
+    // first. Returns false, with the reason in ErrorText, when no sound starts (no device,
+    // an empty buffer, a rate or format the device refuses).
+    bool Play(const std::vector<double>& samples, int rateHz);
+    // Stops the sound now; does nothing when nothing plays.
+    void Stop();
+    bool Playing() const;
+    // Frames of the current (or last) sound that the device has taken so far.
+    std::int64_t ProcessedFrames() const;
+    // Why the last Play refused or the last sound broke off ("" when it played out).
+    const std::string& ErrorText() const { return errorText_; }
+
+    TNotifyEvent OnFinished;
+
+private:
+    struct Engine;
+    void Finished(const std::string& error);
+
+    std::unique_ptr<Engine> engine_;
+    std::string errorText_;
+};

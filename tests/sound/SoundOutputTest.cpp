@@ -1,0 +1,172 @@
+// Sound through a real PulseAudio server whose only output is a null sink: what the program
+// plays is recorded back from the sink's monitor by the server's own recorder, and must be
+// the tone, at its level, for its length.
+
+#include "platform/Application.h"
+#include "platform/SoundOutput.h"
+
+#include <QProcess>
+#include <QTest>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+// Before anything asks for the audio devices: the tests' own server, never the desktop's.
+const bool serverChosen = [] {
+    setenv("PULSE_SERVER", CORVELLE_PULSE_SERVER, 1);
+    return true;
+}();
+
+constexpr int kRecordRate = 48000;
+
+std::vector<double> Tone(double hz, double amplitude, double seconds, int rate)
+{
+    std::vector<double> samples(static_cast<std::size_t>(seconds * rate));
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = (amplitude * std::sin(2 * std::numbers::pi * hz * double(n) / rate));
+    return samples;
+}
+
+// The amplitude of the component at hz (a single-bin DFT).
+double AmplitudeAt(const std::vector<double>& x, double hz, int rate)
+{
+    double re = 0, im = 0;
+    for (std::size_t n = 0; n < x.size(); ++n) {
+        const double phase = 2 * std::numbers::pi * hz * double(n) / rate;
+        re += x[n] * std::cos(phase);
+        im -= x[n] * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / double(x.size());
+}
+
+int SourceOutputs()
+{
+    QProcess pactl;
+    pactl.start("pactl", {"list", "short", "source-outputs"});
+    pactl.waitForFinished(5000);
+    return pactl.readAllStandardOutput().count('\n');
+}
+
+// Records the null sink's monitor (mono, 16 bits, 48 kHz) from start to Stop.
+class MonitorRecorder {
+public:
+    MonitorRecorder()
+    {
+        const int before = SourceOutputs();
+        process_.start("parec", {"--device=corvelle_null.monitor", "--format=s16le", "--channels=1",
+                                    "--rate=" + QString::number(kRecordRate), "--raw", "--latency-msec=20"});
+        EXPECT_TRUE(process_.waitForStarted(5000));
+        // Recording once the server lists the recorder's stream.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return SourceOutputs() > before; }, 10000));
+    }
+    ~MonitorRecorder()
+    {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+    std::vector<double> Stop()
+    {
+        process_.terminate();
+        process_.waitForFinished(5000);
+        const QByteArray bytes = process_.readAllStandardOutput();
+        std::vector<double> samples(static_cast<std::size_t>(bytes.size() / 2));
+        const auto* raw = reinterpret_cast<const std::int16_t*>(bytes.constData());
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = raw[i] / 32768.0;
+        return samples;
+    }
+
+private:
+    QProcess process_;
+};
+
+class SoundOutputTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        Application->Initialize();
+        sound.OnFinished = [this](TObject*) { ++finished; };
+        ASSERT_TRUE(sound.Available()) << "no PulseAudio server at " << CORVELLE_PULSE_SERVER;
+    }
+    TSoundOutput sound{nullptr};
+    int finished = 0;
+};
+
+TEST_F(SoundOutputTest, TheSinkTakesEveryFrameOfTheToneAtItsLevel)
+{
+    const int rate = sound.DeviceRate();
+    ASSERT_EQ(rate, 48000); // the null sink's own rate
+    const double seconds = 0.6;
+    // A tenth of a second of silence first: the monitor starts recording only when the sink
+    // has something to play, and may miss the first few milliseconds of it.
+    std::vector<double> tone(static_cast<std::size_t>(rate / 10), 0.0);
+    const std::vector<double> sine = Tone(1000, 0.5, seconds, rate);
+    tone.insert(tone.end(), sine.begin(), sine.end());
+
+    MonitorRecorder recorder;
+    ASSERT_TRUE(sound.Play(tone, rate)) << sound.ErrorText();
+    EXPECT_TRUE(sound.Playing()); // Play returned at once, the sound goes on
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 20000));
+    QTest::qWait(300); // the last frames reach the monitor
+    const std::vector<double> recorded = recorder.Stop();
+
+    EXPECT_EQ(finished, 1);
+    EXPECT_FALSE(sound.Playing());
+    EXPECT_EQ(sound.ErrorText(), "");
+    EXPECT_EQ(sound.ProcessedFrames(), static_cast<std::int64_t>(tone.size()));
+
+    // Where the tone is in the recording: from the first to the last loud sample.
+    std::size_t first = recorded.size(), last = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        if (std::abs(recorded[i]) > 0.25) {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first, last) << "the monitor heard nothing in " << recorded.size() << " samples";
+    EXPECT_NEAR(double(last - first) / kRecordRate, seconds, 0.001);
+
+    // Its middle is the 1 kHz tone at amplitude 0.5, and nothing else of note.
+    const std::vector<double> middle(recorded.begin() + std::ptrdiff_t(first + kRecordRate / 10),
+        recorded.begin() + std::ptrdiff_t(first + kRecordRate / 10 + kRecordRate / 5));
+    EXPECT_NEAR(AmplitudeAt(middle, 1000, kRecordRate), 0.5, 0.01);
+    EXPECT_LT(AmplitudeAt(middle, 2000, kRecordRate), 0.005);
+    EXPECT_LT(AmplitudeAt(middle, 1500, kRecordRate), 0.005);
+}
+
+TEST_F(SoundOutputTest, StopEndsTheSoundAtOnceAndAnotherPlayReplacesIt)
+{
+    const int rate = sound.DeviceRate();
+    const std::vector<double> tone = Tone(440, 0.25, 5, rate);
+    ASSERT_TRUE(sound.Play(tone, rate));
+    QTest::qWait(200);
+    sound.Stop();
+    EXPECT_FALSE(sound.Playing());
+    EXPECT_EQ(finished, 1);
+    EXPECT_LT(sound.ProcessedFrames(), static_cast<std::int64_t>(tone.size()));
+    sound.Stop(); // nothing plays: nothing happens
+    EXPECT_EQ(finished, 1);
+
+    ASSERT_TRUE(sound.Play(tone, rate));
+    ASSERT_TRUE(sound.Play(Tone(440, 0.25, 0.1, rate), rate)); // the first one ends
+    EXPECT_EQ(finished, 2);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 3; }, 20000));
+    QTest::qWait(100);
+    EXPECT_EQ(finished, 3); // one end for each sound
+}
+
+TEST_F(SoundOutputTest, RefusesWhatItCannotPlayAndSaysWhy)
+{
+    EXPECT_FALSE(sound.Play({}, sound.DeviceRate()));
+    EXPECT_EQ(sound.ErrorText(), "Nothing to play");
+    EXPECT_FALSE(sound.Play(Tone(440, 0.5, 0.1, 48000), 0));
+    EXPECT_EQ(sound.ErrorText(), "The audio device cannot play 0 samples per second");
+    EXPECT_FALSE(sound.Playing());
+    EXPECT_EQ(finished, 0);
+}
+
+} // namespace
