@@ -8,8 +8,19 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdint>
+#include <dirent.h>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <set>
 #include <string>
+#include <string_view>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -213,9 +224,176 @@ TEST_F(RenderTool, HelpExplainsEveryOption)
     EXPECT_EQ(Render({"-h"}).out, r.out);
 }
 
-TEST_F(RenderTool, ReportsAFileItCannotWrite)
+namespace {
+
+// Runs the tool with arguments passed as bytes, as a shell passes them. `limit`, run in the
+// child before the tool starts, sets the limits of the process. A tool that does not end
+// within a minute is killed and counts as a hang.
+Result RenderBytes(const std::vector<std::string>& args, const std::function<void()>& limit = {})
 {
-    const Result r = Render({"-o", dir_.filePath("no/such/folder/out.png")});
-    EXPECT_EQ(r.status, 3);
-    EXPECT_NE(r.err.find("cannot write"), std::string::npos);
+    QTemporaryDir capture;
+    const std::string out = capture.filePath("stdout").toStdString(), err = capture.filePath("stderr").toStdString();
+    std::vector<std::string> argv = {CORVELLE_RENDER};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> pointers;
+    for (std::string& a : argv)
+        pointers.push_back(a.data());
+    pointers.push_back(nullptr);
+
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+        ::dup2(o, 1);
+        ::dup2(e, 2);
+        if (limit)
+            limit();
+        ::execv(pointers[0], pointers.data());
+        ::_exit(127);
+    }
+    Result r;
+    int status = 0;
+    pid_t done = 0;
+    for (int waited = 0; waited < 6000 && (done = ::waitpid(pid, &status, WNOHANG)) == 0; ++waited)
+        ::usleep(10000);
+    if (done == 0) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+        ADD_FAILURE() << "the tool did not end";
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    QFile o(QString::fromStdString(out)), e(QString::fromStdString(err));
+    if (o.open(QIODevice::ReadOnly))
+        r.out = o.readAll().toStdString();
+    if (e.open(QIODevice::ReadOnly))
+        r.err = e.readAll().toStdString();
+    return r;
+}
+
+// In the child: run as an unprivileged user from here on (nothing to do when the tests
+// already run as one), so that permissions hold as they hold for a user.
+void BecomeUnprivileged()
+{
+    if (::geteuid() != 0)
+        return;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+        ::_exit(126);
+}
+
+std::string ReadBytes(const std::string& path)
+{
+    QFile f(QFile::decodeName(path.c_str()));
+    return f.open(QIODevice::ReadOnly) ? f.readAll().toStdString() : std::string("(none)");
+}
+
+// Every name in a folder, hidden ones too: a temporary file left behind shows here.
+std::set<std::string> Names(const std::string& folder)
+{
+    std::set<std::string> names;
+    if (DIR* d = ::opendir(folder.c_str())) {
+        while (const dirent* e = ::readdir(d))
+            if (std::string_view(e->d_name) != "." && std::string_view(e->d_name) != "..")
+                names.insert(e->d_name);
+        ::closedir(d);
+    }
+    return names;
+}
+
+} // namespace
+
+TEST_F(RenderTool, AFailedWriteSaysWhyAndLeavesTheOldFileOrNone)
+{
+    const std::string dir = dir_.path().toStdString();
+    ::chmod(dir.c_str(), 0777); // the unprivileged runs write here too
+    const std::string old = dir + "/existing.png", locked = dir + "/locked", readOnly = dir + "/read-only.png";
+    const std::string oldBytes = "an older picture";
+    const auto putOld = [&] {
+        QFile f(QString::fromStdString(old));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(oldBytes.data(), static_cast<qint64>(oldBytes.size()));
+    };
+    ::mkdir(locked.c_str(), 0555);
+    {
+        QFile f(QString::fromStdString(readOnly));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(oldBytes.data(), static_cast<qint64>(oldBytes.size()));
+    }
+    ::chmod(readOnly.c_str(), 0444);
+    const auto sizeLimit = [] {
+        rlimit limit {34 * 1024, 34 * 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const std::vector<std::string> big = {"--size", "2000x2000", "--cycles", "3", "--show", "input,digital,output,error"};
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        std::string path;
+        std::function<void()> limit;
+        std::string reason;
+    } cases[] = {
+        {"full device", {}, "/dev/full", {}, "No space left on device"},
+        {"size limit over an old file", big, old, sizeLimit, "File too large"},
+        {"directory", {}, dir, {}, "Is a directory"},
+        {"missing folder", {}, dir + "/no/such/folder/out.png", {}, "No such file or directory"},
+        {"read-only folder", {}, locked + "/out.png", BecomeUnprivileged, "Permission denied"},
+        {"read-only file", {}, readOnly, BecomeUnprivileged, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        putOld();
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", c.path});
+        const Result r = RenderBytes(args, c.limit);
+        EXPECT_EQ(r.status, 3);
+        EXPECT_EQ(r.err, "corvelle-render: cannot write " + c.path + ": " + c.reason + "\n");
+        EXPECT_EQ(ReadBytes(old), oldBytes);
+        EXPECT_EQ(ReadBytes(readOnly), oldBytes);
+        EXPECT_EQ(Names(dir), (std::set<std::string>{"existing.png", "locked", "read-only.png"}));
+        EXPECT_EQ(Names(locked), std::set<std::string>{});
+    }
+    ::chmod(readOnly.c_str(), 0644);
+
+    // Within the limit, the old file is replaced by the whole picture.
+    const Result fits = RenderBytes({"-o", old}, sizeLimit);
+    EXPECT_EQ(fits.status, 0) << fits.err;
+    EXPECT_EQ(QImage(QString::fromStdString(old)).size(), QSize(624, 180));
+}
+
+TEST_F(RenderTool, NamesGoToTheSystemAsTheBytesGiven)
+{
+    const std::string dir = dir_.path().toStdString();
+    // Two names that are not UTF-8 and differ only in the byte that is not.
+    for (const std::string name : {"lat\xe9.png", "lat\xe8.png"}) {
+        const Result r = RenderBytes({"-o", dir + "/" + name});
+        EXPECT_EQ(r.status, 0) << r.err;
+    }
+    EXPECT_EQ(Names(dir), (std::set<std::string>{"lat\xe9.png", "lat\xe8.png"}));
+
+    // A device is written in place: the picture can go down a pipe.
+    const Result piped = RenderBytes({"--size", "10x10", "-o", "/dev/stdout"});
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(piped.out.starts_with("\x89PNG\r\n\x1a\n"));
+}
+
+TEST_F(RenderTool, EndsWhenItMayStartNoThread)
+{
+    // One process for the user, the tool itself: no worker thread can start, and the
+    // picture must still be written (sizes from the help's example to the largest).
+    const std::string dir = dir_.path().toStdString();
+    ::chmod(dir.c_str(), 0777);
+    const auto oneProcess = [] {
+        BecomeUnprivileged();
+        rlimit limit {1, 1};
+        ::setrlimit(RLIMIT_NPROC, &limit);
+        // The leak check at the end needs a thread of its own.
+        ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+    };
+    for (const char* size : {"960x240", "4000x4000"}) {
+        SCOPED_TRACE(size);
+        const Result r = RenderBytes({"--size", size, "-o", dir + "/x.png"}, oneProcess);
+        EXPECT_EQ(r.status, 0) << r.err;
+        const PngHeader h = ReadHeader(dir_.filePath("x.png"));
+        EXPECT_EQ(std::to_string(h.width) + "x" + std::to_string(h.height), size);
+    }
 }

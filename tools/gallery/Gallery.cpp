@@ -9,13 +9,17 @@
 #include "controls/Button3DPainter.h"
 #include "controls/Label3DPainter.h"
 #include "platform/Application.h"
+#include "platform/FileWrite.h"
 #include "platform/Form.h"
 #include "platform/QtBridge.h"
 #include "version/Version.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
 #include <QPainter>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
@@ -245,6 +249,8 @@ int main(int argc, char** argv)
     if (const auto status = ParseCommandLine(argc, argv, output))
         return *status;
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    // Past a file-size limit a write then fails with its reason instead of killing the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     Application->Initialize();
 
     QImage surface(kWidth, 520, QImage::Format_RGB32);
@@ -257,8 +263,17 @@ int main(int argc, char** argv)
 
     const QImage picture = surface.copy(0, 0, kWidth, y)
                                .scaled(kWidth * kScale, y * kScale, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    if (!picture.save(QString::fromStdString(output), "PNG")) {
-        std::fprintf(stderr, "corvelle-gallery: cannot write %s\n", output.c_str());
+    // Made in memory, then written whole: a file that cannot be written is never left half done.
+    QByteArray png;
+    QBuffer buffer(&png);
+    if (picture.isNull() || !buffer.open(QIODevice::WriteOnly) || !picture.save(&buffer, "PNG")) {
+        std::fprintf(stderr, "corvelle-gallery: cannot write %s: not enough memory for the picture\n", output.c_str());
+        return 1;
+    }
+    const FileWriteResult written
+        = WriteFileWhole(output, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (!written) {
+        std::fprintf(stderr, "corvelle-gallery: cannot write %s: %s\n", output.c_str(), written.Reason.c_str());
         return 1;
     }
     return 0;

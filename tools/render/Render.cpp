@@ -4,14 +4,18 @@
 #include "app/ViewportRendering.h"
 #include "gfx/Canvas.h"
 #include "platform/Exceptions.h"
+#include "platform/FileWrite.h"
 #include "version/Version.h"
 
+#include <QBuffer>
+#include <QByteArray>
 #include <QImage>
-#include <QString>
 
 #include <charconv>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -68,7 +72,8 @@ Exit status:
      writes nothing; a fault while painting writes the picture as far as it was
      drawn (where nothing was drawn, the grey of the window shows)
   2  an unknown option or a malformed value; nothing is written
-  3  the picture could not be written
+  3  the picture could not be written; the reason is printed on standard error,
+     and a FILE that existed is left as it was
 
 Examples:
   corvelle-render -o default.png
@@ -220,6 +225,8 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
 
 int main(int argc, char** argv)
 {
+    // Past a file-size limit a write then fails with its reason instead of killing the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options options;
     if (const auto status = Parse(argc, argv, options))
         return *status;
@@ -235,7 +242,8 @@ int main(int argc, char** argv)
 
     QImage image(options.width, options.height, QImage::Format_RGB32);
     if (image.isNull()) {
-        std::fprintf(stderr, "corvelle-render: not enough memory for a %dx%d picture\n", options.width, options.height);
+        std::fprintf(stderr, "corvelle-render: not enough memory for a %d x %d picture\n", options.width,
+            options.height);
         return kExitWrite;
     }
     // The viewport lies on a panel of the window's button face: that shows where a fault
@@ -250,8 +258,27 @@ int main(int argc, char** argv)
         status = kExitFault;
     }
 
-    if (!image.convertToFormat(QImage::Format_RGB888).save(QString::fromStdString(options.output), "PNG")) {
-        std::fprintf(stderr, "corvelle-render: cannot write %s\n", options.output.c_str());
+    // The PNG is made in memory and then written whole, so that a file that cannot be
+    // written is never left half done. The surface is encoded as it is: the PNG writer
+    // stores 32-bit RGB as 8-bit RGB row by row, where a conversion of the whole picture
+    // would wait for worker threads that a process limit may never let start.
+    QByteArray png;
+    bool encoded = false;
+    try {
+        QBuffer buffer(&png);
+        encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
+    } catch (const std::bad_alloc&) {
+    }
+    if (!encoded) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the PNG data\n",
+            options.output.c_str());
+        return kExitWrite;
+    }
+    const FileWriteResult written
+        = WriteFileWhole(options.output, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (!written) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(),
+            written.Reason.c_str());
         return kExitWrite;
     }
     return status;
