@@ -20,10 +20,24 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <string>
 #include <vector>
 
 namespace apptest {
+
+// The status text of a measured span, as "%1.2e" writes each number in the C locale: the
+// program writes a decimal point whatever the user's locale, so the expected text must not
+// come from a formatter that follows it (a German desktop's snprintf writes "8,00e+00").
+inline std::string MeasurementText(double samples, double seconds)
+{
+    const auto number = [](double value) {
+        char text[64];
+        const auto end = std::to_chars(text, text + sizeof text, value, std::chars_format::scientific, 2).ptr;
+        return std::string(text, end);
+    };
+    return number(samples) + " samples\t" + number(seconds) + " seconds\t" + number(1 / seconds) + " Hz";
+}
 
 // A message box that the program would have opened.
 struct Dialog {

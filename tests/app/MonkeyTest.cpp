@@ -539,9 +539,7 @@ protected:
     {
         const double samples = std::floor(pixels / (width / (10 * 44100.0 / 8000)));
         const double seconds = samples / 44100;
-        char text[128];
-        std::snprintf(text, sizeof text, "%1.2e samples\t%1.2e seconds\t%1.2e Hz", samples, seconds, 1 / seconds);
-        return text;
+        return apptest::MeasurementText(samples, seconds);
     }
 
     // Whether the text is what the measurement writes: three numbers as "%1.2e" makes them

@@ -4,7 +4,6 @@
 #include "AppWindows.h"
 
 #include <cmath>
-#include <cstdio>
 
 namespace {
 
@@ -20,9 +19,7 @@ std::string Expected(int pixels)
 {
     const double samples = std::floor(pixels / (624 / (10 * 44100.0 / 8000)));
     const double seconds = samples / 44100;
-    char text[128];
-    std::snprintf(text, sizeof text, "%1.2e samples\t%1.2e seconds\t%1.2e Hz", samples, seconds, 1 / seconds);
-    return text;
+    return apptest::MeasurementText(samples, seconds);
 }
 
 TEST_F(ViewportDragTest, ShowsTheSpanInWholeSamplesSecondsAndHertz)

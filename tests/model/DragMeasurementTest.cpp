@@ -75,7 +75,6 @@ TEST(MeasureDrag, FaultsWithoutChecks)
 TEST(MeasureDrag, WritesAPointWhateverTheLocale)
 {
     const CommaLocale comma;
-    if (!comma.Installed())
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    SKIP_WITHOUT_COMMA_LOCALE(comma);
     EXPECT_EQ(MeasureDrag(200, 300, 624, Defaults()), "8.00e+00 samples\t1.81e-04 seconds\t5.51e+03 Hz");
 }

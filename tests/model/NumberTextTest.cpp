@@ -97,8 +97,7 @@ TEST(TextToNumber, IgnoresTheLocale)
 {
     // Only where a locale with a decimal comma is installed.
     const CommaLocale comma;
-    if (!comma.Installed())
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    SKIP_WITHOUT_COMMA_LOCALE(comma);
     EXPECT_EQ(TextToNumber("44.1e3"), 44100);
     EXPECT_EQ(TextToNumber("44,1e3"), 44);
 }
