@@ -272,10 +272,20 @@ QStringList startupMessages;
 
 // While the toolkit starts, its messages are held back: when it cannot open a display the
 // user gets one line and an ordinary exit instead of an abort; otherwise they are passed on.
+// The line ends with the toolkit's own reason: what it warned of on the way ("could not
+// connect to display", a platform plugin that does not exist), else the first line of its
+// fatal message.
 void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QString& message)
 {
     if (type == QtFatalMsg && initializing) {
-        std::fprintf(stderr, "%s: cannot open a display\n", program_invocation_short_name);
+        QStringList reasons;
+        for (const QString& held : std::as_const(startupMessages))
+            if (!held.trimmed().isEmpty())
+                reasons.append(held.simplified());
+        if (reasons.isEmpty())
+            reasons.append(message.section(QLatin1Char('\n'), 0, 0).simplified());
+        std::fprintf(stderr, "%s: cannot open a display: %s\n", program_invocation_short_name,
+            qPrintable(reasons.join(QStringLiteral("; "))));
         std::_Exit(1);
     }
     startupMessages.append(message);
