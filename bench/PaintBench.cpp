@@ -2,7 +2,7 @@
 // the default picture, all four traces, and the slowest parameter sets known, each named
 // "<benchmark>/<WIDTH>x<HEIGHT>" (or "PaintWorst/<set>/<WIDTH>x<HEIGHT>") so that the JSON
 // output can be read by a script.
-#include "app/ViewportRendering.h"
+#include "model/ViewportRendering.h"
 #include "gfx/Canvas.h"
 
 #include <QImage>

@@ -4,8 +4,8 @@
 // gives an infinity, TextToNumber must raise EOverflow instead; any other exception, or a
 // number where strtod reads none, is a fault.
 
-#include "app/NumberText.h"
-#include "platform/Exceptions.h"
+#include "model/NumberText.h"
+#include "platform_base/Exceptions.h"
 
 #include <cerrno>
 #include <cmath>

@@ -12,11 +12,11 @@
 // Missing lines keep the values that the main window starts with. Sizes above 4096 are
 // taken as 4096.
 
-#include "app/DragMeasurement.h"
-#include "app/SignalParameters.h"
-#include "app/ViewportRendering.h"
+#include "model/DragMeasurement.h"
+#include "model/SignalParameters.h"
+#include "model/ViewportRendering.h"
 #include "gfx/Canvas.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <QImage>
 

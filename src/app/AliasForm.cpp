@@ -1,11 +1,11 @@
 #include "app/AliasForm.h"
 
-#include "app/DragMeasurement.h"
+#include "model/DragMeasurement.h"
 #include "app/FormInfo.h"
-#include "app/ViewportRendering.h"
+#include "model/ViewportRendering.h"
 #include "controls/ALed.h"
 #include "platform/Edit.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/Label.h"
 #include "platform/PaintBox.h"
 

@@ -4,8 +4,8 @@
 // Its controls and their settings live in the window description (AliasFormDescription.cpp);
 // this class holds what the handlers work on.
 
-#include "app/SignalParameters.h"
-#include "platform/Exceptions.h"
+#include "model/SignalParameters.h"
+#include "platform_base/Exceptions.h"
 #include "platform/Form.h"
 
 #include <optional>

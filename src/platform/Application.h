@@ -13,7 +13,7 @@
 // ended and the message loop runs again.
 
 #include "platform/Component.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <functional>
 #include <string>

@@ -5,7 +5,7 @@
 
 #include "gfx/FontMapping.h"
 #include "platform/Edit.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <QApplication>
 #include <QCloseEvent>

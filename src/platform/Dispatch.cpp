@@ -5,7 +5,7 @@
 #include "platform/PlatformInternals.h"
 
 #include "platform/Edit.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <Qt>
 

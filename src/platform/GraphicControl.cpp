@@ -1,6 +1,6 @@
 #include "platform/GraphicControl.h"
 
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/PlatformInternals.h"
 
 TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner, detail::WidgetKind::Graphic) {}

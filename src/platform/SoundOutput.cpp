@@ -1,7 +1,7 @@
 #include "platform/SoundOutput.h"
 
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

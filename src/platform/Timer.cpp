@@ -1,7 +1,7 @@
 #include "platform/Timer.h"
 
 #include "platform/Application.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/PlatformInternals.h"
 
 #include <QObject>

@@ -1,6 +1,6 @@
 #include "platform/WinControl.h"
 
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/Form.h"
 #include "platform/PlatformInternals.h"
 

@@ -6,7 +6,7 @@
 #include "LedLetters.h"
 #include "PixelArt.h"
 
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/Timer.h"
 
 #include <QTest>

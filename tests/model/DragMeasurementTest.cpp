@@ -1,7 +1,7 @@
 // The status-line text of a drag across the viewport.
 #include "CommaLocale.h"
-#include "app/DragMeasurement.h"
-#include "platform/Exceptions.h"
+#include "model/DragMeasurement.h"
+#include "platform_base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

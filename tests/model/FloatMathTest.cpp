@@ -1,6 +1,6 @@
 // The checked arithmetic raises what a floating-point unit with division by zero, overflow
 // and invalid operation unmasked would raise, and nothing else.
-#include "platform/FloatMath.h"
+#include "platform_base/FloatMath.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Field texts read by the C atof grammar, correctly rounded, whatever the locale.
 #include "CommaLocale.h"
-#include "app/NumberText.h"
-#include "platform/Exceptions.h"
+#include "model/NumberText.h"
+#include "platform_base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

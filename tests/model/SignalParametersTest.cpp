@@ -1,6 +1,6 @@
 // Reading the seven field texts and four display switches into SignalParameters.
-#include "app/SignalParameters.h"
-#include "platform/Exceptions.h"
+#include "model/SignalParameters.h"
+#include "platform_base/Exceptions.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // The viewport picture, checked against pixels worked out here: a straight painting of
 // every step with plain arithmetic, and the figures of the default picture.
-#include "app/ViewportRendering.h"
+#include "model/ViewportRendering.h"
 #include "gfx/Canvas.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <QImage>
 #include <gtest/gtest.h>

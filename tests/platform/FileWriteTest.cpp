@@ -1,5 +1,5 @@
 // The whole-or-nothing file write: what is left on disk after success and after each failure.
-#include "platform/FileWrite.h"
+#include "platform_base/FileWrite.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "platform/Button.h"
 #include "platform/Edit.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/Panel.h"
 
 #include "PlatformTestSupport.h"

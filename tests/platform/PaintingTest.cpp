@@ -1,7 +1,7 @@
 // Painting of window-less controls: later or now, what an immediate draw keeps, what shows
 // through, and where exceptions from a paint go.
 
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/GraphicControl.h"
 
 #include "PlatformTestSupport.h"

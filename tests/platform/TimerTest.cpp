@@ -1,7 +1,7 @@
 // The timer: when it is armed, that it ticks, the restart of its countdown, and where an
 // exception from its handler goes.
 
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 #include "platform/Timer.h"
 
 #include "PlatformTestSupport.h"

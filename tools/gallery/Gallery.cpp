@@ -9,7 +9,7 @@
 #include "controls/Button3DPainter.h"
 #include "controls/Label3DPainter.h"
 #include "platform/Application.h"
-#include "platform/FileWrite.h"
+#include "platform_base/FileWrite.h"
 #include "platform/Form.h"
 #include "platform/QtBridge.h"
 #include "version/Version.h"

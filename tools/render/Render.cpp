@@ -1,10 +1,10 @@
 // corvelle-render: paints Corvelle's viewport from the parameters given on the command
 // line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG.
-#include "app/SignalParameters.h"
-#include "app/ViewportRendering.h"
+#include "model/SignalParameters.h"
+#include "model/ViewportRendering.h"
 #include "gfx/Canvas.h"
-#include "platform/Exceptions.h"
-#include "platform/FileWrite.h"
+#include "platform_base/Exceptions.h"
+#include "platform_base/FileWrite.h"
 #include "version/Version.h"
 
 #include <QBuffer>

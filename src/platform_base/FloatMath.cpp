@@ -1,4 +1,4 @@
-#include "platform/FloatMath.h"
+#include "platform_base/FloatMath.h"
 
 #include <cmath>
 #include <limits>

@@ -1,6 +1,6 @@
-#include "app/DragMeasurement.h"
+#include "model/DragMeasurement.h"
 
-#include "platform/FloatMath.h"
+#include "platform_base/FloatMath.h"
 
 #include <clocale>
 #include <cmath>

@@ -3,7 +3,7 @@
 // SignalParameters (the quantised samples as blue bars, the lime input sine, the fuchsia
 // output joining the quantised samples, the red error between input and output).
 
-#include "app/SignalParameters.h"
+#include "model/SignalParameters.h"
 
 class TCanvas;
 

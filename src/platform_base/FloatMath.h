@@ -13,7 +13,7 @@
 //
 // Real wraps a double so that expressions read as written while every operation is checked.
 
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 namespace fpu {
 

@@ -1,4 +1,4 @@
-#include "platform/FileWrite.h"
+#include "platform_base/FileWrite.h"
 
 #include <cerrno>
 #include <chrono>

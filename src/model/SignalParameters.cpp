@@ -1,7 +1,7 @@
-#include "app/SignalParameters.h"
+#include "model/SignalParameters.h"
 
-#include "app/NumberText.h"
-#include "platform/FloatMath.h"
+#include "model/NumberText.h"
+#include "platform_base/FloatMath.h"
 
 namespace {
 

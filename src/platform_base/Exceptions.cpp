@@ -1,3 +1,3 @@
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 // The exception classes are defined inline; this unit anchors the library.

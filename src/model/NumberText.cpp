@@ -1,6 +1,6 @@
-#include "app/NumberText.h"
+#include "model/NumberText.h"
 
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <algorithm>
 #include <charconv>

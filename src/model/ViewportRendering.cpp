@@ -1,8 +1,8 @@
-#include "app/ViewportRendering.h"
+#include "model/ViewportRendering.h"
 
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
-#include "platform/FloatMath.h"
+#include "platform_base/FloatMath.h"
 
 #include <algorithm>
 #include <array>

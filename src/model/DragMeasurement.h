@@ -1,7 +1,7 @@
 #pragma once
 // The status-line text of a drag across the viewport.
 
-#include "app/SignalParameters.h"
+#include "model/SignalParameters.h"
 
 #include <optional>
 #include <string>
