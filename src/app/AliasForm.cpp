@@ -41,7 +41,11 @@ ParameterInputs TAliasForm::Inputs() const
     return inputs;
 }
 
-bool TAliasForm::ReadParameters() { return ::ReadParameters(SignalParameters, Inputs()); }
+bool TAliasForm::ReadParameters()
+{
+    ::ReadParameters(SignalParameters, Inputs());
+    return true;
+}
 
 // A resize reads the fields as "Recalculate" does, but it is the platform's doing: its
 // steps report a fault only when it differs from the last one reported.

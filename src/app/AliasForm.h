@@ -82,9 +82,10 @@ public:
     void PaintBox1MouseMove(TObject* Sender, TShiftState Shift, int X, int Y);
     void PaintBox1MouseUp(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y);
 
-    // Reads the seven fields and the four display switches into SignalParameters. Returns
-    // true when every field has been read; a floating-point fault leaves it at the faulting
-    // field with the platform's exception (see ReadParameters in SignalParameters.h).
+    // Reads the seven fields and the four display switches into SignalParameters. A
+    // floating-point fault leaves it at the faulting field with the platform's exception
+    // (see ReadParameters in SignalParameters.h); when it returns, every field has been read
+    // and the result is true. The result stays for the window's callers, which redraw on it.
     bool ReadParameters();
 
     // The numbers the viewport is drawn from, then the drag state.

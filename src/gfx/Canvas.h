@@ -96,13 +96,11 @@ public:
     // The image drawn on; none means every primitive is a no-op. The image must be
     // Format_RGB32, Format_ARGB32 or Format_ARGB32_Premultiplied.
     void SetTarget(QImage* target);
-    QImage* Target() const { return target_; }
     bool HasHandle() const { return target_ != nullptr; }
 
     // Where canvas (0, 0) lies on the image, and the part of the image (in canvas
     // coordinates) that drawing may touch. Without a clip rectangle the whole image is open.
     void SetOrigin(int x, int y) { origin_ = TPoint{x, y}; }
-    TPoint Origin() const { return origin_; }
     void SetClipRect(const TRect& clip) { clip_ = clip; }
     void ResetClip() { clip_.reset(); }
 

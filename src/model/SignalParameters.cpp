@@ -12,7 +12,7 @@ constexpr long double kOneOver360 = 1.0L / 360.0L;
 
 } // namespace
 
-bool ReadParameters(SignalParameters& params, const ParameterInputs& inputs)
+void ReadParameters(SignalParameters& params, const ParameterInputs& inputs)
 {
     params.SampleRate = TextToNumber(inputs.SampleRate);
     params.SignalFrequency = TextToNumber(inputs.SignalFrequency);
@@ -36,5 +36,4 @@ bool ReadParameters(SignalParameters& params, const ParameterInputs& inputs)
     params.ShowDigital = inputs.Digital;
     params.ShowOutput = inputs.Output;
     params.ShowDifference = inputs.Difference;
-    return true;
 }

@@ -40,11 +40,10 @@ struct ParameterInputs {
 };
 
 // Fills params from the inputs, field by field in declaration order, storing each field as
-// soon as its value is known. Nothing is validated, clamped or rounded. Returns true when
-// every field has been stored.
+// soon as its value is known. Nothing is validated, clamped or rounded.
 //
 // A floating-point fault (a number beyond the double range, the phase or the viewport's
 // length overflowing, a signal frequency of 0) raises the platform's exception from the
 // step that faults: the fields before it hold their new values, that field and the ones
 // after it keep their old ones.
-bool ReadParameters(SignalParameters& params, const ParameterInputs& inputs);
+void ReadParameters(SignalParameters& params, const ParameterInputs& inputs);

@@ -31,9 +31,7 @@ inline constexpr unsigned ODA_DRAWENTIRE = 0x0001;
 inline constexpr unsigned ODA_SELECT = 0x0002;
 inline constexpr unsigned ODA_FOCUS = 0x0004;
 inline constexpr unsigned ODS_SELECTED = 0x0001;
-inline constexpr unsigned ODS_GRAYED = 0x0002;
 inline constexpr unsigned ODS_DISABLED = 0x0004;
-inline constexpr unsigned ODS_CHECKED = 0x0008;
 inline constexpr unsigned ODS_FOCUS = 0x0010;
 
 struct TDrawItemStruct {

@@ -186,29 +186,6 @@ void TControl::SetText(const std::string& text)
         detail::AccessibleNameChanged(widget_);
 }
 
-void TControl::SetHint(const std::string& hint)
-{
-    hint_ = hint;
-    widget_->setToolTip(showHint_ ? QString::fromStdString(hint_) : QString());
-}
-
-void TControl::SetShowHint(bool value)
-{
-    showHint_ = value;
-    widget_->setToolTip(showHint_ ? QString::fromStdString(hint_) : QString());
-}
-
-void TControl::SetCursor(TCursor cursor)
-{
-    if (cursor == cursor_)
-        return;
-    cursor_ = cursor;
-    if (cursor == crDefault)
-        widget_->unsetCursor();
-    else
-        widget_->setCursor(detail::CursorShape(cursor));
-}
-
 void TControl::SetAccessibleRole(TAccessibleRole role) { accessibleRole_ = role; }
 
 std::string TControl::AccessibleName() const
@@ -259,19 +236,6 @@ void TControl::Repaint()
         return;
     widget_->Render();
     widget_->repaint();
-}
-
-void TControl::BringToFront()
-{
-    widget_->raise();
-    if (parent_ && !dynamic_cast<TWinControl*>(this)) {
-        // Window-less controls stay below the windowed siblings.
-        for (TControl* sibling : parent_->controls_)
-            if (dynamic_cast<TWinControl*>(sibling)) {
-                widget_->stackUnder(sibling->widget_);
-                break;
-            }
-    }
 }
 
 void TControl::Click()

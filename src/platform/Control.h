@@ -1,7 +1,7 @@
 #pragma once
 // TControl: a visible element of a window. It has bounds in its parent's coordinates, an
 // alignment, visibility, an enabled state, a font and a colour (each optionally taken from
-// the parent), a caption, a hint and a cursor; it can be invalidated (painted later) or
+// the parent) and a caption; it can be invalidated (painted later) or
 // repainted now, and it raises click and mouse events.
 //
 // Every control is backed by one widget of the toolkit, hidden from the callers.
@@ -89,22 +89,12 @@ public:
     const std::string& Text() const { return text_; }
     void SetText(const std::string& text);
 
-    const std::string& Hint() const { return hint_; }
-    void SetHint(const std::string& hint);
-    bool ShowHint() const { return showHint_; }
-    void SetShowHint(bool value);
-
-    TCursor Cursor() const { return cursor_; }
-    void SetCursor(TCursor cursor);
-
     // Paint later: the control is painted in the next paint cycle.
     virtual void Invalidate();
     // Paint now: the control's picture is rebuilt and put on the screen before this
     // returns. Refresh is the same.
     virtual void Repaint();
     void Refresh() { Repaint(); }
-    // Brings the control in front of its siblings of the same kind.
-    void BringToFront();
 
     // The click event and the operation that raises it.
     TNotifyEvent OnClick;
@@ -187,9 +177,6 @@ private:
     TColor color_ = clBtnFace;
     bool parentColor_ = true;
     std::string text_;
-    std::string hint_;
-    bool showHint_ = false;
-    TCursor cursor_ = crDefault;
     int paintCount_ = 0;
     TAccessibleRole accessibleRole_ = arClient;
     std::string accessibleName_;

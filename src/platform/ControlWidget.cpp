@@ -3,7 +3,6 @@
 
 #include "platform/PlatformInternals.h"
 
-#include "gfx/FontMapping.h"
 #include "platform/Edit.h"
 #include "platform_base/Exceptions.h"
 
@@ -327,38 +326,6 @@ void CollectTabOrder(TWinControl* root, std::vector<TWinControl*>& list)
     for (TWinControl* child : children) {
         list.push_back(child);
         CollectTabOrder(child, list);
-    }
-}
-
-QFont QtFont(const TFont& font) { return ToQFont(font); }
-
-Qt::CursorShape CursorShape(TCursor cursor)
-{
-    switch (cursor) {
-    case crNone:
-        return Qt::BlankCursor;
-    case crCross:
-        return Qt::CrossCursor;
-    case crIBeam:
-        return Qt::IBeamCursor;
-    case crSizeAll:
-        return Qt::SizeAllCursor;
-    case crSizeNESW:
-        return Qt::SizeBDiagCursor;
-    case crSizeNS:
-        return Qt::SizeVerCursor;
-    case crSizeNWSE:
-        return Qt::SizeFDiagCursor;
-    case crSizeWE:
-        return Qt::SizeHorCursor;
-    case crHourGlass:
-        return Qt::WaitCursor;
-    case crNo:
-        return Qt::ForbiddenCursor;
-    case crHandPoint:
-        return Qt::PointingHandCursor;
-    default:
-        return Qt::ArrowCursor;
     }
 }
 

@@ -190,7 +190,6 @@ void Dispatch::FocusIn(TControl* control)
             pushButton->Repaint();
             pushButton->pendingAction_ = ODA_DRAWENTIRE;
         }
-        win->DoEnter();
     });
 }
 
@@ -211,7 +210,6 @@ void Dispatch::FocusOut(TControl* control)
             pushButton->Repaint();
             pushButton->pendingAction_ = ODA_DRAWENTIRE;
         }
-        win->DoExit();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "platform/Edit.h"
 
+#include "gfx/FontMapping.h"
 #include "platform/PlatformInternals.h"
 
 #include <QPalette>
@@ -13,7 +14,7 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Edit)
     SetAccessibleRole(arEditableText);
     SetTabStop(true);
     QLineEdit* line = Widget()->LineEdit();
-    line->setFont(detail::QtFont(Font()));
+    line->setFont(ToQFont(Font()));
     CMColorChanged();
     QObject::connect(line, &QLineEdit::textChanged, line, [this](const QString& text) {
         if (Destroying())
@@ -23,20 +24,6 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Edit)
 }
 
 TEdit::~TEdit() = default;
-
-void TEdit::SetReadOnly(bool value)
-{
-    readOnly_ = value;
-    Widget()->LineEdit()->setReadOnly(value);
-}
-
-void TEdit::SetMaxLength(int value)
-{
-    maxLength_ = value;
-    Widget()->LineEdit()->setMaxLength(value > 0 ? value : 32767);
-}
-
-void TEdit::SelectAll() { Widget()->LineEdit()->selectAll(); }
 
 void TEdit::CMTextChanged()
 {
@@ -50,7 +37,7 @@ void TEdit::CMTextChanged()
 
 void TEdit::CMFontChanged()
 {
-    Widget()->LineEdit()->setFont(detail::QtFont(Font()));
+    Widget()->LineEdit()->setFont(ToQFont(Font()));
     CMColorChanged();
 }
 

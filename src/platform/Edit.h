@@ -10,12 +10,6 @@ public:
     explicit TEdit(TComponent* AOwner);
     ~TEdit() override;
 
-    bool ReadOnly() const { return readOnly_; }
-    void SetReadOnly(bool value);
-    int MaxLength() const { return maxLength_; }
-    void SetMaxLength(int value);
-    void SelectAll();
-
     // The text changed, by the user or by SetText.
     TNotifyEvent OnChange;
 
@@ -24,8 +18,4 @@ protected:
     void CMFontChanged() override;
     void CMColorChanged() override;
     void CMEnabledChanged() override;
-
-private:
-    bool readOnly_ = false;
-    int maxLength_ = 0;
 };

@@ -69,14 +69,6 @@ void TCustomLabel::SetWordWrap(bool value)
     Invalidate();
 }
 
-void TCustomLabel::SetLayout(TTextLayout value)
-{
-    if (value == layout_)
-        return;
-    layout_ = value;
-    Invalidate();
-}
-
 void TCustomLabel::Loaded()
 {
     TGraphicControl::Loaded();
@@ -118,14 +110,6 @@ void TCustomLabel::Paint()
     canvas.Brush.SetStyle(bsClear);
     TRect rect = ClientRect();
     const unsigned flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0u) | AlignmentFlag(alignment_);
-    if (layout_ != tlTop) {
-        TRect measured = rect;
-        DoDrawText(measured, flags | DT_CALCRECT);
-        const int textHeight = static_cast<int>(measured.Height());
-        const int offset = layout_ == tlBottom ? static_cast<int>(rect.Height()) - textHeight
-                                               : (static_cast<int>(rect.Height()) - textHeight) / 2;
-        OffsetRect(rect, 0, offset);
-    }
     DoDrawText(rect, flags);
 }
 

@@ -13,10 +13,7 @@
 
 #include "platform/GraphicControl.h"
 
-#include <cstdint>
 #include <string>
-
-enum TTextLayout : std::uint8_t { tlTop, tlCenter, tlBottom };
 
 class TCustomLabel : public TGraphicControl {
 public:
@@ -33,8 +30,6 @@ public:
     void SetShowAccelChar(bool value);
     bool WordWrap() const { return wordWrap_; }
     void SetWordWrap(bool value);
-    TTextLayout Layout() const { return layout_; }
-    void SetLayout(TTextLayout value);
 
     void Loaded() override;
 
@@ -57,7 +52,6 @@ private:
     bool transparent_ = false;
     bool showAccelChar_ = true;
     bool wordWrap_ = false;
-    TTextLayout layout_ = tlTop;
 };
 
 class TLabel : public TCustomLabel {

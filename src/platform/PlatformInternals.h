@@ -118,8 +118,6 @@ public:
     // The control that the left button captured, or null.
     TControl* Capture() const { return capture_; }
     void SetCapture(TControl* control) { capture_ = control; }
-    // The control under the pointer, as last notified.
-    TControl* Hover() const { return hover_; }
     // Sends leave and enter when the control under the pointer has changed.
     void UpdateHover(TControl* now);
     // A control is going away: it is forgotten as capture and hover control.
@@ -174,8 +172,5 @@ void InstallAccessibility();
 void AccessibleNameChanged(ControlWidget* widget);
 void AccessibleDescriptionChanged(ControlWidget* widget);
 void AccessibleStateChanged(ControlWidget* widget);
-
-QFont QtFont(const TFont& font);
-Qt::CursorShape CursorShape(TCursor cursor);
 
 } // namespace detail

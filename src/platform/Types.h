@@ -1,6 +1,6 @@
 #pragma once
 // Types that the events and the controls share: handlers, mouse buttons, shift states,
-// alignments, accessible roles, cursors and modal results.
+// alignments, accessible roles, and modal results.
 
 #include <cstdint>
 #include <functional>
@@ -50,29 +50,8 @@ enum TAccessibleRole : std::uint8_t {
 // Horizontal alignment of text.
 enum TAlignment : std::uint8_t { taLeftJustify, taRightJustify, taCenter };
 
-// Mouse cursors.
-using TCursor = int;
-inline constexpr TCursor crDefault = 0;
-inline constexpr TCursor crNone = -1;
-inline constexpr TCursor crArrow = -2;
-inline constexpr TCursor crCross = -3;
-inline constexpr TCursor crIBeam = -4;
-inline constexpr TCursor crSizeAll = -22;
-inline constexpr TCursor crSizeNESW = -6;
-inline constexpr TCursor crSizeNS = -7;
-inline constexpr TCursor crSizeNWSE = -8;
-inline constexpr TCursor crSizeWE = -9;
-inline constexpr TCursor crHourGlass = -11;
-inline constexpr TCursor crNo = -18;
-inline constexpr TCursor crHandPoint = -21;
-
 // The result of a modal window.
 using TModalResult = int;
 inline constexpr TModalResult mrNone = 0;
 inline constexpr TModalResult mrOk = 1;
 inline constexpr TModalResult mrCancel = 2;
-inline constexpr TModalResult mrAbort = 3;
-inline constexpr TModalResult mrRetry = 4;
-inline constexpr TModalResult mrIgnore = 5;
-inline constexpr TModalResult mrYes = 6;
-inline constexpr TModalResult mrNo = 7;

@@ -202,15 +202,6 @@ const TCreateParams& TWinControl::WindowParams()
     return params_;
 }
 
-void TWinControl::RecreateWnd()
-{
-    paramsValid_ = false;
-    Invalidate();
-}
-
-void TWinControl::DoEnter() {}
-void TWinControl::DoExit() {}
-
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 TCustomControl::~TCustomControl() = default;
 void TCustomControl::Paint() {}

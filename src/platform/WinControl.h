@@ -22,7 +22,6 @@ inline constexpr unsigned BS_TYPEMASK = 0x0F;
 struct TCreateParams {
     std::string Caption;
     unsigned Style = 0;
-    unsigned ExStyle = 0;
     int X = 0;
     int Y = 0;
     int Width = 0;
@@ -62,15 +61,9 @@ protected:
     virtual void CreateParams(TCreateParams& Params);
     // The creation parameters in effect (asks CreateParams the first time).
     const TCreateParams& WindowParams();
-    // Creates the native window again, so that CreateParams is asked again.
-    void RecreateWnd();
 
     // The area that aligned children share; the default is the client rectangle.
     virtual void AdjustClientRect(TRect& rect);
-
-    // Focus notifications.
-    virtual void DoEnter();
-    virtual void DoExit();
 
     TWinControl(TComponent* AOwner, detail::WidgetKind kind);
 

@@ -34,7 +34,7 @@ void ExpectRecord(const SignalParameters& got, const SignalParameters& want)
 SignalParameters Read(const ParameterInputs& inputs)
 {
     SignalParameters p = OldRecord();
-    EXPECT_TRUE(ReadParameters(p, inputs));
+    ReadParameters(p, inputs);
     return p;
 }
 
