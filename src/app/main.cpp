@@ -94,6 +94,7 @@ int main(int argc, char** argv)
         return *status;
     try {
         Application->Initialize();
+        Application->SetDesktopIdentity(kCorvelleDesktopId, ":/icons");
         Application->OnException = ShowOneAtATime;
         Application->CreateForm(AliasForm);
         Application->CreateForm(FormInfo);

@@ -4,7 +4,9 @@
 #include "platform/PlatformInternals.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QMouseEvent>
@@ -309,6 +311,16 @@ void TApplication::Initialize()
     }
     QApplication::setQuitOnLastWindowClosed(false);
     AppEngine::Get();
+}
+
+void TApplication::SetDesktopIdentity(const std::string& DesktopId, const std::string& IconFolder)
+{
+    QGuiApplication::setDesktopFileName(QString::fromStdString(DesktopId));
+    const QDir folder(QString::fromStdString(IconFolder));
+    QIcon icon;
+    for (const QString& picture : folder.entryList(QDir::Files))
+        icon.addFile(folder.filePath(picture));
+    QApplication::setWindowIcon(icon);
 }
 
 void TApplication::FormCreated(TForm* form)

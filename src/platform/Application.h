@@ -33,6 +33,13 @@ public:
     // one line on standard error and ends the process with status 1.
     void Initialize();
 
+    // The program's names on the desktop; set after Initialize, before the first form.
+    // DesktopId is the name of its desktop entry without ".desktop": the Wayland app id,
+    // which ties the windows to the entry and its icon. IconFolder is a folder of embedded
+    // resources (":/..."), the window icon's pictures, one for each size; every window
+    // shows them.
+    void SetDesktopIdentity(const std::string& DesktopId, const std::string& IconFolder);
+
     // Creates a form owned by the application and stores it in Reference; the first form
     // created becomes the main form.
     template <class T>

@@ -4,6 +4,8 @@
 //   corvelle-x11-probe shot FILE.png [TITLE] photographs the screen (or just that window)
 //   corvelle-x11-probe viewport FILE.png     finds the viewport on a photograph
 //   corvelle-x11-probe close TITLE           asks the window to close, as a close button does
+//   corvelle-x11-probe icon TITLE FILE.png... the window offers each picture as its icon
+//                                            (_NET_WM_ICON), pixel for pixel
 //
 // Each exits with 0 on success and 1 with one line on standard error otherwise.
 
@@ -11,6 +13,7 @@
 #include <QImage>
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
 #include <algorithm>
@@ -163,6 +166,66 @@ int Close(Display* display, const char* title)
     return 0;
 }
 
+// Every picture must be among the window's icons at its own size, with the same pixels
+// (the property holds non-premultiplied ARGB; where a pixel is fully transparent, its
+// colour does not matter).
+int Icon(Display* display, const char* title, char** files, int count)
+{
+    const Window window = FindWindow(display, DefaultRootWindow(display), title);
+    if (!window)
+        return Fail(std::string("no window titled \"") + title + "\"");
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, "_NET_WM_ICON", False), 0, 1 << 24, False,
+            XA_CARDINAL, &type, &format, &items, &after, &data)
+            != Success
+        || !data || format != 32) {
+        if (data)
+            XFree(data);
+        return Fail("the window has no icon");
+    }
+    // Format 32 items are longs, whatever the size of a long.
+    const auto* values = reinterpret_cast<const unsigned long*>(data);
+    int status = 0;
+    for (int f = 0; f < count && status == 0; ++f) {
+        const QImage want = QImage(QString::fromLocal8Bit(files[f])).convertToFormat(QImage::Format_ARGB32);
+        if (want.isNull()) {
+            status = Fail(std::string("cannot read ") + files[f]);
+            break;
+        }
+        bool found = false;
+        std::string sizes;
+        for (unsigned long at = 0; at + 2 <= items && !found;) {
+            const unsigned long w = values[at], h = values[at + 1];
+            sizes += " " + std::to_string(w) + "x" + std::to_string(h);
+            if (w * h > items - at - 2)
+                break;
+            if (int(w) == want.width() && int(h) == want.height()) {
+                found = true;
+                for (int y = 0; y < want.height() && status == 0; ++y)
+                    for (int x = 0; x < want.width(); ++x) {
+                        const QRgb expected = want.pixel(x, y);
+                        const QRgb got = QRgb(values[at + 2 + unsigned(y) * w + unsigned(x)] & 0xFFFFFFFF);
+                        if (qAlpha(expected) != qAlpha(got) || (qAlpha(expected) != 0 && expected != got)) {
+                            char where[160];
+                            std::snprintf(where, sizeof where, "icon %dx%d at (%d, %d): %08X, expected %08X",
+                                want.width(), want.height(), x, y, unsigned(got), unsigned(expected));
+                            status = Fail(where);
+                            break;
+                        }
+                    }
+            }
+            at += 2 + w * h;
+        }
+        if (!found && status == 0)
+            status = Fail(std::string("no icon of the size of ") + files[f] + " among" + sizes);
+    }
+    XFree(data);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -181,9 +244,11 @@ int main(int argc, char** argv)
         status = Shot(display, argv[2], argc == 4 ? argv[3] : nullptr);
     else if (command == "close" && argc == 3)
         status = Close(display, argv[2]);
+    else if (command == "icon" && argc >= 4)
+        status = Icon(display, argv[2], argv + 3, argc - 3);
     else
         std::fprintf(stderr, "usage: corvelle-x11-probe wait TITLE SECONDS | shot FILE [TITLE] | viewport FILE | "
-                             "close TITLE\n");
+                             "close TITLE | icon TITLE FILE...\n");
     XCloseDisplay(display);
     return status;
 }

@@ -1,28 +1,39 @@
 #!/bin/sh
 # Installs the build into an empty folder and checks that the programs, their manual pages,
-# the desktop entry and the icon land where man and a Linux desktop look for them, and that
-# the entry names the program and its icon.
+# the desktop entry, the AppStream metadata and the icon at every size land where man, a
+# Linux desktop and a software centre look for them, named by the desktop id, and that the
+# entry starts the program and names its icon.
 #
-# Usage: install.sh CMAKE BUILD_DIR PREFIX
+# Usage: install.sh CMAKE BUILD_DIR PREFIX DESKTOP_ID
 set -eu
 cmake=$1
 build=$2
 prefix=$3
+id=$4
 rm -rf "$prefix"
 "$cmake" --install "$build" --prefix "$prefix" >/dev/null
 fail=0
+icons=share/icons/hicolor
 for f in bin/corvelle bin/corvelle-render share/man/man1/corvelle.1.gz share/man/man1/corvelle-render.1.gz \
-    share/applications/corvelle.desktop share/icons/hicolor/scalable/apps/corvelle.svg; do
+    "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" "$icons/scalable/apps/$id.svg"; do
     if [ ! -f "$prefix/$f" ]; then
         echo "install: $f is missing" >&2
         fail=1
     fi
 done
+for size in 16 32 48 64 128 256; do
+    png="$prefix/$icons/${size}x$size/apps/$id.png"
+    # The PNG header's width and height, big-endian, from byte 16 on.
+    if [ "$(od -An -tu1 -j16 -N8 "$png" 2>/dev/null | tr -s ' ')" != " 0 0 $((size / 256)) $((size % 256)) 0 0 $((size / 256)) $((size % 256))" ]; then
+        echo "install: $icons/${size}x$size/apps/$id.png is missing or not $size by $size pixels" >&2
+        fail=1
+    fi
+done
 [ -x "$prefix/bin/corvelle" ] || { echo "install: bin/corvelle is not executable" >&2; fail=1; }
-entry="$prefix/share/applications/corvelle.desktop"
+entry="$prefix/share/applications/$id.desktop"
 if [ -f "$entry" ]; then
     grep -qx 'Exec=corvelle' "$entry" || { echo "install: the entry does not start corvelle" >&2; fail=1; }
-    grep -qx 'Icon=corvelle' "$entry" || { echo "install: the entry does not name the icon" >&2; fail=1; }
+    grep -qx "Icon=$id" "$entry" || { echo "install: the entry does not name the icon" >&2; fail=1; }
     grep -qx 'Type=Application' "$entry" || { echo "install: the entry is not an application" >&2; fail=1; }
 fi
 rm -rf "$prefix"

@@ -1,9 +1,10 @@
 #!/bin/sh
 # Starts the real program on a virtual X display, photographs the screen, finds the viewport
-# on the photograph (black, with the lime sine and the blue bars in it), then closes the main
-# window as its close button would and expects the program to end with status 0.
+# on the photograph (black, with the lime sine and the blue bars in it), checks that the
+# window offers the program's icon at each size, then closes the main window as its close
+# button would and expects the program to end with status 0.
 #
-# Usage: smoke.sh PROGRAM PROBE SCREENSHOT.png
+# Usage: smoke.sh PROGRAM PROBE SCREENSHOT.png ICON.png...
 set -eu
 program=$1
 probe=$2
@@ -17,6 +18,7 @@ if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
     CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
 fi
 
+shift 3 # the icons are left
 unset QT_QPA_PLATFORM
 # Only a sanitizer build reads this.
 LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
@@ -28,6 +30,7 @@ if "$probe" wait Corvelle 20; then
     sleep 1 # the first paint
     "$probe" shot "$shot"
     "$probe" viewport "$shot" || status=1
+    "$probe" icon Corvelle "$@" || status=1
     "$probe" close Corvelle
 else
     status=1
