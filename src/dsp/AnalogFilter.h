@@ -1,0 +1,77 @@
+#pragma once
+// Analog all-pole low-pass filters (Butterworth, Chebyshev type I) as their poles and the
+// residues of their partial-fraction expansion, H(s) = sum_k r_k / (s - p_k), and the
+// exact response of such a filter to a piecewise-constant input: between steps, each pole
+// is one first-order complex recursion, so the output is exact at every instant, with no
+// sampled stand-in for the filter.
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace dsp {
+
+// The design of one filter: its poles in the left half plane (rad/s), the residue of
+// each, and the gain of the numerator. The poles are distinct.
+struct AnalogFilterDesign {
+    std::vector<std::complex<double>> Poles;
+    std::vector<std::complex<double>> Residues;
+    double Gain = 1.0; // H(s) = Gain / prod_k (s - p_k)
+};
+
+inline constexpr int kMinFilterOrder = 1;
+inline constexpr int kMaxFilterOrder = 10;
+inline constexpr double kMinRippleDb = 0.1;
+inline constexpr double kMaxRippleDb = 3.0;
+
+// Butterworth of the given order (1 to 10) with its -3.01 dB point at cutoffHz:
+// |H(j w)|^2 = 1 / (1 + (w / wc)^(2 order)).
+AnalogFilterDesign DesignButterworth(int order, double cutoffHz);
+
+// Chebyshev type I of the given order (1 to 10) and passband ripple (0.1 to 3 dB), whose
+// passband ends at cutoffHz with the gain at the ripple's bottom:
+// |H(j w)|^2 = 1 / (1 + eps^2 T_order(w / wc)^2), eps^2 = 10^(ripple / 10) - 1. The
+// passband's peaks have gain 1 (an even order has 1 / sqrt(1 + eps^2) at 0 Hz).
+AnalogFilterDesign DesignChebyshev1(int order, double rippleDb, double cutoffHz);
+
+// H(j 2 pi f), from the design's poles.
+std::complex<double> FrequencyResponse(const AnalogFilterDesign& design, double frequencyHz);
+
+// The phase delay -arg H(j w) / w at the frequency |frequencyHz|, the phase taken
+// continuously from 0 Hz; at 0 Hz its limit, the group delay there.
+double PhaseDelaySeconds(const AnalogFilterDesign& design, double frequencyHz);
+
+// The filter driven by a staircase: input u(t) = x[n] for n T <= t < (n + 1) T. Each pole
+// keeps the state s_k(t), with s_k' = p_k s_k + r_k u, whose exact solution over a step of
+// length tau with a constant input x is
+//   s_k(t + tau) = e^(p_k tau) s_k(t) + r_k x (e^(p_k tau) - 1) / p_k,
+// and the output is y(t) = Re sum_k s_k(t). Design, then run: the state is explicit.
+class HeldFilter {
+public:
+    HeldFilter(const AnalogFilterDesign& design, double stepSeconds);
+
+    // Sets the state at the start of step n to the given pole states.
+    void SetState(std::int64_t n, std::vector<std::complex<double>> state);
+    // The state that a staircase of the sinusoid A sin(theta m + phi) (every m < n) leaves
+    // at the start of step n: the steady state, with no transient left.
+    std::vector<std::complex<double>> SteadyState(std::int64_t n, double amplitude, double thetaRadians,
+        double phaseRadians) const;
+
+    // Moves to the start of the next step, the input having been x over the whole step.
+    void Advance(double x);
+    // The output at tau seconds (0 <= tau <= step) into the current step, the input being x.
+    double OutputWithin(double tau, double x) const;
+
+    std::int64_t StepIndex() const { return n_; }
+    const std::vector<std::complex<double>>& State() const { return state_; }
+
+private:
+    AnalogFilterDesign design_;
+    double stepSeconds_;
+    std::vector<std::complex<double>> stepPole_;  // e^(p_k T)
+    std::vector<std::complex<double>> stepInput_; // r_k (e^(p_k T) - 1) / p_k
+    std::vector<std::complex<double>> state_;
+    std::int64_t n_ = 0;
+};
+
+} // namespace dsp

@@ -1,0 +1,237 @@
+#include "dsp/Reconstruction.h"
+
+#include "dsp/AnalogFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace dsp {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTwoPi = 6.283185307179586;
+
+// Positions (in sample periods) beyond this are not indexed: the sample index must fit
+// 64 bits with room for the taps on either side.
+constexpr double kMaxPosition = 4.0e18;
+
+// The filters start from the unquantised tone's steady state this many time constants of
+// the slowest pole before the first instant, so what the quantisation adds has died down
+// to e^-21 (about 1e-9) of its size; never more than kMaxWarmUpSteps samples before it.
+constexpr double kWarmUpTimeConstants = 21.0;
+constexpr std::int64_t kMaxWarmUpSteps = 4096;
+// All instants together step the filters through at most about this many samples: where
+// the instants lie further apart, each starts afresh from the steady state.
+constexpr std::int64_t kMaxFilterSteps = std::int64_t(1) << 24;
+
+// The samples of a tone in a sliding block, so that neighbouring instants reuse them.
+class SampleBlock {
+public:
+    explicit SampleBlock(const SampledTone& tone) : tone_(tone) {}
+
+    // The samples first .. first + count - 1, valid until the next call.
+    const double* Range(std::int64_t first, std::int64_t count)
+    {
+        if (first < first_ || first + count > first_ + std::int64_t(values_.size())) {
+            const std::int64_t length = std::max<std::int64_t>(count * 2, 4096);
+            first_ = first;
+            values_.resize(std::size_t(length));
+            for (std::int64_t i = 0; i < length; ++i)
+                values_[std::size_t(i)] = tone_.Sample(first + i);
+        }
+        return values_.data() + (first - first_);
+    }
+
+private:
+    const SampledTone& tone_;
+    std::int64_t first_ = 0;
+    std::vector<double> values_;
+};
+
+// The Kaiser window I0(beta sqrt(1 - x^2)) / I0(beta), |x| <= 1, tabulated over y = x^2,
+// in which it is a smooth (entire) function, and read by linear interpolation: the error
+// is below 1e-9 of the window's peak.
+class KaiserTable {
+public:
+    static const KaiserTable& Instance()
+    {
+        static const KaiserTable table;
+        return table;
+    }
+
+    double At(double x) const
+    {
+        const double y = x * x;
+        if (!(y < 1.0))
+            return y == 1.0 ? values_.back() : 0.0;
+        const double position = y * kIntervals;
+        const auto i = std::size_t(position);
+        const double f = position - double(i);
+        return values_[i] + (values_[i + 1] - values_[i]) * f;
+    }
+
+private:
+    static constexpr std::size_t kIntervals = 1 << 16;
+
+    // I0(x) = sum_k ((x / 2)^k / k!)^2.
+    static double BesselI0(double x)
+    {
+        double term = 1.0, sum = 1.0;
+        const double q = x * x * 0.25;
+        for (int k = 1; k < 200 && term > sum * 1e-17; ++k) {
+            term *= q / (double(k) * double(k));
+            sum += term;
+        }
+        return sum;
+    }
+
+    KaiserTable() : values_(kIntervals + 1)
+    {
+        const double peak = BesselI0(kSincKaiserBeta);
+        for (std::size_t i = 0; i <= kIntervals; ++i) {
+            const double y = double(i) / kIntervals;
+            values_[i] = BesselI0(kSincKaiserBeta * std::sqrt(1.0 - y)) / peak;
+        }
+    }
+
+    std::vector<double> values_;
+};
+
+// Runs one evaluator per instant, instants given as positions in sample periods.
+template <class Evaluate>
+std::vector<double> AtInstants(double startSeconds, double stepSeconds, std::size_t count, double shiftSeconds,
+    double sampleRateHz, Evaluate&& evaluate)
+{
+    std::vector<double> out(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const double t = startSeconds + double(i) * stepSeconds + shiftSeconds;
+        const double position = t * sampleRateHz;
+        if (!(std::fabs(position) < kMaxPosition)) {
+            out[i] = kNaN;
+            continue;
+        }
+        const double floorPosition = std::floor(position);
+        out[i] = evaluate(std::int64_t(floorPosition), position - floorPosition, t);
+    }
+    return out;
+}
+
+std::vector<double> Sinc(const SampledTone& tone, int taps, double startSeconds, double stepSeconds,
+    std::size_t count, double shift)
+{
+    // Whittaker-Shannon: y(t) = sum_m x[m] sinc(t / T - m) w((t / T - m) / N), over the N
+    // samples on either side; with t / T = k + u, sin(pi (u - j)) = (-1)^j sin(pi u).
+    SampleBlock block(tone);
+    const KaiserTable& window = KaiserTable::Instance();
+    const double n = double(taps);
+    return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
+        [&](std::int64_t k, double u, double) {
+            const double* x = block.Range(k - taps + 1, 2 * std::int64_t(taps));
+            if (u == 0.0)
+                return x[taps - 1];
+            const double sinPiU = std::sin(std::numbers::pi * u);
+            double sum = 0.0;
+            // j runs over -(N - 1) .. N, the sample k + j; d = u - j lies in (-N, N].
+            for (int j = -(taps - 1); j <= taps; ++j) {
+                const double d = u - double(j);
+                const double term = x[j + taps - 1] * window.At(d / n) / (std::numbers::pi * d);
+                sum += (j % 2 == 0) ? term : -term;
+            }
+            return sum * sinPiU;
+        });
+}
+
+std::vector<double> Filtered(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
+    double stepSeconds, std::size_t count, double shift)
+{
+    const double cutoff = EffectiveCutoffHz(settings, tone.SampleRateHz);
+    const AnalogFilterDesign design = settings.Kind == ReconstructionKind::Butterworth
+        ? DesignButterworth(settings.FilterOrder, cutoff)
+        : DesignChebyshev1(settings.FilterOrder, settings.RippleDb, cutoff);
+    const double period = tone.SamplePeriodSeconds();
+    HeldFilter filter(design, period);
+
+    double slowest = std::numeric_limits<double>::infinity();
+    for (const auto& p : design.Poles)
+        slowest = std::min(slowest, -p.real());
+    const double wanted = std::ceil(kWarmUpTimeConstants / (slowest * period));
+    std::int64_t warmUp = wanted < double(kMaxWarmUpSteps) ? std::int64_t(wanted) : kMaxWarmUpSteps;
+    if (count > 0)
+        warmUp = std::clamp<std::int64_t>(kMaxFilterSteps / std::int64_t(count), 1, warmUp);
+
+    // The unquantised staircase A sin(theta m + phi), theta = 2 pi f T.
+    const double theta = kTwoPi * tone.Signal.FrequencyHz * period;
+    const auto restart = [&](std::int64_t at) {
+        filter.SetState(at, filter.SteadyState(at, tone.Signal.Amplitude, theta, tone.Signal.PhaseRadians));
+    };
+    bool started = false;
+    return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
+        [&](std::int64_t k, double u, double) {
+            if (!started || k < filter.StepIndex() || k - filter.StepIndex() > warmUp) {
+                restart(k - warmUp);
+                started = true;
+            }
+            while (filter.StepIndex() < k)
+                filter.Advance(tone.Sample(filter.StepIndex()));
+            return filter.OutputWithin(u * period, tone.Sample(k));
+        });
+}
+
+} // namespace
+
+std::string SincWindowName() { return "Kaiser, beta 14"; }
+
+double EffectiveCutoffHz(const ReconstructionSettings& settings, double sampleRateHz)
+{
+    return settings.CutoffHz ? *settings.CutoffHz : sampleRateHz * 0.5;
+}
+
+double ReconstructionDelaySeconds(const SampledTone& tone, const ReconstructionSettings& settings)
+{
+    const double period = tone.SamplePeriodSeconds();
+    const double cutoff = EffectiveCutoffHz(settings, tone.SampleRateHz);
+    switch (settings.Kind) {
+    case ReconstructionKind::Linear:
+    case ReconstructionKind::Sinc:
+        return 0.0;
+    case ReconstructionKind::ZeroOrderHold:
+        return period * 0.5;
+    case ReconstructionKind::Butterworth:
+        return period * 0.5 + PhaseDelaySeconds(DesignButterworth(settings.FilterOrder, cutoff), tone.Signal.FrequencyHz);
+    case ReconstructionKind::Chebyshev:
+        return period * 0.5
+            + PhaseDelaySeconds(DesignChebyshev1(settings.FilterOrder, settings.RippleDb, cutoff), tone.Signal.FrequencyHz);
+    }
+    return 0.0;
+}
+
+std::vector<double> Reconstruct(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
+    double stepSeconds, std::size_t count)
+{
+    const double shift = settings.RemoveDelay ? ReconstructionDelaySeconds(tone, settings) : 0.0;
+    switch (settings.Kind) {
+    case ReconstructionKind::ZeroOrderHold:
+        return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
+            [&](std::int64_t k, double, double) { return tone.Sample(k); });
+    case ReconstructionKind::Linear: {
+        SampleBlock block(tone);
+        return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
+            [&](std::int64_t k, double u, double) {
+                const double* x = block.Range(k, 2);
+                return x[0] + (x[1] - x[0]) * u;
+            });
+    }
+    case ReconstructionKind::Sinc:
+        return Sinc(tone, std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps), startSeconds, stepSeconds, count,
+            shift);
+    case ReconstructionKind::Butterworth:
+    case ReconstructionKind::Chebyshev:
+        return Filtered(tone, settings, startSeconds, stepSeconds, count, shift);
+    }
+    return std::vector<double>(count, kNaN);
+}
+
+} // namespace dsp

@@ -1,0 +1,57 @@
+#pragma once
+// The reconstructions of a sampled tone: the ways a converter can turn samples back into a
+// signal in continuous time, each evaluated exactly at any instant.
+
+#include "dsp/Tone.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dsp {
+
+enum class ReconstructionKind {
+    ZeroOrderHold, // each sample held until the next one: the staircase
+    Linear,        // the samples joined by straight lines (the main window's output)
+    Sinc,          // ideal band-limited: a windowed sinc over the samples on either side
+    Butterworth,   // the staircase through an analog Butterworth low-pass
+    Chebyshev,     // the staircase through an analog Chebyshev type I low-pass
+};
+
+inline constexpr int kMinSincTaps = 1;
+inline constexpr int kMaxSincTaps = 1024;
+inline constexpr int kDefaultSincTaps = 128;
+
+struct ReconstructionSettings {
+    ReconstructionKind Kind = ReconstructionKind::Sinc;
+    int SincTaps = kDefaultSincTaps; // samples on each side of the instant, 1 to 1024
+    int FilterOrder = 4;             // 1 to 10
+    double RippleDb = 1.0;           // Chebyshev's passband ripple, 0.1 to 3 dB
+    std::optional<double> CutoffHz;  // the filters' cutoff; none means half the sample rate
+    bool RemoveDelay = false;        // shift the output back by its delay at the tone's frequency
+};
+
+// The name of the window that shapes the sinc, as the lab shows it ("Kaiser, beta 14").
+std::string SincWindowName();
+// The Kaiser window's beta.
+inline constexpr double kSincKaiserBeta = 14.0;
+
+// The cutoff of the filters: the settings' own, or half the sample rate.
+double EffectiveCutoffHz(const ReconstructionSettings& settings, double sampleRateHz);
+
+// The delay of the reconstruction at the tone's frequency, in seconds: 0 for the linear
+// and the sinc reconstructions, which are symmetric; half a sample period for the hold;
+// for the filters the hold's half period plus the filter's phase delay at the tone's
+// frequency. This is the delay that RemoveDelay takes away.
+double ReconstructionDelaySeconds(const SampledTone& tone, const ReconstructionSettings& settings);
+
+// The reconstruction at the instants start + i x step, i = 0 .. count - 1 (step > 0). With
+// RemoveDelay each instant t shows the output at t + delay. The sample rate must be
+// positive and finite. The filters start from the steady state of the unquantised tone's
+// staircase far enough before the first instant that what the quantisation changes has
+// died away, so the output is the one a filter that has always run would give.
+std::vector<double> Reconstruct(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
+    double stepSeconds, std::size_t count);
+
+} // namespace dsp

@@ -1,0 +1,44 @@
+#pragma once
+// Sounds made from a sampled tone, as sample buffers at an audio device's rate.
+
+#include "dsp/Reconstruction.h"
+
+#include <vector>
+
+namespace dsp {
+
+enum class SoundKind {
+    Input,  // the ideal tone
+    Output, // the quantised samples reconstructed at the device's rate (an alias sounds as the lower tone it is)
+    Error,  // input - output, with a gain
+};
+
+struct SoundSettings {
+    SoundKind Kind = SoundKind::Input;
+    double Seconds = 2.0;
+    double DeviceRateHz = 48000.0;
+    double LevelDb = -12.0;     // where a full-scale sine plays, in dB relative to full scale
+    double Volume = 1.0;        // a further linear factor, 0 to 1
+    double ErrorGainDb = 0.0;   // the error's own gain on top of the level
+    double FadeSeconds = 0.020; // raised-cosine fade in and out
+};
+
+// Whether a sound can be played, and what the listener hears.
+enum class SoundAdvice {
+    Playable,
+    AboveDeviceNyquist, // its main frequency is above half the device's rate: not played
+    MayBeInaudible,     // its main frequency is below 20 Hz or above 20 kHz
+};
+
+// The main frequency of the sound: the tone's for the input, the alias's for the output
+// and the error (the error holds both; the higher of the two decides).
+double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind);
+SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRateHz);
+
+// The sound's samples at the device's rate, round(Seconds x DeviceRateHz) of them, full
+// scale being -1 to +1, faded in and out; the sample rate and the device's rate must be
+// positive. Values are not clipped here.
+std::vector<double> SynthesizeSound(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    const SoundSettings& settings);
+
+} // namespace dsp

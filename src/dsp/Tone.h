@@ -1,0 +1,38 @@
+#pragma once
+// The pure tone that the program samples, and its samples.
+
+#include "dsp/Quantizer.h"
+
+#include <cstdint>
+
+namespace dsp {
+
+struct Tone {
+    double FrequencyHz = 0.0;
+    double Amplitude = 0.0;    // peak value; full scale is 1.0
+    double PhaseRadians = 0.0;
+
+    // sin(2 pi x t x FrequencyHz + PhaseRadians) x Amplitude, products left to right, as
+    // the main window computes the input.
+    double ValueAt(double timeSeconds) const;
+};
+
+// The tone sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod
+// seconds, for every integer n, so that samples before and after any span are the same
+// tone's.
+struct SampledTone {
+    Tone Signal;
+    double SampleRateHz = 0.0;
+    Quantizer Quantize;
+
+    double SamplePeriodSeconds() const { return 1.0 / SampleRateHz; }
+    double SampleTimeSeconds(std::int64_t n) const { return double(n) * SamplePeriodSeconds(); }
+    // Quantize(Signal.ValueAt(n x SamplePeriod)).
+    double Sample(std::int64_t n) const;
+};
+
+// The frequency at which a tone of frequencyHz sampled at sampleRateHz is heard after a
+// band-limited reconstruction: |f - fs x round(f / fs)|, between 0 and fs / 2.
+double AliasFrequencyHz(double frequencyHz, double sampleRateHz);
+
+} // namespace dsp

@@ -1,0 +1,66 @@
+#include "model/LabSound.h"
+
+#include "dsp/Wav.h"
+
+#include <cmath>
+#include <charconv>
+
+namespace {
+
+dsp::SoundSettings SoundSettingsOf(const LabSoundRequest& request)
+{
+    dsp::SoundSettings s;
+    s.Kind = request.Kind;
+    s.Seconds = request.Seconds;
+    s.DeviceRateHz = request.DeviceRateHz;
+    s.LevelDb = request.LevelDb;
+    s.Volume = request.Volume;
+    s.ErrorGainDb = request.ErrorGainDb;
+    return s;
+}
+
+std::string Hz(double hz)
+{
+    // to_chars: the same text under every locale.
+    char buffer[64];
+    const bool kilo = hz >= 1000.0;
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, kilo ? hz / 1000.0 : hz,
+        std::chars_format::general, 4);
+    return std::string(buffer, ec == std::errc() ? end : buffer) + (kilo ? " kHz" : " Hz");
+}
+
+} // namespace
+
+LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request)
+{
+    const dsp::SampledTone tone = LabTone(params);
+    const double f = dsp::SoundMainFrequencyHz(tone, request.Kind);
+    switch (dsp::AdviseSound(tone, request.Kind, request.DeviceRateHz)) {
+    case dsp::SoundAdvice::Playable:
+        return {true, ""};
+    case dsp::SoundAdvice::AboveDeviceNyquist:
+        if (!std::isfinite(f))
+            return {false, "The sample rate gives no sound."};
+        return {false, "Not played: " + Hz(f) + " is above half the sound device's rate of " + Hz(request.DeviceRateHz) + "."};
+    case dsp::SoundAdvice::MayBeInaudible:
+        return {true, Hz(f) + " is outside 20 Hz to 20 kHz and may be inaudible."};
+    }
+    return {true, ""};
+}
+
+std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
+    const LabSoundRequest& request)
+{
+    return dsp::SynthesizeSound(LabTone(params), LabReconstruction(settings), SoundSettingsOf(request));
+}
+
+std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const LabSettings& settings,
+    const LabSoundRequest& request)
+{
+    return dsp::ToPcm16(LabSoundSamples(params, settings, request));
+}
+
+std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request)
+{
+    return dsp::EncodeWav16Mono(LabSoundPcm16(params, settings, request), std::uint32_t(std::lround(request.DeviceRateHz)));
+}

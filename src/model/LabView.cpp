@@ -1,0 +1,260 @@
+#include "model/LabView.h"
+
+#include "dsp/AnalogFilter.h"
+#include "dsp/Measurement.h"
+#include "gfx/Canvas.h"
+#include "gfx/Rect.h"
+#include "platform_base/Exceptions.h"
+#include "platform_base/FloatMath.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Each trace of the time view takes at most this many samples; a span with more stops
+// drawing its sample stems there, as the main viewport's loops do.
+constexpr std::int64_t kMaxStems = std::int64_t(1) << 19;
+
+// The error is measured at least this many points, about this many per sample period, and
+// never more than the last figure, whatever the view's width.
+constexpr double kMinMeasurePoints = 4096;
+constexpr double kMeasurePointsPerSample = 64;
+constexpr double kMaxMeasurePoints = 1 << 18;
+
+// Raises the fault that a value that is not finite stands for.
+void CheckFinite(const std::vector<double>& values)
+{
+    for (double v : values) {
+        if (std::isnan(v))
+            throw EInvalidOp();
+        if (std::isinf(v))
+            throw EOverflow();
+    }
+}
+
+// The values every trace of one paint reads.
+struct LabFrame {
+    double W, H, Mid, SamplePeriod, Span, PixelTime;
+    bool Drawable; // a positive, finite span over a positive, finite sample rate
+
+    int X(double t) const { return TruncToPixel(t / Span * W); }
+    int Y(double v, double zoom) const { return TruncToPixel(Mid - v * zoom * H * 0.5); }
+};
+
+// The frame, computed with checked arithmetic so that a sample rate or a width of 0 faults
+// as in the main viewport.
+LabFrame MakeFrame(int width, int height, const SignalParameters& p)
+{
+    LabFrame f{};
+    f.W = double(width);
+    f.H = double(height);
+    f.Mid = f.H * 0.5;
+    f.SamplePeriod = (Real(1.0) / p.SampleRate).value();
+    f.Span = (Real(p.ViewportSamples) * f.SamplePeriod).value();
+    f.PixelTime = (Real(f.Span) / f.W).value();
+    f.Drawable = f.SamplePeriod > 0.0 && std::isfinite(f.SamplePeriod) && f.Span > 0.0 && std::isfinite(f.Span)
+        && width > 0 && height > 0;
+    return f;
+}
+
+void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& values, double zoom)
+{
+    canvas.PenPos = TPoint{0, TruncToPixel(f.Mid)};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        canvas.LineTo(int(i), f.Y(values[i], zoom));
+}
+
+// The samples as stems from the axis, merged per pixel column: each column draws one line
+// from the axis to the farthest sample on either side, and a dot at the sample where a
+// sample period is wide enough to show one.
+void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, double zoom)
+{
+    const int width = int(f.W);
+    std::vector<int> top(std::size_t(width), INT32_MAX), bottom(std::size_t(width), INT32_MIN);
+    const int mid = TruncToPixel(f.Mid);
+    const bool dots = f.SamplePeriod / f.Span * f.W >= 4.0;
+    std::vector<double> values;
+    for (std::int64_t n = 0; n < kMaxStems; ++n) {
+        const double t = tone.SampleTimeSeconds(n);
+        if (!(t < f.Span))
+            break;
+        const double v = tone.Sample(n);
+        if (!std::isfinite(v))
+            throw std::isnan(v) ? static_cast<const EMathError&>(EInvalidOp()) : static_cast<const EMathError&>(EOverflow());
+        const int x = f.X(t);
+        if (x < 0 || x >= width)
+            continue;
+        const int y = f.Y(v, zoom);
+        auto& columnTop = top[std::size_t(x)];
+        auto& columnBottom = bottom[std::size_t(x)];
+        columnTop = std::min({columnTop, y, mid});
+        columnBottom = std::max({columnBottom, y + 1, mid + 1});
+        if (dots)
+            canvas.FillRect(TRect{x - 1, y - 1, x + 2, y + 2});
+    }
+    for (int x = 0; x < width; ++x)
+        if (top[std::size_t(x)] < bottom[std::size_t(x)])
+            canvas.FillRect(TRect{x, top[std::size_t(x)], x + 1, bottom[std::size_t(x)]});
+}
+
+std::string Format(double value, std::chars_format format, int precision)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    if (ec != std::errc())
+        return "?";
+    std::string s(buffer, end);
+    // A negative value that rounds to zero shows as 0.
+    if (s.starts_with('-') && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+std::string FormatDb(double db)
+{
+    if (std::isnan(db))
+        return "-";
+    if (std::isinf(db))
+        return db < 0 ? "-inf dB" : "inf dB";
+    return Format(db, std::chars_format::fixed, 1) + " dB";
+}
+
+std::string FormatHz(double hz)
+{
+    if (!std::isfinite(hz))
+        return "-";
+    if (std::fabs(hz) >= 1000.0)
+        return Format(hz / 1000.0, std::chars_format::general, 6) + " kHz";
+    return Format(hz, std::chars_format::general, 6) + " Hz";
+}
+
+std::string FormatSeconds(double s)
+{
+    if (!std::isfinite(s))
+        return "-";
+    const double a = std::fabs(s);
+    if (a == 0.0)
+        return "0 s";
+    if (a < 1e-3)
+        return Format(s * 1e6, std::chars_format::general, 4) + " \u00b5s";
+    if (a < 1.0)
+        return Format(s * 1e3, std::chars_format::general, 4) + " ms";
+    return Format(s, std::chars_format::general, 4) + " s";
+}
+
+} // namespace
+
+std::string LabSettingsProblem(const LabSettings& s)
+{
+    using dsp::ReconstructionKind;
+    if (s.Reconstruction == ReconstructionKind::Sinc && (s.Taps < dsp::kMinSincTaps || s.Taps > dsp::kMaxSincTaps))
+        return "The samples per side must be a whole number from 1 to 1024.";
+    const bool filter = s.Reconstruction == ReconstructionKind::Butterworth || s.Reconstruction == ReconstructionKind::Chebyshev;
+    if (filter && (s.Order < dsp::kMinFilterOrder || s.Order > dsp::kMaxFilterOrder))
+        return "The filter's order must be a whole number from 1 to 10.";
+    if (s.Reconstruction == ReconstructionKind::Chebyshev && !(s.RippleDb >= dsp::kMinRippleDb && s.RippleDb <= dsp::kMaxRippleDb))
+        return "The ripple must be from 0.1 to 3 dB.";
+    if (filter && s.CutoffHz && !(*s.CutoffHz > 0.0 && std::isfinite(*s.CutoffHz)))
+        return "The cutoff must be a positive number of hertz.";
+    if (!std::isfinite(s.ErrorZoom))
+        return "The error zoom must be a finite number.";
+    return "";
+}
+
+dsp::SampledTone LabTone(const SignalParameters& params)
+{
+    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, params.SignalPhase},
+        params.SampleRate, dsp::Quantizer::MainWindowRule(params.ViewportBits)};
+}
+
+dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings)
+{
+    dsp::ReconstructionSettings r;
+    r.Kind = settings.Reconstruction;
+    r.SincTaps = settings.Taps;
+    r.FilterOrder = settings.Order;
+    r.RippleDb = settings.RippleDb;
+    r.CutoffHz = settings.CutoffHz;
+    r.RemoveDelay = settings.RemoveDelay;
+    return r;
+}
+
+void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings)
+{
+    const LabFrame f = MakeFrame(width, height, params);
+
+    canvas.Brush.SetColor(clBlack);
+    canvas.Pen.Width = 1;
+    canvas.FillRect(TRect{0, 0, width, height});
+    canvas.Pen.Color = clBlue;
+    canvas.PenPos = TPoint{0, TruncToPixel(f.Mid)};
+    canvas.LineTo(width, TruncToPixel(f.Mid));
+    if (!f.Drawable)
+        return;
+
+    const dsp::SampledTone tone = LabTone(params);
+    const std::size_t columns = std::size_t(width);
+    std::vector<double> input(columns);
+    for (std::size_t i = 0; i < columns; ++i)
+        input[i] = tone.Signal.ValueAt(double(i) * f.PixelTime);
+
+    canvas.Brush.SetColor(clBlue);
+    Stems(canvas, f, tone, params.AmplitudeZoom);
+
+    CheckFinite(input);
+    canvas.Pen.Color = clLime;
+    Polyline(canvas, f, input, params.AmplitudeZoom);
+
+    std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, columns);
+    CheckFinite(output);
+    canvas.Pen.Color = clFuchsia;
+    Polyline(canvas, f, output, params.AmplitudeZoom);
+
+    for (std::size_t i = 0; i < columns; ++i)
+        output[i] = input[i] - output[i];
+    canvas.Pen.Color = clRed;
+    Polyline(canvas, f, output, settings.ErrorZoom);
+}
+
+LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settings)
+{
+    LabReadouts r;
+    const double period = (Real(1.0) / params.SampleRate).value();
+    r.SamplesPerPeriod = params.SampleRate / std::fabs(params.SignalFrequency);
+    r.NyquistHz = params.SampleRate * 0.5;
+    const dsp::SampledTone tone = LabTone(params);
+    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
+    const bool rateOk = period > 0.0 && std::isfinite(period);
+    r.DelaySeconds = rateOk ? dsp::ReconstructionDelaySeconds(tone, reconstruction) : kNaN;
+    const double span = params.ViewportSamples * period;
+    if (!rateOk || !(span > 0.0) || !std::isfinite(span)) {
+        r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
+        return r;
+    }
+    const double points
+        = std::clamp(std::ceil(params.ViewportSamples * kMeasurePointsPerSample), kMinMeasurePoints, kMaxMeasurePoints);
+    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, 0.0, span, std::size_t(points));
+    r.ErrorRmsDb = e.RmsDb;
+    r.ErrorPeakDb = e.PeakDb;
+    return r;
+}
+
+LabReadoutTexts FormatLabReadouts(const LabReadouts& r)
+{
+    LabReadoutTexts t;
+    t.SamplesPerPeriod = std::isfinite(r.SamplesPerPeriod) ? Format(r.SamplesPerPeriod, std::chars_format::general, 6)
+                                                           : std::string("-");
+    t.Nyquist = FormatHz(r.NyquistHz);
+    t.ErrorRms = FormatDb(r.ErrorRmsDb);
+    t.ErrorPeak = FormatDb(r.ErrorPeakDb);
+    t.Delay = FormatSeconds(r.DelaySeconds);
+    t.SincWindow = dsp::SincWindowName();
+    return t;
+}

@@ -1,0 +1,72 @@
+#pragma once
+// The lab's time view and readouts: what the lab window draws and shows, computed from the
+// main window's SignalParameters and the lab's own settings. Pure functions, so that the
+// window only binds its controls to them.
+
+#include "model/SignalParameters.h"
+#include "dsp/Reconstruction.h"
+#include "dsp/Tone.h"
+
+#include <optional>
+#include <string>
+
+class TCanvas;
+
+// The lab's own settings, beside SignalParameters.
+struct LabSettings {
+    dsp::ReconstructionKind Reconstruction = dsp::ReconstructionKind::Sinc;
+    int Taps = dsp::kDefaultSincTaps; // the sinc's samples per side, 1 to 1024
+    int Order = 4;                    // the filters' order, 1 to 10
+    double RippleDb = 1.0;            // Chebyshev's ripple, 0.1 to 3 dB
+    std::optional<double> CutoffHz;   // the filters' cutoff; none means half the sample rate
+    bool RemoveDelay = false;
+    double ErrorZoom = 1.0;           // the error trace's own vertical magnification
+};
+
+// Why the settings cannot be used, in a sentence for the window, or empty when they can:
+// samples per side outside 1 to 1024, an order outside 1 to 10, a ripple outside 0.1 to
+// 3 dB, a cutoff that is not a positive finite number of hertz, an error zoom that is not
+// finite. Only the settings that the chosen reconstruction reads are checked.
+std::string LabSettingsProblem(const LabSettings& settings);
+
+// The tone and samples that the lab works on: SignalParameters' tone, sampled at its sample
+// rate and quantised with the main window's rule at its word length.
+dsp::SampledTone LabTone(const SignalParameters& params);
+dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
+
+// Paints the lab's time view of the given size on the canvas from scratch: a black ground,
+// the blue zero axis, and over the main viewport's span (ViewportSamples sample periods
+// from time 0) the lime input, the samples as blue stems, the chosen reconstruction in
+// fuchsia, and the error (input - output) in red, scaled by ErrorZoom alone; the input,
+// samples and output use AmplitudeZoom as the main viewport does. The display switches of
+// SignalParameters are not read: the lab shows every trace.
+//
+// Faults as in the main viewport: a sample rate of 0 or a width of 0 raise the platform's
+// floating-point exception before anything is drawn; a span that is not positive draws the
+// ground and the axis only; a trace whose values are not finite (a huge amplitude) raises
+// EOverflow or EInvalidOp after the traces before it are drawn.
+void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings);
+
+// The lab's readouts. A figure that the parameters do not define (an error over an empty
+// span) is NaN.
+struct LabReadouts {
+    double SamplesPerPeriod = 0.0; // SampleRate / SignalFrequency
+    double NyquistHz = 0.0;        // SampleRate / 2
+    double ErrorRmsDb = 0.0;       // over the main viewport's span, relative to a full-scale sine
+    double ErrorPeakDb = 0.0;      // relative to full scale
+    double DelaySeconds = 0.0;     // the reconstruction's delay at the tone's frequency
+};
+
+// Faults: a sample rate of 0 raises the platform's floating-point exception.
+LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settings);
+
+// The readouts as the lab shows them, one text each ("-16.4 dB", "22.05 kHz").
+struct LabReadoutTexts {
+    std::string SamplesPerPeriod;
+    std::string Nyquist;
+    std::string ErrorRms;
+    std::string ErrorPeak;
+    std::string Delay;
+    std::string SincWindow; // the sinc's window, named
+};
+LabReadoutTexts FormatLabReadouts(const LabReadouts& readouts);
