@@ -1,5 +1,7 @@
 #include "model/ViewportRendering.h"
 
+#include "model/LoopTimes.h"
+
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
 #include "platform_base/FloatMath.h"
@@ -9,6 +11,8 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -83,27 +87,6 @@ auto Evaluate(Step&& step)
         if (!std::isfinite(v))
             return step(Real{});
     return plain;
-}
-
-// Runs body(t) for t = start, start + step, ... while t < end, advancing t by repeated
-// addition. A loop whose step is not positive would never reach the end and does not run;
-// one whose time stops advancing (t + step == t) stops there; and none takes more than
-// kMaxLoopSteps steps.
-template <class Body>
-void ForEachTime(double start, double end, double step, Body&& body)
-{
-    if (!(step > 0.0))
-        return;
-    double t = start;
-    for (long n = 0; t < end && n < kMaxLoopSteps; ++n) {
-        body(t);
-        double next = t + step;
-        if (!std::isfinite(next))
-            next = (Real(t) + step).value();
-        if (next == t)
-            return;
-        t = next;
-    }
 }
 
 // The bars of one paint, merged per pixel column. Every bar reaches from the axis either
@@ -243,24 +226,79 @@ private:
     std::vector<std::int64_t> spanOuter_;
 };
 
-// A trace drawn as a chain of line-tos. With a solid one-pixel pen, consecutive vertical
-// segments in one column are merged into one run: a line-to leaves out its end point, but
-// the rows such a chain covers are always one unbroken run (each segment covers its start,
-// where the previous one stopped short), so drawing that run once lights the same pixels
-// as drawing every segment. Segments that leave the column are drawn as they come, and so
-// is every segment of another pen, whose dashes or width would not add up the same way.
+// Where a trace's canvas calls go: straight to the canvas, or kept to be drawn later, when
+// the trace is computed before the traces that lie under it are drawn.
+class PenCalls {
+public:
+    PenCalls(TCanvas& canvas, bool keep) : canvas_(canvas), keep_(keep) {}
+
+    void MoveTo(int x, int y) { Call(Kind::Move, x, y); }
+    void LineTo(int x, int y) { Call(Kind::Line, x, y); }
+    void SetPixel(int x, int y) { Call(Kind::Pixel, x, y); }
+
+    // Draws the calls kept so far, in order.
+    void Replay()
+    {
+        for (const Kept& k : kept_)
+            Draw(k.kind, k.x, k.y);
+        kept_.clear();
+    }
+
+private:
+    enum class Kind : std::uint8_t { Move, Line, Pixel };
+    struct Kept {
+        Kind kind;
+        int x, y;
+    };
+
+    void Call(Kind kind, int x, int y)
+    {
+        if (keep_)
+            kept_.push_back(Kept{kind, x, y});
+        else
+            Draw(kind, x, y);
+    }
+
+    void Draw(Kind kind, int x, int y)
+    {
+        switch (kind) {
+        case Kind::Move:
+            canvas_.MoveTo(x, y);
+            break;
+        case Kind::Line:
+            canvas_.LineTo(x, y);
+            break;
+        case Kind::Pixel:
+            canvas_.SetPixel(x, y, canvas_.Pen.Color);
+            break;
+        }
+    }
+
+    TCanvas& canvas_;
+    bool keep_;
+    std::vector<Kept> kept_;
+};
+
+// Whether consecutive vertical segments of a trace drawn with the canvas's pen may be
+// merged into one run (see Trace): only with a solid one-pixel pen, since the dashes or the
+// width of another pen would not add up the same way.
+bool MergesRuns(const TCanvas& canvas) { return canvas.Pen.Style == psSolid && canvas.Pen.Width <= 1; }
+
+// A trace drawn as a chain of line-tos from a start point. When it may merge runs,
+// consecutive vertical segments in one column become one run: a line-to leaves out its end
+// point, but the rows such a chain covers are always one unbroken run (each segment covers
+// its start, where the previous one stopped short), so drawing that run once lights the
+// same pixels as drawing every segment. Segments that leave the column are drawn as they
+// come, and so is every segment when runs are not merged.
 class Trace {
 public:
-    explicit Trace(TCanvas& canvas)
-        : canvas_(canvas), pen_(canvas.PenPos), merge_(canvas.Pen.Style == psSolid && canvas.Pen.Width <= 1)
-    {
-    }
+    Trace(PenCalls& calls, TPoint start, bool merge) : calls_(calls), pen_(start), merge_(merge) {}
 
     void LineTo(int x, int y)
     {
         if (x != pen_.X || !merge_) {
             Flush();
-            canvas_.LineTo(x, y);
+            calls_.LineTo(x, y);
             pen_ = TPoint{x, y};
             return;
         }
@@ -280,7 +318,7 @@ public:
         pen_.Y = y;
     }
 
-    // Draws the pending run and leaves the canvas's pen where the chain stands.
+    // Draws the pending run and leaves the pen where the chain stands.
     void Flush()
     {
         if (pending_) {
@@ -288,22 +326,22 @@ public:
             // A line-to leaves out its end, so the run is drawn toward the row past it;
             // at the ends of the coordinate range it is drawn the other way round.
             if (runHi_ < INT_MAX) {
-                canvas_.MoveTo(pen_.X, int(runLo_));
-                canvas_.LineTo(pen_.X, int(runHi_ + 1));
+                calls_.MoveTo(pen_.X, int(runLo_));
+                calls_.LineTo(pen_.X, int(runHi_ + 1));
             } else if (runLo_ > INT_MIN) {
-                canvas_.MoveTo(pen_.X, INT_MAX);
-                canvas_.LineTo(pen_.X, int(runLo_ - 1));
+                calls_.MoveTo(pen_.X, INT_MAX);
+                calls_.LineTo(pen_.X, int(runLo_ - 1));
             } else {
-                canvas_.MoveTo(pen_.X, INT_MAX);
-                canvas_.LineTo(pen_.X, INT_MIN);
-                canvas_.SetPixel(pen_.X, INT_MIN, canvas_.Pen.Color);
+                calls_.MoveTo(pen_.X, INT_MAX);
+                calls_.LineTo(pen_.X, INT_MIN);
+                calls_.SetPixel(pen_.X, INT_MIN);
             }
         }
-        canvas_.MoveTo(pen_.X, pen_.Y);
+        calls_.MoveTo(pen_.X, pen_.Y);
     }
 
 private:
-    TCanvas& canvas_;
+    PenCalls& calls_;
     TPoint pen_;
     bool merge_;
     bool pending_ = false;
@@ -324,6 +362,107 @@ void RunPass(Merged& merged, Pass&& pass)
     }
     merged.Flush();
 }
+
+// Beyond this many samples per viewport, the bars and the output are drawn from fewer
+// samples (see kDrawnPerColumn); up to it, from every one.
+constexpr std::int64_t kExactSamples = std::int64_t(1) << 24;
+// Samples drawn per pixel column for a viewport beyond kExactSamples.
+constexpr std::int64_t kDrawnPerColumn = 128;
+
+// The samples that the bars and the output are drawn from: every time of the sample loop,
+// or beyond kExactSamples an even choice of them, the first and the last always among them.
+template <class Body>
+void VisitSamples(const LoopTimes& times, int width, Body&& body)
+{
+    const std::int64_t n = times.Count();
+    if (n <= kExactSamples) {
+        times.Visit(body);
+        return;
+    }
+    const std::int64_t drawn = std::min(kExactSamples, kDrawnPerColumn * std::max<std::int64_t>(width, 1));
+    __extension__ using Int128 = __int128;
+    for (std::int64_t j = 0; j < drawn; ++j)
+        body(times.At(std::int64_t(Int128(j) * (n - 1) / (drawn - 1))));
+    times.RaiseOverflow();
+}
+
+// The bars and the output, both drawn from the samples of one loop: each sample's value is
+// computed once for both. The bars go to the canvas at once, the output is kept, to be
+// drawn over the input. A fault in the bars ends the paint there; a fault in the output
+// alone (bars off) is kept too, since the output is drawn, up to its fault, after the input.
+class SamplePass {
+public:
+    SamplePass(TCanvas& canvas, const Frame& f, BarColumns* bars, bool output, TPoint start, int width)
+        : f_(f), bars_(bars), output_(output), calls_(canvas, true), trace_(calls_, start, MergesRuns(canvas)),
+          width_(width)
+    {
+    }
+
+    void Run(const LoopTimes& times)
+    {
+        try {
+            VisitSamples(times, width_, [&](double t) { bars_ ? Both(t) : OutputOnly(t); });
+        } catch (...) {
+            if (bars_) {
+                bars_->Flush();
+                throw;
+            }
+            fault_ = std::current_exception();
+        }
+        if (bars_)
+            bars_->Flush();
+        if (output_)
+            trace_.Flush();
+    }
+
+    // Draws the output, up to its fault, and raises the fault.
+    void DrawOutput()
+    {
+        calls_.Replay();
+        if (fault_)
+            std::rethrow_exception(fault_);
+    }
+
+private:
+    void Both(double t)
+    {
+        // {positive, left, top, right, bottom, x, y}
+        const auto v = Evaluate([&](auto zero) {
+            using N = decltype(zero);
+            const N Y = f_.Y(QuantizeAt(SignalAt(f_.p, N(t)), f_.Step));
+            const N X = f_.X(N(t));
+            if (Y < f_.Mid)
+                return std::array{1.0, ValueOf(X - 1.0), ValueOf(Y), ValueOf(X + f_.BarWidth + 1.0), f_.Mid,
+                    ValueOf(X), ValueOf(Y)};
+            return std::array{0.0, ValueOf(X - 1.0), f_.Mid + 1.0, ValueOf(X + f_.BarWidth + 1.0),
+                ValueOf(Y + 1.0), ValueOf(X), ValueOf(Y)};
+        });
+        if (v[0] != 0.0)
+            bars_->AddPositive(Trunc(v[1]), Trunc(v[2]), Trunc(v[3]));
+        else
+            bars_->AddNegative(Trunc(v[1]), Trunc(v[3]), Trunc(v[4]));
+        if (output_)
+            trace_.LineTo(Trunc(v[5]), Trunc(v[6]));
+    }
+
+    void OutputOnly(double t)
+    {
+        const auto point = Evaluate([&](auto zero) {
+            using N = decltype(zero);
+            const N x = f_.X(N(t));
+            return std::array{ValueOf(x), ValueOf(f_.Y(QuantizeAt(SignalAt(f_.p, N(t)), f_.Step)))};
+        });
+        trace_.LineTo(Trunc(point[0]), Trunc(point[1]));
+    }
+
+    const Frame& f_;
+    BarColumns* bars_;
+    bool output_;
+    PenCalls calls_;
+    Trace trace_;
+    int width_;
+    std::exception_ptr fault_;
+};
 
 } // namespace
 
@@ -347,6 +486,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     Frame f{W.value(), H.value(), Mid.value(), SamplePeriod.value(), Span.value(), StartTime.value(),
         EndTime.value(), PixelTime.value(), Step.value(), 0.0, params};
     const int axisY = Trunc(f.Mid);
+    const TPoint axisStart{0, axisY};
 
     canvas.Brush.SetColor(clBlack);
     canvas.Pen.Width = 0;
@@ -360,41 +500,42 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     canvas.Pen.Color = clBlue;
     canvas.Brush.SetColor(clBlue);
 
+    // The bars and the output walk the same sample times. When only the output is on, it
+    // is computed here all the same; drawing it waits for the input.
+    const bool samplesMerged = MergesRuns(canvas);
+    std::optional<BarColumns> bars;
     if (params.ShowDigital) {
         f.BarWidth = (SamplePeriod / Span * W).value();
-        BarColumns bars(canvas, width, axisY, Trunc((Mid + 1.0).value()));
-        RunPass(bars, [&] {
-            ForEachTime(f.StartTime, f.EndTime, f.SamplePeriod, [&](double t) {
-                // {positive, left, top, right, bottom}
-                const auto bar = Evaluate([&](auto zero) {
-                    using N = decltype(zero);
-                    const N Y = f.Y(QuantizeAt(SignalAt(params, N(t)), f.Step));
-                    const N X = f.X(N(t));
-                    if (Y < f.Mid)
-                        return std::array{1.0, ValueOf(X - 1.0), ValueOf(Y), ValueOf(X + f.BarWidth + 1.0), f.Mid};
-                    return std::array{
-                        0.0, ValueOf(X - 1.0), f.Mid + 1.0, ValueOf(X + f.BarWidth + 1.0), ValueOf(Y + 1.0)};
-                });
-                if (bar[0] != 0.0)
-                    bars.AddPositive(Trunc(bar[1]), Trunc(bar[2]), Trunc(bar[3]));
-                else
-                    bars.AddNegative(Trunc(bar[1]), Trunc(bar[3]), Trunc(bar[4]));
-            });
-        });
+        bars.emplace(canvas, width, axisY, Trunc((Mid + 1.0).value()));
+    }
+    const bool outputWithSamples = params.ShowOutput && samplesMerged;
+    std::optional<SamplePass> samples;
+    if (params.ShowDigital || outputWithSamples) {
+        samples.emplace(canvas, f, bars ? &*bars : nullptr, outputWithSamples, axisStart, width);
+        samples->Run(LoopTimes(f.StartTime, f.EndTime, f.SamplePeriod));
     }
 
     canvas.MoveTo(0, axisY);
     canvas.Pen.Color = clLime;
     canvas.Pen.Width = 1;
+    const LoopTimes pixelTimes(f.StartTime, f.EndTime, f.PixelTime);
+    // The input's values, kept for the error trace, which takes the input at the same times.
+    std::vector<double> inputValues;
     if (params.ShowInput) {
-        Trace input(canvas);
+        PenCalls calls(canvas, false);
+        Trace input(calls, axisStart, MergesRuns(canvas));
+        if (params.ShowDifference)
+            inputValues.reserve(std::size_t(pixelTimes.Count()));
         RunPass(input, [&] {
-            ForEachTime(f.StartTime, f.EndTime, f.PixelTime, [&](double t) {
+            pixelTimes.Visit([&](double t) {
                 const auto point = Evaluate([&](auto zero) {
                     using N = decltype(zero);
                     const N x = f.X(N(t));
-                    return std::array{ValueOf(x), ValueOf(f.Y(SignalAt(params, N(t))))};
+                    const N a = SignalAt(params, N(t));
+                    return std::array{ValueOf(x), ValueOf(f.Y(a)), ValueOf(a)};
                 });
+                if (params.ShowDifference)
+                    inputValues.push_back(point[2]);
                 input.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
         });
@@ -403,40 +544,60 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     canvas.MoveTo(0, axisY);
     canvas.Pen.Color = clFuchsia;
     if (params.ShowOutput) {
-        Trace output(canvas);
-        RunPass(output, [&] {
-            ForEachTime(f.StartTime, f.EndTime, f.SamplePeriod, [&](double t) {
-                const auto point = Evaluate([&](auto zero) {
-                    using N = decltype(zero);
-                    const N x = f.X(N(t));
-                    return std::array{ValueOf(x), ValueOf(f.Y(QuantizeAt(SignalAt(params, N(t)), f.Step)))};
+        if (outputWithSamples) {
+            samples->DrawOutput();
+        } else {
+            PenCalls calls(canvas, false);
+            Trace output(calls, axisStart, MergesRuns(canvas));
+            RunPass(output, [&] {
+                VisitSamples(LoopTimes(f.StartTime, f.EndTime, f.SamplePeriod), width, [&](double t) {
+                    const auto point = Evaluate([&](auto zero) {
+                        using N = decltype(zero);
+                        const N x = f.X(N(t));
+                        return std::array{ValueOf(x), ValueOf(f.Y(QuantizeAt(SignalAt(params, N(t)), f.Step)))};
+                    });
+                    output.LineTo(Trunc(point[0]), Trunc(point[1]));
                 });
-                output.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
-        });
+        }
     }
 
     canvas.MoveTo(0, axisY);
     canvas.Pen.Color = clRed;
     if (params.ShowDifference) {
-        Trace error(canvas);
+        PenCalls calls(canvas, false);
+        Trace error(calls, axisStart, MergesRuns(canvas));
+        // The two samples around t; neighbouring columns mostly share them.
+        double lastT0 = 0.0, q0 = 0.0, q1 = 0.0;
+        bool haveSamples = false;
+        std::size_t i = 0;
         RunPass(error, [&] {
-            ForEachTime(f.StartTime, f.EndTime, f.PixelTime, [&](double t) {
+            pixelTimes.Visit([&](double t) {
+                const bool haveInput = i < inputValues.size();
+                const double known = haveInput ? inputValues[i] : 0.0;
+                ++i;
                 const auto point = Evaluate([&](auto zero) {
                     using N = decltype(zero);
-                    const N a = SignalAt(params, N(t));
+                    const N a = haveInput ? N(known) : SignalAt(params, N(t));
                     // The sample instant at or before t, and the one after it.
                     const N t0 = FloorOf(N(t) / f.SamplePeriod) * f.SamplePeriod;
-                    const N q0 = QuantizeAt(SignalAt(params, t0), f.Step);
-                    const N q1 = QuantizeAt(
-                        SinOf((t0 + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
-                            * params.SignalAmplitude,
-                        f.Step);
+                    N s0 = q0, s1 = q1;
+                    if (!haveSamples || ValueOf(t0) != lastT0) {
+                        s0 = QuantizeAt(SignalAt(params, t0), f.Step);
+                        s1 = QuantizeAt(
+                            SinOf((t0 + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
+                                * params.SignalAmplitude,
+                            f.Step);
+                    }
                     // The output at t: the two samples joined by a straight line.
-                    const N r = q0 + (q1 - q0) / f.SamplePeriod * (N(t) - t0);
+                    const N r = s0 + (s1 - s0) / f.SamplePeriod * (N(t) - t0);
                     const N x = f.X(N(t));
-                    return std::array{ValueOf(x), ValueOf(f.Y(a - r))};
+                    return std::array{ValueOf(x), ValueOf(f.Y(a - r)), ValueOf(t0), ValueOf(s0), ValueOf(s1)};
                 });
+                haveSamples = true;
+                lastT0 = point[2];
+                q0 = point[3];
+                q1 = point[4];
                 error.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
         });

@@ -7,17 +7,6 @@
 
 class TCanvas;
 
-// Each loop of a paint takes at most this many steps. The per-sample loops run once per
-// sample period across the viewport, and nothing bounds the parameters: a high sample rate
-// with a low frequency or a huge cycle count asks for billions of samples. 2^19 steps is
-// about 270 samples per pixel column on a 1920-pixel viewport and 11 seconds of audio at
-// 48 kHz, far past the point where the bars and the output fill every column solidly. The
-// slowest steps (a sine of a huge argument, with its drawing about 120 ns a step) keep the
-// two per-sample loops of one paint near 0.13 s, inside the quarter of a second that a
-// paint may take. A loop that reaches the bound stops there, and the picture shows the
-// samples drawn so far.
-inline constexpr long kMaxLoopSteps = 1L << 19;
-
 // The ideal input at time t (seconds): sin(2 pi x t x SignalFrequency + SignalPhase) x
 // SignalAmplitude, the products taken left to right.
 double SignalValue(const SignalParameters& params, double t);
@@ -34,6 +23,12 @@ double Quantize(double v, double step);
 // Paints the viewport of the given size on the canvas from scratch: the ground, the axis,
 // then each trace that params switches on, in the order bars, input, output, error, so that
 // each lies over the ones before. Every real coordinate is truncated toward zero.
+//
+// Each loop takes its times by repeated addition, t = 0, t + step, ... while t < the end of
+// the span, and a time that the addition no longer advances is its last. Up to 2^24 samples
+// per viewport the bars and the output are drawn from every sample; beyond that, from 128
+// samples per pixel column chosen evenly among them by index, the first and the last sample
+// always among them, so that a paint stays bounded and the traces still reach as far.
 //
 // Nothing is checked first. A floating-point fault (a sample rate of 0, a width of 0, zero
 // cycles with the bars on, a value overflowing on its way to a coordinate) raises the

@@ -71,9 +71,17 @@ int Trunc(double v)
 // Raised by the reference painting where a sample's quantisation leaves the double range.
 struct ReferenceFault {};
 
+// How the reference may differ from the steps as written, to show what a test tells apart.
+struct ReferenceOptions {
+    // The bars and the output drawn at these times instead of at every sample.
+    const std::vector<double>* sampleTimes = nullptr;
+    // The error's next sample taken at (k + 1) x T, k = floor(t / T), not at t0 + T.
+    bool nextSampleAtNextInstant = false;
+};
+
 // Every step painted as written, with plain double arithmetic and one canvas call per point
 // and bar. For parameter sets whose loops end on their own.
-void ReferencePaint(TCanvas& c, int width, int height, const SignalParameters& p)
+void ReferencePaint(TCanvas& c, int width, int height, const SignalParameters& p, const ReferenceOptions& o = {})
 {
     const double W = width, H = height, Mid = H * 0.5;
     const double SamplePeriod = 1.0 / p.SampleRate;
@@ -90,6 +98,14 @@ void ReferencePaint(TCanvas& c, int width, int height, const SignalParameters& p
     };
     const auto X = [&](double t) { return (t - Start) / Span * W; };
     const auto Y = [&](double v) { return Mid - v * p.AmplitudeZoom * H * 0.5; };
+    const auto forEachSample = [&](const std::function<void(double)>& body) {
+        if (o.sampleTimes)
+            for (const double t : *o.sampleTimes)
+                body(t);
+        else
+            for (double t = Start; t < End; t += SamplePeriod)
+                body(t);
+    };
 
     c.Brush.SetColor(clBlack);
     c.FillRect(TRect{0, 0, Trunc(W), Trunc(H)});
@@ -100,14 +116,14 @@ void ReferencePaint(TCanvas& c, int width, int height, const SignalParameters& p
     c.Brush.SetColor(clBlue);
     if (p.ShowDigital) {
         const double BarWidth = SamplePeriod / Span * W;
-        for (double t = Start; t < End; t += SamplePeriod) {
+        forEachSample([&](double t) {
             const double y = Y(quantize(value(t)));
             const double x = X(t);
             if (y < Mid)
                 c.FillRect(TRect{Trunc(x - 1), Trunc(y), Trunc(x + BarWidth + 1), Trunc(Mid)});
             else
                 c.FillRect(TRect{Trunc(x - 1), Trunc(Mid + 1), Trunc(x + BarWidth + 1), Trunc(y + 1)});
-        }
+        });
     }
     c.MoveTo(0, Trunc(Mid));
     c.Pen.Color = clLime;
@@ -117,8 +133,7 @@ void ReferencePaint(TCanvas& c, int width, int height, const SignalParameters& p
     c.MoveTo(0, Trunc(Mid));
     c.Pen.Color = clFuchsia;
     if (p.ShowOutput)
-        for (double t = Start; t < End; t += SamplePeriod)
-            c.LineTo(Trunc(X(t)), Trunc(Y(quantize(value(t)))));
+        forEachSample([&](double t) { c.LineTo(Trunc(X(t)), Trunc(Y(quantize(value(t))))); });
     c.MoveTo(0, Trunc(Mid));
     c.Pen.Color = clRed;
     if (p.ShowDifference)
@@ -126,8 +141,9 @@ void ReferencePaint(TCanvas& c, int width, int height, const SignalParameters& p
             const double a = value(t);
             const double t0 = std::floor(t / SamplePeriod) * SamplePeriod;
             const double q0 = quantize(value(t0));
-            const double q1 =
-                quantize(std::sin((t0 + SamplePeriod) * kTwoPi * p.SignalFrequency + p.SignalPhase) * p.SignalAmplitude);
+            const double q1 = o.nextSampleAtNextInstant
+                ? quantize(value((std::floor(t / SamplePeriod) + 1) * SamplePeriod))
+                : quantize(std::sin((t0 + SamplePeriod) * kTwoPi * p.SignalFrequency + p.SignalPhase) * p.SignalAmplitude);
             const double r = q0 + (q1 - q0) / SamplePeriod * (t - t0);
             c.LineTo(Trunc(X(t)), Trunc(Y(a - r)));
         }
@@ -446,25 +462,41 @@ TEST(PaintViewport, AFaultLeavesWhatWasDrawn)
 
 TEST(PaintViewport, EveryLoopEnds)
 {
-    // A huge length in samples: the per-sample loops stop at their bound, the input is whole.
+    // Sample loops that the steps alone never end: t grows until adding the sample period no
+    // longer advances it, long before the end of the span. Every sample then lies in the
+    // first column, and the columns from the second on hold the per-pixel traces alone.
     {
-        SignalParameters p = AllTraces(Defaults());
-        p.ViewportSamples = 1e300;
-        Surface s(624, 180);
-        PaintViewport(s.canvas, 624, 180, p);
-        bool inputAtRight = false;
-        for (int y = 0; y < 180; ++y)
-            inputAtRight |= s.At(620, y) == clLime;
-        EXPECT_TRUE(inputAtRight);
-    }
-    // A sample period negligible against the span: t would stop advancing long before the end.
-    {
-        SignalParameters p = AllTraces(Defaults());
-        p.SampleRate = 1e20;
-        p.SignalFrequency = 1;
-        p.ViewportSamples = 1e20;
-        Surface s(624, 180);
-        PaintViewport(s.canvas, 624, 180, p);
+        auto with = [](SignalParameters p, const std::function<void(SignalParameters&)>& edit) {
+            edit(p);
+            return p;
+        };
+        const struct {
+            const char* name;
+            SignalParameters params;
+        } cases[] = {
+            {"a huge length in samples", with(AllTraces(Defaults()), [](SignalParameters& p) { p.ViewportSamples = 1e300; })},
+            {"a sample period negligible against the span", with(AllTraces(Defaults()), [](SignalParameters& p) {
+                 p.SampleRate = 1e20;
+                 p.SignalFrequency = 1;
+                 p.ViewportSamples = 1e20;
+             })},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            Surface got(624, 180);
+            PaintViewport(got.canvas, 624, 180, c.params);
+            SignalParameters perPixel = c.params;
+            perPixel.ShowDigital = perPixel.ShowOutput = false;
+            const Surface want = Reference(624, 180, perPixel);
+            int wrong = 0, samples = 0;
+            for (int y = -3; y < 183; ++y) {
+                for (int x = 1; x < 627; ++x)
+                    wrong += got.At(x, y) != want.At(x, y);
+                samples += y != 90 && (got.At(0, y) == clBlue || got.At(0, y) == clFuchsia);
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_GT(samples, 0);
+        }
     }
     // A negative sample rate with a positive span: the per-sample loops would run away from
     // the end and are skipped; the input and the error are drawn across the viewport.
@@ -478,16 +510,96 @@ TEST(PaintViewport, EveryLoopEnds)
         perPixel.ShowDigital = perPixel.ShowOutput = false;
         EXPECT_TRUE(SameImage(s.image, Reference(624, 180, perPixel).image));
     }
-    // Bars that would need four times the loop bound cover the first quarter only.
-    {
-        SignalParameters p = Defaults();
-        p.ShowInput = false;
-        p.ViewportSamples = 4.0 * double(kMaxLoopSteps);
-        Surface s(624, 180);
-        PaintViewport(s.canvas, 624, 180, p);
-        for (int x : {0, 100, 150})
-            EXPECT_EQ(s.At(x, 10), clBlue) << x;
-        for (int x : {160, 300, 623})
-            EXPECT_EQ(s.At(x, 10), clBlack) << x;
+}
+
+TEST(PaintViewport, ManySamplesMatchAStraightPaintingOfEveryStep)
+{
+    auto signal = [](double rate, double frequency, double samples) {
+        SignalParameters p = AllTraces(Defaults());
+        p.SampleRate = rate;
+        p.SignalFrequency = frequency;
+        p.ViewportSamples = samples;
+        return p;
+    };
+    SignalParameters coarse = signal(1e6, 100, 2e6);
+    coarse.ViewportBits = 4;
+    coarse.SignalPhase = 1.0;
+    coarse.AmplitudeZoom = 1.5;
+    const struct {
+        const char* name;
+        SignalParameters params;
+        int width, height;
+    } cases[] = {
+        {"44.1 kHz, 1 Hz, 25 cycles", signal(44100, 1, 25 * 44100.0), 624, 180},
+        {"1 MHz, 100 Hz, 200 cycles, 4 bits, zoomed", coarse, 300, 101},
+        {"just below 2^24 samples", signal(44100, 3, 16777216 - 1000.5), 97, 33},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface got(c.width, c.height);
+        PaintViewport(got.canvas, c.width, c.height, c.params);
+        EXPECT_TRUE(SameImage(got.image, Reference(c.width, c.height, c.params).image));
     }
+}
+
+TEST(PaintViewport, BeyondTwoToTheTwentyFourSamplesDrawsAnEvenChoiceOfThem)
+{
+    // About 2^24 + 4321 samples on a 200-pixel viewport: the bars and the output are drawn from
+    // 128 samples per column, those of indices floor(j (n - 1) / (m - 1)), j = 0 .. m - 1.
+    SignalParameters p = AllTraces(Defaults());
+    p.SampleRate = 44100;
+    p.SignalFrequency = 3;
+    p.ViewportSamples = 16777216 + 4321;
+    const int width = 200, height = 80;
+    const double T = 1.0 / p.SampleRate, End = p.ViewportSamples * T;
+    long n = 0;
+    for (double t = 0; t < End; t += T)
+        ++n;
+    ASSERT_GT(n, 16777216);
+    const long m = 128L * width;
+    std::vector<double> chosen;
+    long k = 0, next = 0;
+    for (double t = 0; t < End && long(chosen.size()) < m; t += T, ++k) {
+        if (k == next) {
+            chosen.push_back(t);
+            next = long((__int128(chosen.size()) * (n - 1)) / (m - 1));
+        }
+    }
+    ASSERT_EQ(long(chosen.size()), m);
+
+    Surface got(width, height);
+    PaintViewport(got.canvas, width, height, p);
+    ReferenceOptions choice;
+    choice.sampleTimes = &chosen;
+    Surface want(width, height);
+    ReferencePaint(want.canvas, width, height, p, choice);
+    EXPECT_TRUE(SameImage(got.image, want.image));
+    // The output reaches the right edge.
+    int output = 0;
+    for (int y = 0; y < height; ++y)
+        output += got.At(width - 1, y) == clFuchsia;
+    EXPECT_GT(output, 0);
+}
+
+TEST(PaintViewport, TheErrorTakesTheNextSampleAtTheSumOfTheSampleInstantAndThePeriod)
+{
+    // The next sample's sine takes (t0 + T) x 2 pi x f with t0 = floor(t / T) x T. The next
+    // sample instant as a product, (floor(t / T) + 1) x T, differs from that sum in the last
+    // bit now and then; ten million periods into the signal, 40 bits and a zoom of 1e8 make
+    // such a bit move the error trace by whole pixels in some columns.
+    SignalParameters p = Defaults();
+    p.ShowInput = p.ShowDigital = false;
+    p.ShowDifference = true;
+    p.SignalFrequency = 1;
+    p.ViewportSamples = 1e7 * 44100;
+    p.ViewportBits = 40;
+    p.AmplitudeZoom = 1e8;
+    Surface got(624, 180);
+    PaintViewport(got.canvas, 624, 180, p);
+    EXPECT_TRUE(SameImage(got.image, Reference(624, 180, p).image));
+    ReferenceOptions product;
+    product.nextSampleAtNextInstant = true;
+    Surface other(624, 180);
+    ReferencePaint(other.canvas, 624, 180, p, product);
+    EXPECT_FALSE(SameImage(got.image, other.image));
 }

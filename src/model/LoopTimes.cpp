@@ -1,0 +1,70 @@
+#include "model/LoopTimes.h"
+
+#include <algorithm>
+#include <cmath>
+
+LoopTimes::LoopTimes(double start, double end, double step) : step_(step)
+{
+    if (!(step > 0.0) || !(start < end))
+        return;
+    Add(start, 0.0, 1);
+    double t = start; // the last time added
+    for (;;) {
+        const double next = t + step;
+        if (!std::isfinite(next)) {
+            overflows_ = true;
+            return;
+        }
+        if (next == t || !(next < end))
+            return;
+        const auto [n, d] = RunFrom(t, next, end, step);
+        Add(next, d, n);
+        t = next + double(n - 1) * d;
+    }
+}
+
+double LoopTimes::At(std::int64_t k) const
+{
+    const auto it = std::upper_bound(
+        runs_.begin(), runs_.end(), k, [](std::int64_t key, const Run& r) { return key < r.first; });
+    const Run& r = *(it - 1);
+    return r.t0 + double(k - r.first) * r.d;
+}
+
+void LoopTimes::Add(double t0, double d, std::int64_t n)
+{
+    runs_.push_back(Run{count_, t0, d, n});
+    count_ += n;
+}
+
+// How many times from `next` on (next included) follow one increment, and the increment:
+// next was made by a step from t within one binade, and each further step stays inside it
+// and below end.
+std::pair<std::int64_t, double> LoopTimes::RunFrom(double t, double next, double end, double step)
+{
+    // Binades by the exponent of their spacing; the subnormals and the lowest normal binade
+    // share the spacing 2^-1074.
+    const auto spacingExp = [](double x) { return x < 0x1p-1021 ? -1074 : std::ilogb(x) - 52; };
+    const int e = spacingExp(next);
+    if (spacingExp(t) != e)
+        return {1, 0.0};
+    constexpr std::int64_t kTop = std::int64_t(1) << 53; // the binade's end, in spacings
+    const std::int64_t a = std::int64_t(std::ldexp(next, -e));
+    const double s = std::ldexp(step, -e);
+    const double m = std::floor(s);
+    const double frac = s - m;
+    const std::int64_t mi = std::int64_t(m);
+    // The increment: step rounded to a multiple of the spacing; a tie goes to the even sum,
+    // and next, itself made by such a step, is even then.
+    const std::int64_t inc = frac < 0.5 ? mi : frac > 0.5 || (mi & 1) ? mi + 1 : mi;
+    if (inc <= 0)
+        return {1, 0.0};
+    // The step from a time b stays in the binade while b + m + 1 <= kTop.
+    const std::int64_t room = kTop - mi - 1 - a;
+    const std::int64_t byBinade = room < 0 ? 0 : room / inc + 1;
+    // Times below end: a + j inc < ceil(end / spacing).
+    const double endUnits = std::ldexp(end, -e);
+    const std::int64_t byEnd
+        = endUnits > double(kTop) ? byBinade : (std::int64_t(std::ceil(endUnits)) - 1 - a) / inc;
+    return {std::min(byBinade, byEnd) + 1, std::ldexp(double(inc), e)};
+}
