@@ -14,7 +14,7 @@
 //   has been handled: Visit raises it after the last time, RaiseOverflow on demand.
 // A step that is not positive never reaches the end, and the sequence is empty.
 
-#include "platform/FloatMath.h"
+#include "platform_base/FloatMath.h"
 
 #include <cstdint>
 #include <utility>

@@ -1,6 +1,6 @@
 // The times of a loop, checked against repeated addition itself.
 #include "model/LoopTimes.h"
-#include "platform/Exceptions.h"
+#include "platform_base/Exceptions.h"
 
 #include <gtest/gtest.h>
 
