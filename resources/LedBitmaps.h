@@ -1,6 +1,7 @@
 #pragma once
-// The embedded LED pictures, ":/leds/ALEDSM.bmp" ... ":/leds/ALEDHZ.bmp".
+// The six LED pictures, ALEDSM, ALEDLG, ALEDSQSM, ALEDSQLG, ALEDVT and ALEDHZ, embedded in
+// the program and registered as named bitmap resources (see gfx/Bitmap.h).
 
-// Registers the pictures with Qt's resource system; safe to call any number of times.
-// Calling it also makes the linker keep the pictures in every program that loads them.
+// Registers the pictures under their names; safe to call any number of times. Calling it
+// also makes the linker keep the pictures in every program that loads them.
 void RegisterLedBitmaps();

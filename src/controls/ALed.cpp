@@ -1,5 +1,6 @@
 #include "controls/ALed.h"
 
+#include "LedBitmaps.h"
 #include "platform/Timer.h"
 
 namespace {
@@ -55,14 +56,15 @@ TALed::~TALed()
 // makes the picture's centre pixel.
 void TALed::LoadBitmaps()
 {
+    RegisterLedBitmaps(); // the pictures are the LED's own
     FreeBitmaps();
     pictures_[kLit] = std::make_unique<TBitmap>();
     pictures_[kUnlit] = std::make_unique<TBitmap>();
     if (const auto info = LEDPictureInfo(ledStyle_)) {
         SetWidth(info->Width);
         SetHeight(info->Height);
-        pictures_[kLit]->SetImage(LoadBitmapResource(info->Resource));
-        pictures_[kUnlit]->SetImage(LoadBitmapResource(info->Resource));
+        pictures_[kLit]->LoadFromResourceName(info->Resource);
+        pictures_[kUnlit]->LoadFromResourceName(info->Resource);
     }
     PaintLamp(*pictures_[kLit], Width() / 2, Height() / 2, trueColor_);
     PaintLamp(*pictures_[kUnlit], Width() / 2, Height() / 2, falseColor_);

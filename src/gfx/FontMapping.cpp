@@ -1,5 +1,6 @@
 #include "gfx/FontMapping.h"
 
+#include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
 #include <algorithm>

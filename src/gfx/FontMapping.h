@@ -1,13 +1,15 @@
 #pragma once
 // The one place where a window's font description becomes a Qt font. The canvas draws
 // its text with it, and the platform layer uses it for the widgets that Qt draws, so
-// that both show the same faces at the same sizes.
+// that both show the same faces at the same sizes. For the toolkit's side only: a caller
+// includes <QFont> and <QString> itself.
 
 #include "gfx/Font.h"
 
-#include <QFont>
-#include <QString>
 #include <string_view>
+
+class QFont;
+class QString;
 
 // The installed family that stands in for a face name: "MS Sans Serif", "Microsoft Sans
 // Serif", "Arial" and "Helvetica" become "Liberation Sans", "Courier New" and "Courier"

@@ -2,9 +2,11 @@
 
 #include "LedLetterPictures.h"
 
+#include "LedBitmaps.h"
 #include "gfx/Bitmap.h"
 
 #include <QFile>
+#include <QImage>
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -41,7 +43,10 @@ std::uint32_t Le32(const QByteArray& b, int at)
 }
 std::uint16_t Le16(const QByteArray& b, int at) { return std::uint16_t(std::uint8_t(b[at]) | (std::uint8_t(b[at + 1]) << 8)); }
 
-class LedPictureTest : public ::testing::TestWithParam<LedLetterPicture> {};
+class LedPictureTest : public ::testing::TestWithParam<LedLetterPicture> {
+protected:
+    void SetUp() override { RegisterLedBitmaps(); }
+};
 
 TEST_P(LedPictureTest, LoadsAtItsSizeAsTheLetterPicture)
 {
@@ -62,7 +67,6 @@ TEST_P(LedPictureTest, LoadsAtItsSizeAsTheLetterPicture)
 TEST_P(LedPictureTest, IsAFourBitBottomUpBitmapWithTheStandardPalette)
 {
     const LedLetterPicture& picture = GetParam();
-    (void)LoadBitmapResource(picture.Name); // registers the resources
     QFile file(QStringLiteral(":/leds/%1.bmp").arg(QString::fromLatin1(picture.Name.data(), picture.Name.size())));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray b = file.readAll();
@@ -117,16 +121,40 @@ INSTANTIATE_TEST_SUITE_P(AllStyles, LedPictureTest, ::testing::ValuesIn(kLedLett
 
 TEST(LoadBitmapResourceTest, UnknownNamesGiveANullImage)
 {
+    RegisterLedBitmaps();
     for (const char* name : {"", "ALED", "ALEDXX", "../ALEDSM", "ALEDSM.bmp", ":/leds/ALEDSM"})
         EXPECT_TRUE(LoadBitmapResource(name).isNull()) << '"' << name << '"';
 }
 
 TEST(LoadBitmapResourceTest, TwoLoadsAreIndependentImages)
 {
+    RegisterLedBitmaps();
     QImage a = LoadBitmapResource("ALEDSM");
     const QImage b = LoadBitmapResource("ALEDSM");
     a.setPixel(0, 0, 0xFF123456u);
     EXPECT_EQ(b.pixel(0, 0), 0xFFFFFFFFu);
+}
+
+// A name finds what was registered under it, in any case, and nothing else; a name whose
+// file is not there finds nothing either.
+TEST(LoadBitmapResourceTest, ANameFindsOnlyWhatIsRegisteredUnderIt)
+{
+    RegisterLedBitmaps();
+    RegisterBitmapResource("TestPicture", ":/leds/ALEDVT.bmp");
+    RegisterBitmapResource("TestMissing", ":/leds/NOSUCH.bmp");
+    TBitmap bitmap;
+    ASSERT_TRUE(bitmap.LoadFromResourceName("testpicture"));
+    EXPECT_EQ(bitmap.Width(), 14);
+    EXPECT_EQ(bitmap.Height(), 22);
+    EXPECT_TRUE(bitmap.Canvas().HasHandle());
+    EXPECT_FALSE(bitmap.LoadFromResourceName("TestMissing"));
+    EXPECT_TRUE(bitmap.Empty());
+    EXPECT_FALSE(bitmap.Canvas().HasHandle());
+    EXPECT_FALSE(bitmap.LoadFromResourceName("ALEDVT.bmp"));
+    RegisterBitmapResource("TestPicture", ":/leds/ALEDHZ.bmp"); // moves the name
+    ASSERT_TRUE(bitmap.LoadFromResourceName("TESTPICTURE"));
+    EXPECT_EQ(bitmap.Width(), 22);
+    EXPECT_EQ(bitmap.Height(), 14);
 }
 
 TEST(BitmapTest, CanvasFollowsThePictureThroughEveryChange)

@@ -2,6 +2,7 @@
 // the border mode.
 
 #include "LedLetterPictures.h"
+#include "LedBitmaps.h"
 
 #include "gfx/Bitmap.h"
 #include "gfx/Canvas.h"
@@ -34,7 +35,10 @@ TColor LetterColor(char letter)
     }
 }
 
-class LampFillTest : public ::testing::TestWithParam<LedLetterPicture> {};
+class LampFillTest : public ::testing::TestWithParam<LedLetterPicture> {
+protected:
+    void SetUp() override { RegisterLedBitmaps(); }
+};
 
 // Exactly the lime pixels take the new colour; frame and glint keep theirs.
 TEST_P(LampFillTest, SurfaceFillFromTheCentreRecoloursExactlyTheLamp)
