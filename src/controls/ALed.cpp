@@ -153,29 +153,20 @@ void TALed::SetBlink(bool value)
         StopBlinking();
 }
 
+void TALed::SetTrueColor(TColor value) { SetLampColor(trueColor_, value); }
+
+void TALed::SetFalseColor(TColor value) { SetLampColor(falseColor_, value); }
+
 // A colour change stops blinking around the rebuild, so a blinking LED restarts its phase
 // at lit with a new timer.
-void TALed::SetTrueColor(TColor value)
+void TALed::SetLampColor(TColor& field, TColor value)
 {
-    if (value == trueColor_)
+    if (value == field)
         return;
     const bool blink = blink_;
     if (blink)
         SetBlink(false);
-    trueColor_ = value;
-    LoadBitmaps();
-    SetBlink(blink);
-    Repaint();
-}
-
-void TALed::SetFalseColor(TColor value)
-{
-    if (value == falseColor_)
-        return;
-    const bool blink = blink_;
-    if (blink)
-        SetBlink(false);
-    falseColor_ = value;
+    field = value;
     LoadBitmaps();
     SetBlink(blink);
     Repaint();

@@ -71,6 +71,8 @@ protected:
 private:
     enum : int { kLit = 0, kUnlit = 1 };
 
+    // Stores a new lit or unlit colour (trueColor_ or falseColor_) and rebuilds the pictures.
+    void SetLampColor(TColor& field, TColor value);
     void LoadBitmaps();
     void FreeBitmaps();
     void ShowLit();

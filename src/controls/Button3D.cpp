@@ -1,24 +1,17 @@
 #include "controls/Button3D.h"
 
+#include "controls/PropertyWriter.h"
+
 TButton3D::TButton3D(TComponent* AOwner) : TButton(AOwner), DrawCanvas(std::make_unique<TCanvas>()) {}
 
 TButton3D::~TButton3D() { DrawCanvas.reset(); }
 
-template <class T>
-void TButton3D::Store(T& field, T value)
-{
-    if (field == value)
-        return;
-    field = value;
-    Invalidate();
-}
-
-void TButton3D::SetFaceColor(TColor value) { Store(look_.FaceColor, value); }
-void TButton3D::SetFaceShadowColor(TColor value) { Store(look_.FaceShadowColor, value); }
-void TButton3D::SetHighLightColor(TColor value) { Store(look_.HighLightColor, value); }
-void TButton3D::SetShadowColor(TColor value) { Store(look_.ShadowColor, value); }
-void TButton3D::SetBevel(TButton3DBevel value) { Store(look_.Bevel, value); }
-void TButton3D::SetShadowSize(std::uint8_t value) { Store(look_.ShadowSize, value); }
+void TButton3D::SetFaceColor(TColor value) { StoreAndInvalidate(*this, look_.FaceColor, value); }
+void TButton3D::SetFaceShadowColor(TColor value) { StoreAndInvalidate(*this, look_.FaceShadowColor, value); }
+void TButton3D::SetHighLightColor(TColor value) { StoreAndInvalidate(*this, look_.HighLightColor, value); }
+void TButton3D::SetShadowColor(TColor value) { StoreAndInvalidate(*this, look_.ShadowColor, value); }
+void TButton3D::SetBevel(TButton3DBevel value) { StoreAndInvalidate(*this, look_.Bevel, value); }
+void TButton3D::SetShadowSize(std::uint8_t value) { StoreAndInvalidate(*this, look_.ShadowSize, value); }
 void TButton3D::SetPressState(TButton3DPressState value) { look_.PressState = value; }
 
 void TButton3D::CreateParams(TCreateParams& Params)
@@ -29,9 +22,9 @@ void TButton3D::CreateParams(TCreateParams& Params)
 
 void TButton3D::SetButtonStyle(bool ADefault)
 {
-    if (ADefault == active_)
+    if (ADefault == Active())
         return;
-    active_ = ADefault;
+    StoreActive(ADefault);
     Repaint();
 }
 
@@ -54,7 +47,7 @@ void TButton3D::DrawButton(const TDrawItemStruct& DrawItem)
     state.Client = ClientRect();
     state.Pressed = pressed_;
     state.Focused = (DrawItem.itemState & ODS_FOCUS) != 0;
-    state.Active = active_;
+    state.Active = Active();
     state.Enabled = Enabled();
     state.Caption = Caption();
     state.Font = Font();

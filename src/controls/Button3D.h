@@ -31,16 +31,16 @@ public:
     TButton3DPressState PressState() const { return look_.PressState; }
     void SetPressState(TButton3DPressState value);
 
-    // Diagnostics: the button is the one that Enter pushes, and the last drawing showed it
-    // pushed.
-    bool Active() const { return active_; }
+    // Diagnostics: the last drawing showed the button pushed. (Active, the button that
+    // Enter pushes, is the platform button's.)
     bool Pressed() const { return pressed_; }
 
 protected:
     // Owner-drawn; the native style is then the same whether Default is set or not, and the
     // default look comes from the active flag alone.
     void CreateParams(TCreateParams& Params) override;
-    // A new active flag repaints at once; the base's own handling is not run.
+    // A new active flag is stored and repaints at once; the same flag does nothing. The
+    // base's own handling is not run.
     void SetButtonStyle(bool ADefault) override;
     void CNDrawItem(TDrawItemStruct& DrawItem) override;
     void CNMeasureItem(TMeasureItemStruct& MeasureItem) override;
@@ -52,11 +52,8 @@ protected:
 
 private:
     void DrawButton(const TDrawItemStruct& DrawItem);
-    template <class T>
-    void Store(T& field, T value);
 
     std::unique_ptr<TCanvas> DrawCanvas;
     TButton3DLook look_;
-    bool active_ = false;
     bool pressed_ = false;
 };

@@ -1,6 +1,6 @@
 #include "controls/Button3DPainter.h"
 
-#include "controls/BevelText.h"
+#include "platform/StylePainter.h"
 
 namespace {
 

@@ -25,8 +25,5 @@ protected:
     void Paint() override;
 
 private:
-    template <class T>
-    void Store(T& field, T value);
-
     TLabel3DLook look_;
 };

@@ -1,6 +1,6 @@
 #include "controls/Label3DPainter.h"
 
-#include "controls/BevelText.h"
+#include "platform/StylePainter.h"
 
 void TLabel3DPainter::Paint()
 {

@@ -2,6 +2,7 @@
 
 #include "platform/Form.h"
 #include "platform/PlatformInternals.h"
+#include "platform/StylePainter.h"
 
 using detail::WidgetKind;
 
@@ -41,7 +42,11 @@ void TButton::CreateParams(TCreateParams& Params)
     Params.Style |= default_ ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON;
 }
 
-void TButton::SetButtonStyle(bool /*ADefault*/) { Repaint(); }
+void TButton::SetButtonStyle(bool ADefault)
+{
+    StoreActive(ADefault);
+    Repaint();
+}
 
 void TButton::CNDrawItem(TDrawItemStruct&) {}
 
@@ -121,14 +126,10 @@ void DrawStandardButton(TCanvas& canvas, const TRect& client, const std::string&
     canvas.Brush.SetStyle(bsClear);
     canvas.Font = font;
     const unsigned flags = DT_SINGLELINE | DT_VCENTER | DT_CENTER;
-    if (!enabled) {
-        OffsetRect(text, 1, 1);
-        canvas.Font.Color = clBtnHighlight;
+    if (enabled)
         canvas.DrawText(caption, text, flags);
-        OffsetRect(text, -1, -1);
-        canvas.Font.Color = clBtnShadow;
-    }
-    canvas.DrawText(caption, text, flags);
+    else
+        DrawEngravedText(canvas, caption, text, flags);
     if (focused) {
         TRect focus = client;
         InflateRect(focus, -4, -4);

@@ -80,9 +80,12 @@ public:
 protected:
     // Adds BS_PUSHBUTTON (BS_DEFPUSHBUTTON when Default) to the inherited parameters.
     void CreateParams(TCreateParams& Params) override;
-    // The active-flag hook, called at every focus move with the flag that Active() now
-    // holds; the default repaints the button in the platform's own look.
+    // The active-flag hook, called at every focus move with the new flag while Active()
+    // still holds the old one; the platform stores the flag after the hook has run. The
+    // default stores it and repaints the button in the platform's own look.
     virtual void SetButtonStyle(bool ADefault);
+    // Stores the active flag (for a hook that draws from it before it returns).
+    void StoreActive(bool active) { active_ = active; }
     // Owner drawing; see above. The defaults do nothing.
     virtual void CNDrawItem(TDrawItemStruct& DrawItem);
     virtual void CNMeasureItem(TMeasureItemStruct& MeasureItem);

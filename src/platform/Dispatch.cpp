@@ -240,8 +240,8 @@ bool Dispatch::FormTab(TForm* form, bool forward)
 
 void Dispatch::ButtonStyle(TButton* button, bool active)
 {
-    button->active_ = active;
     Guard(button, [&] { button->SetButtonStyle(active); });
+    button->active_ = active;
 }
 
 void Dispatch::FocusMoved(TForm* form, TWinControl* focused)

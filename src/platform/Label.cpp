@@ -1,23 +1,8 @@
 #include "platform/Label.h"
 
+#include "platform/StylePainter.h"
+
 #include <limits>
-
-namespace {
-
-unsigned AlignmentFlag(TAlignment alignment)
-{
-    switch (alignment) {
-    case taRightJustify:
-        return DT_RIGHT;
-    case taCenter:
-        return DT_CENTER;
-    case taLeftJustify:
-        break;
-    }
-    return DT_LEFT;
-}
-
-} // namespace
 
 TCustomLabel::TCustomLabel(TComponent* AOwner) : TGraphicControl(AOwner)
 {
@@ -87,16 +72,11 @@ void TCustomLabel::DoDrawText(TRect& rect, unsigned flags)
         flags |= DT_NOPREFIX;
     TCanvas& canvas = Canvas();
     canvas.Font = Font();
-    if (!Enabled()) {
-        OffsetRect(rect, 1, 1);
-        canvas.Font.Color = clBtnHighlight;
+    // Measuring draws nothing, so a disabled label measures as an enabled one.
+    if (!Enabled() && !(flags & DT_CALCRECT))
+        DrawEngravedText(canvas, text, rect, flags);
+    else
         canvas.DrawText(text, rect, flags);
-        OffsetRect(rect, -1, -1);
-        canvas.Font.Color = clBtnShadow;
-        canvas.DrawText(text, rect, flags);
-    } else {
-        canvas.DrawText(text, rect, flags);
-    }
 }
 
 void TCustomLabel::Paint()
@@ -109,7 +89,7 @@ void TCustomLabel::Paint()
     }
     canvas.Brush.SetStyle(bsClear);
     TRect rect = ClientRect();
-    const unsigned flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0u) | AlignmentFlag(alignment_);
+    const unsigned flags = DT_EXPANDTABS | (wordWrap_ ? DT_WORDBREAK : 0u) | AlignmentTextFlag(alignment_);
     DoDrawText(rect, flags);
 }
 

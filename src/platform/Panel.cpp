@@ -1,6 +1,6 @@
 #include "platform/Panel.h"
 
-#include "platform/PlatformInternals.h"
+#include "platform/StylePainter.h"
 
 namespace {
 
@@ -24,27 +24,6 @@ void BevelColors(TPanelBevel bevel, TColor face, TColor& topLeft, TColor& bottom
 }
 
 } // namespace
-
-namespace detail {
-
-void Frame3D(TCanvas& canvas, TRect& rect, TColor topLeft, TColor bottomRight, int width)
-{
-    TCanvasStateSaver saver(canvas);
-    for (int ring = 0; ring < width && !rect.IsEmpty(); ++ring) {
-        const int right = rect.Right - 1;
-        const int bottom = rect.Bottom - 1;
-        canvas.Brush.SetStyle(bsSolid);
-        canvas.Brush.SetColor(topLeft);
-        canvas.FillRect(TRect{rect.Left, rect.Top, right, rect.Top + 1});
-        canvas.FillRect(TRect{rect.Left, rect.Top, rect.Left + 1, bottom});
-        canvas.Brush.SetColor(bottomRight);
-        canvas.FillRect(TRect{right, rect.Top, right + 1, bottom + 1});
-        canvas.FillRect(TRect{rect.Left, bottom, right + 1, bottom + 1});
-        InflateRect(rect, -1, -1);
-    }
-}
-
-} // namespace detail
 
 TPanel::TPanel(TComponent* AOwner) : TCustomControl(AOwner)
 {
@@ -119,12 +98,12 @@ void TPanel::Paint()
     TColor bottomRight = Color();
     if (bevelOuter_ != TPanelBevel::bvNone) {
         BevelColors(bevelOuter_, Color(), topLeft, bottomRight);
-        detail::Frame3D(canvas, rect, topLeft, bottomRight, bevelWidth_);
+        Frame3D(canvas, rect, topLeft, bottomRight, bevelWidth_);
     }
-    detail::Frame3D(canvas, rect, Color(), Color(), borderWidth_);
+    Frame3D(canvas, rect, Color(), Color(), borderWidth_);
     if (bevelInner_ != TPanelBevel::bvNone) {
         BevelColors(bevelInner_, Color(), topLeft, bottomRight);
-        detail::Frame3D(canvas, rect, topLeft, bottomRight, bevelWidth_);
+        Frame3D(canvas, rect, topLeft, bottomRight, bevelWidth_);
     }
     canvas.Brush.SetColor(Color());
     canvas.Brush.SetStyle(bsSolid);
@@ -132,8 +111,7 @@ void TPanel::Paint()
     if (!Caption().empty()) {
         canvas.Brush.SetStyle(bsClear);
         canvas.Font = Font();
-        unsigned flags = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS;
-        flags |= alignment_ == taCenter ? DT_CENTER : alignment_ == taRightJustify ? DT_RIGHT : DT_LEFT;
+        const unsigned flags = DT_SINGLELINE | DT_VCENTER | DT_EXPANDTABS | AlignmentTextFlag(alignment_);
         canvas.DrawText(Caption(), rect, flags);
     }
 }

@@ -160,12 +160,6 @@ void CollectButtons(TWinControl* root, std::vector<TButton*>& buttons);
 // not).
 void CollectTabOrder(TWinControl* root, std::vector<TWinControl*>& list);
 
-// The 3D frame shared by panels and buttons: `width` rings from the outside in, each with
-// `topLeft` on its top row and left column and `bottomRight` on its bottom row and right
-// column (the top-right and bottom-left corner pixels belong to the bottom-right colour);
-// the rectangle is shrunk by one for each ring.
-void Frame3D(TCanvas& canvas, TRect& rect, TColor topLeft, TColor bottomRight, int width);
-
 // Assistive technology sees every control widget through its control (role, name,
 // description, on/off state and the click); these tell it what changed.
 void InstallAccessibility();

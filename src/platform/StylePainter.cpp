@@ -1,0 +1,57 @@
+#include "platform/StylePainter.h"
+
+namespace {
+
+void DrawTextAt(TCanvas& canvas, std::string_view text, TRect rect, int offset, unsigned flags, TColor color)
+{
+    OffsetRect(rect, offset, offset);
+    canvas.Font.Color = color;
+    canvas.DrawText(text, rect, flags);
+}
+
+} // namespace
+
+void Frame3D(TCanvas& canvas, TRect& rect, TColor topLeft, TColor bottomRight, int width)
+{
+    TCanvasStateSaver saver(canvas);
+    for (int ring = 0; ring < width && !rect.IsEmpty(); ++ring) {
+        const int right = rect.Right - 1;
+        const int bottom = rect.Bottom - 1;
+        canvas.Brush.SetStyle(bsSolid);
+        canvas.Brush.SetColor(topLeft);
+        canvas.FillRect(TRect{rect.Left, rect.Top, right, rect.Top + 1});
+        canvas.FillRect(TRect{rect.Left, rect.Top, rect.Left + 1, bottom});
+        canvas.Brush.SetColor(bottomRight);
+        canvas.FillRect(TRect{right, rect.Top, right + 1, bottom + 1});
+        canvas.FillRect(TRect{rect.Left, bottom, right + 1, bottom + 1});
+        InflateRect(rect, -1, -1);
+    }
+}
+
+void DrawTextCopies(TCanvas& canvas, std::string_view text, const TRect& rect, unsigned flags,
+    const TTextCopies& copies)
+{
+    if (copies.Light)
+        DrawTextAt(canvas, text, rect, -copies.Offset, flags, *copies.Light);
+    if (copies.Dark)
+        DrawTextAt(canvas, text, rect, copies.Offset, flags, *copies.Dark);
+    DrawTextAt(canvas, text, rect, 0, flags, copies.Text);
+}
+
+void DrawEngravedText(TCanvas& canvas, std::string_view text, const TRect& rect, unsigned flags)
+{
+    DrawTextCopies(canvas, text, rect, flags, TTextCopies{std::nullopt, clBtnHighlight, clBtnShadow, 1});
+}
+
+unsigned AlignmentTextFlag(TAlignment alignment)
+{
+    switch (alignment) {
+    case taRightJustify:
+        return DT_RIGHT;
+    case taCenter:
+        return DT_CENTER;
+    case taLeftJustify:
+        break;
+    }
+    return DT_LEFT;
+}
