@@ -29,6 +29,8 @@ QAccessible::Role QtRole(TAccessibleRole role)
         return QAccessible::EditableText;
     case arCheckBox:
         return QAccessible::CheckBox;
+    case arRadioButton:
+        return QAccessible::RadioButton;
     case arIndicator:
         return QAccessible::Indicator;
     case arGraphic:
@@ -91,7 +93,7 @@ public:
         const TControl* control = Live();
         if (!control)
             return state;
-        if (control->AccessibleRole() == arCheckBox)
+        if (control->AccessibleRole() == arCheckBox || control->AccessibleRole() == arRadioButton)
             state.checkable = true;
         if (HasState(control))
             state.checked = control->AccessibleChecked();
@@ -108,6 +110,8 @@ public:
             return {pressAction()};
         case arCheckBox:
             return {toggleAction(), pressAction()};
+        case arRadioButton:
+            return {pressAction()};
         default:
             return {};
         }
@@ -138,7 +142,8 @@ private:
 
     static bool HasState(const TControl* control)
     {
-        return control->AccessibleRole() == arCheckBox || control->AccessibleRole() == arIndicator;
+        return control->AccessibleRole() == arCheckBox || control->AccessibleRole() == arRadioButton
+            || control->AccessibleRole() == arIndicator;
     }
 
     ControlWidget* widget_;
