@@ -72,6 +72,8 @@ void TAliasForm::Recalculate(bool usersAction)
         if (usersAction)
             paintFault_.Arm();
         PaintBox1->Invalidate();
+        if (OnRecalculated)
+            OnRecalculated(usersAction);
     }
 }
 

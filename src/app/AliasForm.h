@@ -4,10 +4,12 @@
 // Its controls and their settings live in the window description (AliasFormDescription.cpp);
 // this class holds what the handlers work on.
 
+#include "app/FaultReport.h"
 #include "model/SignalParameters.h"
 #include "platform_base/Exceptions.h"
 #include "platform/Form.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -88,6 +90,11 @@ public:
     // and the result is true. The result stays for the window's callers, which redraw on it.
     bool ReadParameters();
 
+    // Raised after every recalculation that read all the fields (Recalculate, Enter, a
+    // display switch, a resize), once the viewport is invalidated; UsersAction is false for a
+    // resize. The lab window follows the main window through it.
+    std::function<void(bool UsersAction)> OnRecalculated;
+
     // The numbers the viewport is drawn from, then the drag state.
     ::SignalParameters SignalParameters{};
     bool Dragging = false;
@@ -95,52 +102,6 @@ public:
     int DragStartY = 0; // kept with the start point; the measurement needs only X
 
 private:
-    // Whether a fault from one kind of work reaches the user. A fault that the user's own
-    // action raises (a press of "Recalculate", Enter, a display lamp, the press that starts a
-    // drag) is reported once for that action, whatever was reported before. Work that the
-    // platform repeats on its own (a repaint after an exposure, each step of a window resize,
-    // the moves of one drag) reports a fault only when it differs from the last one reported
-    // from the same work: without that, a resize or a drag whose release the first dialog
-    // took away would open one dialog after another.
-    template <class Key>
-    class FaultReport {
-    public:
-        // The next run (or, for a drag, every run until one reports) is the user's.
-        void Arm() { armed_ = true; }
-
-        // Runs work, whose fault is told apart from others by its message and by key (the
-        // numbers or texts it worked on). A platform exception goes on to the platform when
-        // it is to be reported and is dropped otherwise. endsArm: this run is the whole of
-        // the user's action, so the arm ends with it whatever happens.
-        template <class Work>
-        void Run(const Key& key, Work&& work, bool endsArm)
-        {
-            const bool armed = armed_;
-            if (endsArm)
-                armed_ = false;
-            try {
-                work();
-            } catch (const Exception& E) {
-                if (!armed && shown_ && shown_->Message == E.Message() && shown_->From == key)
-                    return;
-                shown_ = Shown{E.Message(), key};
-                armed_ = false;
-                throw;
-            }
-            // The user's own action succeeded: what was reported before is over.
-            if (armed)
-                shown_.reset();
-        }
-
-    private:
-        struct Shown {
-            std::string Message;
-            Key From;
-        };
-        bool armed_ = false;
-        std::optional<Shown> shown_;
-    };
-
     // Creates the controls and binds the handlers (the window description).
     void CreateControls();
     // The fields and display switches as they stand.
