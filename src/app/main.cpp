@@ -1,7 +1,8 @@
 // Corvelle: shows what sampling and quantisation do to a sine tone.
 //
 // Start-up: the application object, the main window, the information window (hidden until
-// "?" shows it), then the message loop until the main window is closed. A platform exception
+// "?" shows it), the lab window (hidden until F2 or the main window's context menu shows
+// it), then the message loop until the main window is closed. A platform exception
 // that escapes start-up is shown in the standard exception dialog, titled "Corvelle" after
 // the executable.
 //
@@ -11,6 +12,7 @@
 
 #include "app/AliasForm.h"
 #include "app/FormInfo.h"
+#include "app/LabForm.h"
 #include "platform/Application.h"
 #include "version/Version.h"
 
@@ -28,7 +30,9 @@ Shows what sampling and quantisation do to a sine tone.
 
 Opens Corvelle's main window: type in a tone (frequency, amplitude, phase), a sample
 rate and a word length, and the viewport draws the ideal sine, the quantised samples,
-the signal rebuilt from them and the error between the two. The window takes nothing
+the signal rebuilt from them and the error between the two. F2, or the right mouse
+button on the title or the parameters, opens the lab window: every reconstruction of
+the samples, its error and readouts, and the sound of the input, output and error. The window takes nothing
 from the command line; its fields start at 8 kHz sampled at 44.1 kHz with 16 bits.
 
   -h, --help     show this text and exit
@@ -98,6 +102,8 @@ int main(int argc, char** argv)
         Application->OnException = ShowOneAtATime;
         Application->CreateForm(AliasForm);
         Application->CreateForm(FormInfo);
+        Application->CreateForm(LabForm);
+        LabForm->Follow(AliasForm);
         Application->Run();
     } catch (const Exception& E) {
         Application->ShowException(E);

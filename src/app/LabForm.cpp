@@ -1,0 +1,334 @@
+#include "app/LabForm.h"
+
+#include "app/AliasForm.h"
+#include "model/NumberText.h"
+#include "controls/ALed.h"
+#include "controls/Button3D.h"
+#include "platform/Application.h"
+#include "platform/Edit.h"
+#include "platform/FileDialog.h"
+#include "platform_base/FileWrite.h"
+#include "platform/Label.h"
+#include "platform/PaintBox.h"
+#include "platform/Panel.h"
+#include "platform/PopupMenu.h"
+#include "platform/Shortcut.h"
+#include "platform/SoundOutput.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+TLabForm* LabForm = nullptr;
+
+namespace {
+
+const char* KindName(dsp::SoundKind kind)
+{
+    switch (kind) {
+    case dsp::SoundKind::Input:
+        return "input";
+    case dsp::SoundKind::Output:
+        return "output";
+    case dsp::SoundKind::Error:
+        return "error";
+    }
+    return "";
+}
+
+// A number as the fields and the status line show it, the same under every locale.
+std::string Number(double value)
+{
+    char text[32];
+    const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
+    return std::string(text, ec == std::errc() ? end : text);
+}
+
+// The number in a field, brought into [low, high]; the field shows the value used when it
+// had to be changed.
+double ReadField(TEdit* field, double low, double high, bool whole)
+{
+    const double typed = TextToNumber(field->Text());
+    double value = std::clamp(typed, low, high);
+    if (whole)
+        value = std::round(value);
+    if (value != typed)
+        field->SetText(Number(value));
+    return value;
+}
+
+// A sentence for the status line from one that may end in a full stop, or not.
+std::string Sentence(std::string text)
+{
+    if (!text.empty() && text.back() != '.')
+        text += '.';
+    return text;
+}
+
+} // namespace
+
+bool TLabForm::Key::operator==(const Key& other) const
+{
+    const LabSettings& x = Settings;
+    const LabSettings& y = other.Settings;
+    return Params == other.Params && x.Reconstruction == y.Reconstruction && x.Taps == y.Taps && x.Order == y.Order
+        && x.RippleDb == y.RippleDb && x.CutoffHz == y.CutoffHz && x.RemoveDelay == y.RemoveDelay
+        && x.ErrorZoom == y.ErrorZoom;
+}
+
+TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
+{
+    params_ = &ownParams_;
+    CreateControls();
+    ShowReconstruction();
+    ShowDevice(Sound->Available());
+}
+
+TLabForm::~TLabForm()
+{
+    // The main window outlives the lab when the program ends (the newest window goes first).
+    if (main_ && AliasForm == main_)
+        main_->OnRecalculated = nullptr;
+    if (LabForm == this)
+        LabForm = nullptr;
+}
+
+void TLabForm::Follow(TAliasForm* main)
+{
+    main_ = main;
+    params_ = &main->SignalParameters;
+    main->OnRecalculated = [this](bool usersAction) { Recalculated(usersAction); };
+
+    // The shortcut and the menu belong to the lab, and go with it.
+    auto* key = new TShortCut(this, main, "F2");
+    key->SetName("ShortCutLab");
+    key->OnExecute = [this](TObject* Sender) { ShowLab(Sender); };
+    // The title and the parameter panel only: every button of the viewport measures.
+    auto* menu = new TPopupMenu(this);
+    menu->SetName("PopupMenuLab");
+    menu->Add("Corvelle Lab", [this](TObject* Sender) { ShowLab(Sender); }, "F2");
+    menu->AttachTo(main->Panel2);
+    menu->AttachTo(main->Panel1);
+}
+
+void TLabForm::ShowLab(TObject* /*Sender*/)
+{
+    const bool wasShown = Visible();
+    Show();
+    if (!wasShown) {
+        ShowDevice(Sound->Available());
+        Refresh(true);
+    }
+}
+
+void TLabForm::Recalculated(bool usersAction)
+{
+    if (Visible())
+        Refresh(usersAction);
+}
+
+void TLabForm::Refresh(bool usersAction)
+{
+    if (usersAction)
+        fault_.Arm();
+    ShowReadouts();
+    PaintBoxLab->Invalidate();
+}
+
+void TLabForm::ShowReadouts()
+{
+    fault_.Run(
+        Key{*params_, Settings},
+        [this] {
+            const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(*params_, Settings));
+            ValueSamplesPerPeriod->SetCaption(texts.SamplesPerPeriod);
+            ValueNyquist->SetCaption(texts.Nyquist);
+            ValueErrorRms->SetCaption(texts.ErrorRms);
+            ValueErrorPeak->SetCaption(texts.ErrorPeak);
+            ValueDelay->SetCaption(texts.Delay);
+            const double cutoff = dsp::EffectiveCutoffHz(LabReconstruction(Settings), params_->SampleRate);
+            LabelWindow->SetCaption("Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz");
+        },
+        true);
+}
+
+// A fault leaves on the view what was drawn before it, and is reported after the paint.
+void TLabForm::PaintBoxLabPaint(TObject* /*Sender*/)
+{
+    fault_.Run(
+        Key{*params_, Settings},
+        [this] { PaintLabView(PaintBoxLab->Canvas(), PaintBoxLab->Width(), PaintBoxLab->Height(), *params_, Settings); },
+        true);
+}
+
+void TLabForm::ReadSettings()
+{
+    LabSettings s = Settings;
+    s.Taps = static_cast<int>(ReadField(EditTaps, dsp::kMinSincTaps, dsp::kMaxSincTaps, true));
+    s.Order = static_cast<int>(ReadField(EditOrder, 1, 10, true));
+    s.RippleDb = ReadField(EditRipple, 0.1, 3.0, false);
+    // An empty cutoff, or one that is not a frequency, is half the sample rate.
+    const double cutoff = TextToNumber(EditCutoff->Text());
+    if (cutoff > 0 && std::isfinite(cutoff)) {
+        s.CutoffHz = cutoff;
+    } else {
+        s.CutoffHz.reset();
+        EditCutoff->SetText("");
+    }
+    s.ErrorZoom = TextToNumber(EditErrorZoom->Text());
+    s.RemoveDelay = ALedRemoveDelay->Value();
+    levelDb_ = ReadField(EditLevel, -120.0, 0.0, false);
+    errorGainDb_ = ReadField(EditErrorGain, 0.0, 120.0, false);
+    Settings = s;
+}
+
+void TLabForm::Apply(TObject* /*Sender*/)
+{
+    ReadSettings();
+    Refresh(true);
+}
+
+// One reconstruction at a time: the lamp clicked lights, the others go out.
+void TLabForm::ChooseReconstruction(TObject* Sender)
+{
+    const std::pair<TALed*, dsp::ReconstructionKind> lamps[] = {
+        {ALedHold, dsp::ReconstructionKind::ZeroOrderHold},
+        {ALedLinear, dsp::ReconstructionKind::Linear},
+        {ALedSinc, dsp::ReconstructionKind::Sinc},
+        {ALedButterworth, dsp::ReconstructionKind::Butterworth},
+        {ALedChebyshev, dsp::ReconstructionKind::Chebyshev},
+    };
+    for (const auto& [led, kind] : lamps)
+        if (led == Sender)
+            Settings.Reconstruction = kind;
+    ShowReconstruction();
+    ReadSettings();
+    Refresh(true);
+}
+
+void TLabForm::ShowReconstruction()
+{
+    ALedHold->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::ZeroOrderHold);
+    ALedLinear->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Linear);
+    ALedSinc->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Sinc);
+    ALedButterworth->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Butterworth);
+    ALedChebyshev->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Chebyshev);
+}
+
+void TLabForm::ToggleRemoveDelay(TObject* /*Sender*/)
+{
+    ALedRemoveDelay->SetValue(!ALedRemoveDelay->Value());
+    ReadSettings();
+    Refresh(true);
+}
+
+LabSoundRequest TLabForm::SoundRequest(dsp::SoundKind kind, double deviceRateHz) const
+{
+    LabSoundRequest request;
+    request.Kind = kind;
+    request.DeviceRateHz = deviceRateHz;
+    request.LevelDb = levelDb_;
+    request.ErrorGainDb = errorGainDb_;
+    return request;
+}
+
+// Without a device the play buttons say so; a click on one still chooses the sound that
+// "Save Sound..." writes.
+void TLabForm::ShowDevice(bool available)
+{
+    ButtonPlayInput->SetCaption(available ? "Play Input" : "Input: No Audio");
+    ButtonPlayOutput->SetCaption(available ? "Play Output" : "Output: No Audio");
+    ButtonPlayError->SetCaption(available ? "Play Error" : "Error: No Audio");
+    ButtonStop->SetEnabled(available);
+    if (!available)
+        SetStatus("No audio device: nothing can be played here. Save Sound... still writes the sound to a file.");
+}
+
+void TLabForm::PlaySound(TObject* Sender)
+{
+    const dsp::SoundKind kind = Sender == ButtonPlayOutput ? dsp::SoundKind::Output
+        : Sender == ButtonPlayError                        ? dsp::SoundKind::Error
+                                                           : dsp::SoundKind::Input;
+    ReadSettings();
+    SaveKind = kind;
+    const int rate = Sound->DeviceRate();
+    const bool available = Sound->Available() && rate > 0;
+    ShowDevice(available);
+    if (!available) {
+        SetStatus(std::string("No audio device: the ") + KindName(kind)
+            + " cannot be played here. Save Sound... writes it to a file.");
+        return;
+    }
+    const LabSoundRequest request = SoundRequest(kind, rate);
+    const LabSoundAdvice advice = AdviseLabSound(*params_, request);
+    if (!advice.Playable) {
+        StopSound(Sender);
+        SetStatus(advice.Message);
+        return;
+    }
+    if (!Sound->Play(LabSoundSamples(*params_, Settings, request), rate)) {
+        SetStatus(std::string("The ") + KindName(kind) + " cannot be played: " + Sentence(Sound->ErrorText()));
+        return;
+    }
+    playing_ = KindName(kind);
+    const std::string text = std::string("Playing the ") + KindName(kind) + ": " + Number(request.Seconds) + " s at "
+        + Number(rate) + " Hz.";
+    SetStatus(advice.Message.empty() ? text : text + " " + advice.Message);
+}
+
+void TLabForm::StopSound(TObject* /*Sender*/)
+{
+    if (!Sound->Playing())
+        return;
+    const std::string what = playing_;
+    playing_.clear();
+    Sound->Stop();
+    SetStatus("Stopped the " + what + ".");
+}
+
+void TLabForm::SoundFinished(TObject* /*Sender*/)
+{
+    if (playing_.empty())
+        return;
+    const std::string error = Sound->ErrorText();
+    SetStatus(error.empty() ? "Played the " + playing_ + "." : "The " + playing_ + " broke off: " + Sentence(error));
+    playing_.clear();
+}
+
+void TLabForm::SaveSound(TObject* /*Sender*/)
+{
+    ReadSettings();
+    const int deviceRate = Sound->DeviceRate();
+    const LabSoundRequest request = SoundRequest(SaveKind, deviceRate > 0 ? deviceRate : 48000);
+    const LabSoundAdvice advice = AdviseLabSound(*params_, request);
+    if (!advice.Playable) {
+        std::string why = advice.Message;
+        if (why.starts_with("Not played: "))
+            why.erase(0, 12);
+        SetStatus("Not saved: " + why);
+        return;
+    }
+    const std::string proposed = std::string("corvelle-") + KindName(SaveKind) + ".wav";
+    const auto path = PromptForSaveFile(this, "Save Sound", "WAV sound (*.wav)", proposed);
+    if (!path)
+        return;
+    const FileWriteResult written = WriteFileWhole(*path, LabSoundWav(*params_, Settings, request));
+    if (!written) {
+        SetStatus("Not saved: " + Sentence(written.Reason));
+        Application->MessageBox("The sound could not be saved to " + *path + ": " + written.Reason, Application->Title());
+        return;
+    }
+    SetStatus(std::string("Saved the ") + KindName(SaveKind) + " to " + *path + " (" + Number(request.Seconds)
+        + " s at " + Number(request.DeviceRateHz) + " Hz, 16-bit mono).");
+}
+
+// Closing the lab silences it; the main window stays as it is.
+void TLabForm::FormClose(TObject* Sender)
+{
+    StopSound(Sender);
+}
+
+void TLabForm::SetStatus(const std::string& text)
+{
+    LabelStatus->SetCaption(text);
+}

@@ -1,0 +1,156 @@
+#pragma once
+// TLabForm: the lab window, "Corvelle Lab". Beside the main window, not modal, it shows the
+// main window's tone through the reconstruction the user picks (hold, linear, band-limited,
+// Butterworth, Chebyshev), its error on a zoom of its own with the readouts beside it, and
+// plays the input, the output and the error, or saves them as a WAV file.
+//
+// It follows the main window: every recalculation there (Recalculate, Enter, a display
+// switch, a resize) redraws the lab from the main window's SignalParameters. Its own
+// settings are read from its fields by "Apply" (and Enter in a field) and by its lamps.
+// Its controls and their settings live in the window description (LabFormDescription.cpp).
+
+#include "app/FaultReport.h"
+#include "model/LabSound.h"
+#include "model/LabView.h"
+#include "model/SignalParameters.h"
+#include "platform/Form.h"
+
+#include <string>
+
+class TALed;
+class TAliasForm;
+class TButton3D;
+class TEdit;
+class TLabel;
+class TPaintBox;
+class TPanel;
+class TShape;
+class TSoundOutput;
+
+class TLabForm : public TForm {
+public:
+    explicit TLabForm(TComponent* AOwner);
+    ~TLabForm() override;
+
+    // Follows the main window from now on: its recalculations redraw the lab, and F2 or the
+    // context menu of its title and parameter panels open the lab.
+    void Follow(TAliasForm* main);
+
+    // Title.
+    TPanel* PanelTitle = nullptr;
+    TLabel* LabelTitle = nullptr;
+    // Settings: the reconstruction lamps (one lit at a time) and the fields.
+    TPanel* PanelSettings = nullptr;
+    TShape* ShapeReconstruction = nullptr;
+    TLabel* LabelReconstruction = nullptr;
+    TLabel* LabelHold = nullptr;
+    TALed* ALedHold = nullptr;
+    TLabel* LabelLinear = nullptr;
+    TALed* ALedLinear = nullptr;
+    TLabel* LabelSinc = nullptr;
+    TALed* ALedSinc = nullptr;
+    TLabel* LabelButterworth = nullptr;
+    TALed* ALedButterworth = nullptr;
+    TLabel* LabelChebyshev = nullptr;
+    TALed* ALedChebyshev = nullptr;
+    TLabel* LabelTaps = nullptr;
+    TLabel* LabelOrder = nullptr;
+    TLabel* LabelRipple = nullptr;
+    TLabel* LabelCutoff = nullptr;
+    TLabel* LabelErrorZoom = nullptr;
+    TLabel* LabelRemoveDelay = nullptr;
+    TALed* ALedRemoveDelay = nullptr;
+    TLabel* LabelWindow = nullptr;
+    TEdit* EditTaps = nullptr;
+    TEdit* EditOrder = nullptr;
+    TEdit* EditRipple = nullptr;
+    TEdit* EditCutoff = nullptr;
+    TEdit* EditErrorZoom = nullptr;
+    TButton3D* ButtonApply = nullptr;
+    // Status line.
+    TPanel* PanelStatus = nullptr;
+    TLabel* LabelStatus = nullptr;
+    // Sound.
+    TPanel* PanelSound = nullptr;
+    TButton3D* ButtonPlayInput = nullptr;
+    TButton3D* ButtonPlayOutput = nullptr;
+    TButton3D* ButtonPlayError = nullptr;
+    TButton3D* ButtonStop = nullptr;
+    TButton3D* ButtonSave = nullptr;
+    TLabel* LabelLevel = nullptr;
+    TEdit* EditLevel = nullptr;
+    TLabel* LabelErrorGain = nullptr;
+    TEdit* EditErrorGain = nullptr;
+    // The time view and its readouts.
+    TPanel* PanelView = nullptr;
+    TPanel* PanelReadouts = nullptr;
+    TLabel* LabelReadouts = nullptr;
+    TLabel* LabelSamplesPerPeriod = nullptr;
+    TLabel* ValueSamplesPerPeriod = nullptr;
+    TLabel* LabelNyquist = nullptr;
+    TLabel* ValueNyquist = nullptr;
+    TLabel* LabelErrorRms = nullptr;
+    TLabel* ValueErrorRms = nullptr;
+    TLabel* LabelErrorPeak = nullptr;
+    TLabel* ValueErrorPeak = nullptr;
+    TLabel* LabelDelay = nullptr;
+    TLabel* ValueDelay = nullptr;
+    TPaintBox* PaintBoxLab = nullptr;
+    // The desktop's audio output.
+    TSoundOutput* Sound = nullptr;
+
+    // The event handlers that the description binds.
+    void ChooseReconstruction(TObject* Sender);
+    void ToggleRemoveDelay(TObject* Sender);
+    void Apply(TObject* Sender);
+    void PlaySound(TObject* Sender);
+    void StopSound(TObject* Sender);
+    void SaveSound(TObject* Sender);
+    void SoundFinished(TObject* Sender);
+    void PaintBoxLabPaint(TObject* Sender);
+    void FormClose(TObject* Sender);
+    // Shows the lab (or brings it to the front) with the main window's numbers as they are.
+    void ShowLab(TObject* Sender);
+
+    // Reads the fields into Settings (and the sound's level and gain). A value outside its
+    // range is brought to the nearest one allowed, and its field then shows it.
+    void ReadSettings();
+
+    // What the lab shows, beside the main window's SignalParameters.
+    LabSettings Settings{};
+    // The sound that "Save Sound..." writes: the last one played, the input at first.
+    dsp::SoundKind SaveKind = dsp::SoundKind::Input;
+
+private:
+    // The numbers and settings a picture or a readout was computed from.
+    struct Key {
+        ::SignalParameters Params;
+        LabSettings Settings;
+        bool operator==(const Key& other) const;
+    };
+
+    void CreateControls();
+    // The main window recalculated: when the lab is shown, its readouts and picture follow.
+    void Recalculated(bool usersAction);
+    // Settings or parameters changed: the readouts now, the picture at the next paint.
+    void Refresh(bool usersAction);
+    void ShowReadouts();
+    LabSoundRequest SoundRequest(dsp::SoundKind kind, double deviceRateHz) const;
+    // The lamps of the reconstruction show Settings.Reconstruction.
+    void ShowReconstruction();
+    // The play buttons say whether there is an audio device.
+    void ShowDevice(bool available);
+    void SetStatus(const std::string& text);
+
+    TAliasForm* main_ = nullptr;
+    const ::SignalParameters* params_ = nullptr; // the main window's
+    ::SignalParameters ownParams_{};             // until the lab follows a main window
+    double levelDb_ = -12.0;
+    double errorGainDb_ = 0.0;
+    std::string playing_; // what is playing, for the status line
+    // The readouts and the picture share one report: the same fault from both is one fault.
+    FaultReport<Key> fault_;
+};
+
+// The lab window; hidden until F2 or the main window's context menu shows it.
+extern TLabForm* LabForm;

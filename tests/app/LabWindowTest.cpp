@@ -1,0 +1,437 @@
+// The lab window beside the main window: opened with F2 and from the context menu of the
+// title and parameter panels, following every recalculation of the main window, its lamps
+// a radio group, its faults reported once, closed without touching the main window, and
+// without an audio device saying so and still saving the sound.
+
+#include "AppWindows.h"
+
+#include "app/LabForm.h"
+#include "platform/FileDialog.h"
+#include "platform/Panel.h"
+#include "platform/SoundOutput.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QMenu>
+#include <QTemporaryDir>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <numbers>
+
+namespace {
+
+// These tests have no sound: a server that does not exist, never the desktop's.
+const bool noSoundServer = [] {
+    setenv("PULSE_SERVER", "unix:/nonexistent/corvelle-test-has-no-sound-server", 1);
+    return true;
+}();
+
+using apptest::Settle;
+
+class LabTest : public apptest::AppWindows {
+protected:
+    void SetUp() override
+    {
+        AppWindows::SetUp();
+        LabForm = new TLabForm(Application);
+        LabForm->Follow(AliasForm);
+        lab = LabForm;
+    }
+    void TearDown() override
+    {
+        SetSaveFileHook(nullptr);
+        delete LabForm;
+        AppWindows::TearDown();
+    }
+
+    void OpenWithF2()
+    {
+        apptest::Key(form->EditSampleRate, Qt::Key_F2);
+        ASSERT_TRUE(lab->Visible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(apptest::WindowOf(lab)));
+        Settle();
+    }
+    void Enter(TEdit* field, const std::string& text)
+    {
+        apptest::Retype(field, text);
+        apptest::Key(field, Qt::Key_Return);
+    }
+    QImage View() const { return apptest::Picture(lab->PaintBoxLab); }
+
+    // The context menu that is open now, or null.
+    static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
+    static void RightClick(const TControl* control, QPoint at)
+    {
+        apptest::Press(control, at, Qt::RightButton);
+        apptest::Release(control, at, Qt::RightButton);
+        Settle();
+    }
+
+    TLabForm* lab = nullptr;
+};
+
+TEST_F(LabTest, F2OpensTheLabBesideTheMainWindowWhichGoesOnTakingInput)
+{
+    EXPECT_FALSE(lab->Visible());
+    OpenWithF2();
+    EXPECT_EQ(lab->Caption(), "Corvelle Lab");
+    EXPECT_FALSE(lab->Modal());
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125"); // 44100 / 8000
+    EXPECT_EQ(lab->ValueNyquist->Caption(), "22.05 kHz");
+    EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
+
+    // F2 again, with the focus on a button this time: still the one lab.
+    apptest::ClickCentre(form->Button3D1);
+    apptest::Key(form->Button3D1, Qt::Key_F2);
+    EXPECT_TRUE(lab->Visible());
+
+    // The main window still reads its fields while the lab is open.
+    Enter(form->EditSignalFrequency, "4e3");
+    EXPECT_EQ(form->SignalParameters.ViewportSamples, 110.25);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LabTest, TheContextMenuOfTheTitleAndTheParametersOpensTheLab)
+{
+    RightClick(form->Label1, QPoint(20, 10));
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 1);
+    EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Corvelle Lab\tF2");
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Return);
+    Settle();
+    EXPECT_EQ(OpenMenu(), nullptr);
+    EXPECT_TRUE(lab->Visible());
+    lab->Close();
+    Settle();
+
+    // Over a label of the parameter panel, and over the panel between its controls.
+    for (auto [control, at] : {std::pair<const TControl*, QPoint>{form->Label3, {10, 5}}, {form->Panel1, {20, 60}}}) {
+        RightClick(control, at);
+        menu = OpenMenu();
+        ASSERT_NE(menu, nullptr) << control->Name();
+        EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Corvelle Lab\tF2");
+        QTest::keyClick(menu, Qt::Key_Escape);
+        Settle();
+        EXPECT_EQ(OpenMenu(), nullptr);
+    }
+    EXPECT_FALSE(lab->Visible()); // closing the menu chose nothing
+
+    // An edit field keeps its own menu.
+    RightClick(form->EditSampleRate, QPoint(10, 10));
+    menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    for (QAction* action : menu->actions())
+        EXPECT_NE(action->text().toStdString(), "Corvelle Lab\tF2");
+    menu->close();
+    Settle();
+}
+
+TEST_F(LabTest, EveryButtonOnTheViewportStillMeasures)
+{
+    // A right-button drag of 100 pixels: 8 sample periods with the default numbers.
+    apptest::Press(form->PaintBox1, QPoint(10, 90), Qt::RightButton);
+    apptest::Move(form->PaintBox1, QPoint(110, 90));
+    Settle();
+    EXPECT_EQ(OpenMenu(), nullptr);
+    EXPECT_EQ(form->LabelMeasure->Caption(), "8.00e+00 samples\t1.81e-04 seconds\t5.51e+03 Hz");
+    apptest::Release(form->PaintBox1, QPoint(110, 90), Qt::RightButton);
+    Settle();
+    EXPECT_EQ(OpenMenu(), nullptr);
+    EXPECT_FALSE(lab->Visible());
+}
+
+// Recalculate, Enter, a display lamp and a resize of the main window all redraw the lab
+// from the main window's numbers; editing a field alone does not.
+TEST_F(LabTest, TheLabFollowsEveryRecalculationOfTheMainWindow)
+{
+    OpenWithF2();
+    QImage before = View();
+
+    apptest::Retype(form->EditSignalFrequency, "4e3");
+    Settle();
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
+    EXPECT_EQ(View(), before);
+
+    apptest::ClickCentre(form->Button3D1); // Recalculate
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "11.025"); // 44100 / 4000
+    EXPECT_NE(View(), before);
+
+    Enter(form->EditSampleRate, "48e3");
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "12");
+    EXPECT_EQ(lab->ValueNyquist->Caption(), "24 kHz");
+
+    // A display lamp reads the fields as well.
+    apptest::Retype(form->EditSampleRate, "96e3");
+    apptest::ClickCentre(form->ALedOutput);
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "24");
+
+    // A resize of the main window repaints the lab.
+    const int paints = lab->PaintBoxLab->PaintCount();
+    qtbridge::WidgetOf(form)->window()->resize(700, 433);
+    Settle();
+    EXPECT_GT(lab->PaintBoxLab->PaintCount(), paints);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LabTest, TheReconstructionLampsAreARadioGroup)
+{
+    OpenWithF2();
+    TALed* lamps[] = {lab->ALedHold, lab->ALedLinear, lab->ALedSinc, lab->ALedButterworth, lab->ALedChebyshev};
+    const dsp::ReconstructionKind kinds[] = {dsp::ReconstructionKind::ZeroOrderHold, dsp::ReconstructionKind::Linear,
+        dsp::ReconstructionKind::Sinc, dsp::ReconstructionKind::Butterworth, dsp::ReconstructionKind::Chebyshev};
+    auto lit = [&] {
+        std::string s;
+        for (TALed* led : lamps)
+            s += led->Value() ? '1' : '0';
+        return s;
+    };
+    EXPECT_EQ(lit(), "00100"); // band-limited to begin with
+
+    QImage previous = View();
+    for (int i : {3, 0, 4, 1, 2, 4}) {
+        apptest::ClickCentre(lamps[i]);
+        std::string expected = "00000";
+        expected[std::size_t(i)] = '1';
+        EXPECT_EQ(lit(), expected);
+        EXPECT_EQ(lab->Settings.Reconstruction, kinds[i]);
+        const QImage now = View();
+        EXPECT_NE(now, previous) << "lamp " << i;
+        previous = now;
+    }
+    // The lit lamp clicked again stays lit.
+    apptest::ClickCentre(lab->ALedChebyshev);
+    EXPECT_EQ(lit(), "00001");
+    EXPECT_EQ(previous, View());
+
+    // A filter delays the tone; the switch takes the delay away from the picture.
+    EXPECT_NE(lab->ValueDelay->Caption(), "0 s");
+    apptest::ClickCentre(lab->ALedRemoveDelay);
+    EXPECT_TRUE(lab->ALedRemoveDelay->Value());
+    EXPECT_TRUE(lab->Settings.RemoveDelay);
+    EXPECT_NE(View(), previous);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LabTest, ApplyReadsTheFieldsAndBringsThemIntoRange)
+{
+    OpenWithF2();
+    struct Case {
+        TEdit* field;
+        const char* typed;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {lab->EditTaps, "5000", "1024"},
+        {lab->EditOrder, "0", "1"},
+        {lab->EditOrder, "3.6", "4"},
+        {lab->EditRipple, "9", "3"},
+        {lab->EditCutoff, "abc", ""},
+        {lab->EditCutoff, "1000", "1000"},
+        {lab->EditLevel, "6", "0"},
+    };
+    for (const Case& c : cases) {
+        Enter(c.field, c.typed);
+        EXPECT_EQ(c.field->Text(), c.shown) << c.typed;
+    }
+    EXPECT_EQ(lab->Settings.Taps, 1024);
+    EXPECT_EQ(lab->Settings.Order, 4);
+    EXPECT_EQ(lab->Settings.RippleDb, 3.0);
+    EXPECT_EQ(lab->Settings.CutoffHz, 1000.0);
+    EXPECT_NE(lab->LabelWindow->Caption().find("Filter cutoff: 1000 Hz"), std::string::npos);
+    apptest::Retype(lab->EditCutoff, "");
+    apptest::Key(lab->EditCutoff, Qt::Key_Delete); // the selected text goes
+    apptest::Key(lab->EditCutoff, Qt::Key_Return);
+    EXPECT_EQ(lab->EditCutoff->Text(), "");
+    EXPECT_FALSE(lab->Settings.CutoffHz.has_value());
+    EXPECT_NE(lab->LabelWindow->Caption().find("Filter cutoff: 22050 Hz"), std::string::npos);
+
+    // The error zoom is the error trace's alone.
+    apptest::ClickCentre(lab->ALedLinear);
+    const QImage small = View();
+    Enter(lab->EditErrorZoom, "30");
+    EXPECT_EQ(lab->Settings.ErrorZoom, 30.0);
+    EXPECT_GT(apptest::CountColor(View(), clRed), apptest::CountColor(small, clRed));
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LabTest, AFaultIsReportedOnceNeverFromAPaintAndThePictureStays)
+{
+    OpenWithF2();
+    const QImage before = View();
+
+    // A frequency of 0 faults the main window's reading: the lab is not redrawn.
+    const int paints = lab->PaintBoxLab->PaintCount();
+    Enter(form->EditSignalFrequency, "0");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(lab->PaintBoxLab->PaintCount(), paints);
+    EXPECT_EQ(View(), before);
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
+
+    // A sample rate of 0 is read, and faults both windows' pictures: each says so once.
+    Enter(form->EditSignalFrequency, "8e3");
+    dialogs.clear();
+    Enter(form->EditSampleRate, "0");
+    Settle();
+    ASSERT_EQ(dialogs.size(), 2u);
+    for (const apptest::Dialog& d : dialogs) {
+        EXPECT_EQ(d.Text, "Floating point division by zero");
+        EXPECT_FALSE(d.DuringPaint);
+    }
+    // Repaints and resizes of the same numbers say nothing more.
+    for (int i = 0; i < 3; ++i) {
+        lab->PaintBoxLab->Invalidate();
+        Settle();
+    }
+    qtbridge::WidgetOf(form)->window()->resize(700, 433);
+    qtbridge::WidgetOf(lab)->window()->resize(760, 520);
+    Settle();
+    EXPECT_EQ(dialogs.size(), 2u);
+
+    // The user's own action in the lab reports it again, once.
+    apptest::ClickCentre(lab->ButtonApply);
+    Settle();
+    EXPECT_EQ(dialogs.size(), 3u);
+
+    // Good numbers: no more dialogs, and the readouts are back.
+    Enter(form->EditSampleRate, "44.1e3");
+    EXPECT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
+    EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
+}
+
+TEST_F(LabTest, ClosingTheLabLeavesTheMainWindowAsItWas)
+{
+    const QImage mainBefore = Viewport();
+    OpenWithF2();
+    qtbridge::WidgetOf(lab)->window()->close(); // the frame's close button
+    Settle();
+    EXPECT_FALSE(lab->Visible());
+    EXPECT_TRUE(form->Visible());
+    EXPECT_EQ(Viewport(), mainBefore);
+    EXPECT_EQ(form->EditSampleRate->Text(), "44.1e3");
+
+    // While it is closed the lab computes nothing; opened again it shows the numbers of now.
+    const int paints = lab->PaintBoxLab->PaintCount();
+    Enter(form->EditSignalFrequency, "4e3");
+    EXPECT_EQ(lab->PaintBoxLab->PaintCount(), paints);
+    OpenWithF2();
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "11.025");
+}
+
+TEST_F(LabTest, WithoutAnAudioDeviceTheButtonsSaySoAndChooseWhatIsSaved)
+{
+    OpenWithF2();
+    EXPECT_EQ(lab->ButtonPlayInput->Caption(), "Input: No Audio");
+    EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Output: No Audio");
+    EXPECT_EQ(lab->ButtonPlayError->Caption(), "Error: No Audio");
+    EXPECT_FALSE(lab->ButtonStop->Enabled());
+    apptest::ClickCentre(lab->ButtonPlayOutput);
+    EXPECT_EQ(lab->LabelStatus->Caption(),
+        "No audio device: the output cannot be played here. Save Sound... writes it to a file.");
+    EXPECT_EQ(lab->SaveKind, dsp::SoundKind::Output);
+    EXPECT_FALSE(lab->Sound->Playing());
+}
+
+// The WAV file's fields, read back by hand.
+struct Wav {
+    std::uint16_t Format = 0, Channels = 0, Bits = 0;
+    std::uint32_t Rate = 0;
+    std::vector<std::int16_t> Samples;
+};
+
+Wav ReadWav(const QString& path)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray b = file.readAll();
+    Wav w;
+    EXPECT_GE(b.size(), 44);
+    if (b.size() < 44)
+        return w;
+    EXPECT_EQ(b.left(4), "RIFF");
+    EXPECT_EQ(b.mid(8, 8), "WAVEfmt ");
+    auto u16 = [&](int at) { return std::uint16_t(std::uint8_t(b[at]) | std::uint8_t(b[at + 1]) << 8); };
+    auto u32 = [&](int at) { return std::uint32_t(u16(at)) | std::uint32_t(u16(at + 2)) << 16; };
+    w.Format = u16(20);
+    w.Channels = u16(22);
+    w.Rate = u32(24);
+    w.Bits = u16(34);
+    EXPECT_EQ(b.mid(36, 4), "data");
+    const std::uint32_t bytes = u32(40);
+    EXPECT_EQ(std::size_t(b.size()), 44 + std::size_t(bytes));
+    w.Samples.resize(bytes / 2);
+    std::memcpy(w.Samples.data(), b.constData() + 44, w.Samples.size() * 2);
+    return w;
+}
+
+// The amplitude of the component at hz (a single-bin DFT over the middle half).
+double AmplitudeAt(const std::vector<std::int16_t>& x, double hz, double rate)
+{
+    double re = 0, im = 0;
+    const std::size_t from = x.size() / 4, to = x.size() * 3 / 4;
+    for (std::size_t n = from; n < to; ++n) {
+        const double phase = 2 * std::numbers::pi * hz * double(n) / rate;
+        re += x[n] / 32768.0 * std::cos(phase);
+        im -= x[n] / 32768.0 * std::sin(phase);
+    }
+    return 2 * std::hypot(re, im) / double(to - from);
+}
+
+TEST_F(LabTest, SaveSoundWritesTheChosenSoundAsAWavFileOrSaysWhyNot)
+{
+    // A 30 kHz tone sampled at 44.1 kHz: its output is the alias at 14.1 kHz.
+    Enter(form->EditSignalFrequency, "30e3");
+    OpenWithF2();
+    apptest::ClickCentre(lab->ButtonPlayOutput);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("alias.wav");
+    std::string proposed;
+    SetSaveFileHook([&](const std::string&, const std::string& name) -> std::optional<std::string> {
+        proposed = name;
+        return path.toStdString();
+    });
+    apptest::ClickCentre(lab->ButtonSave);
+    EXPECT_EQ(proposed, "corvelle-output.wav");
+    EXPECT_EQ(lab->LabelStatus->Caption(),
+        "Saved the output to " + path.toStdString() + " (2 s at 48000 Hz, 16-bit mono).");
+    const Wav wav = ReadWav(path);
+    EXPECT_EQ(wav.Format, 1);
+    EXPECT_EQ(wav.Channels, 1);
+    EXPECT_EQ(wav.Bits, 16);
+    EXPECT_EQ(wav.Rate, 48000u);
+    EXPECT_EQ(wav.Samples.size(), 96000u);
+    const double level = std::pow(10.0, -12.0 / 20); // -12 dB of full scale
+    EXPECT_NEAR(AmplitudeAt(wav.Samples, 14100, 48000), level, 0.02 * level);
+    EXPECT_LT(AmplitudeAt(wav.Samples, 30000 - 48000 / 2, 48000), 0.01 * level);
+
+    // The input itself cannot be played or saved at 48 kHz.
+    apptest::ClickCentre(lab->ButtonPlayInput);
+    apptest::ClickCentre(lab->ButtonSave);
+    EXPECT_EQ(lab->LabelStatus->Caption().rfind("Not saved: 30 kHz is above half", 0), 0u)
+        << lab->LabelStatus->Caption();
+
+    // Cancelled: nothing written, nothing said.
+    apptest::ClickCentre(lab->ButtonPlayOutput);
+    const std::string status = lab->LabelStatus->Caption();
+    QFile::remove(path);
+    SetSaveFileHook([](const std::string&, const std::string&) { return std::optional<std::string>(); });
+    apptest::ClickCentre(lab->ButtonSave);
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(lab->LabelStatus->Caption(), status);
+    EXPECT_TRUE(dialogs.empty());
+
+    // A folder that does not exist: the reason, in the status line and in a dialog.
+    const std::string nowhere = dir.filePath("no-such-folder/alias.wav").toStdString();
+    SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(nowhere); });
+    apptest::ClickCentre(lab->ButtonSave);
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Not saved: No such file or directory.");
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text, "The sound could not be saved to " + nowhere + ": No such file or directory");
+}
+
+} // namespace
