@@ -40,6 +40,9 @@ Result Start(const QTemporaryDir& dir, const char* path, const QStringList& args
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.insert("QT_QPA_PLATFORM", platform);
+    // Only a sanitizer build reads this: the system libraries' known leaks (fontconfig's,
+    // when the gallery draws its captions) are not the program's.
+    env.insert("LSAN_OPTIONS", "suppressions=" CORVELLE_SOURCE_DIR "/tests/smoke/lsan-suppressions.txt");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
     p.start(path, args);
