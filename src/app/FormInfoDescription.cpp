@@ -70,7 +70,7 @@ void TFormInfo::CreateControls()
     Label3D18 = NewLine(this, "Label3D18", "");
     Label3D20 = NewLine(this, "Label3D20", "Corvelle is free software under the MIT licence, by the Corvelle developers");
     Label3D21 = NewLine(this, "Label3D21", "Questions and ideas: see the project's issue tracker");
-    Label3D11 = NewLine(this, "Label3D11", "Project page: corvelle.example.org");
+    Label3D11 = NewLine(this, "Label3D11", "More in the README that comes with the source");
 
     // A screen reader reads the lines as text, and the rules between the paragraphs as
     // separators, not as a row of underscores.

@@ -94,6 +94,11 @@ bool DialogKey(TForm* form, TControl* focused, QKeyEvent* key)
                 chosen = b;
                 break;
             }
+        // A modal window without a Cancel button closes, as its close button does.
+        if (!chosen && form->Modal()) {
+            Dispatch::FormCloseRequested(form);
+            return true;
+        }
     } else if (!key->text().isEmpty() && key->text().at(0).isPrint()
         && (modifiers == Qt::AltModifier
             || ((modifiers & ~Qt::ShiftModifier) == Qt::NoModifier && dynamic_cast<TButton*>(focused)))) {
@@ -176,6 +181,7 @@ void InstallHooks()
     auto* filter = new EventFilter;
     filter->setParent(qApp);
     qApp->installEventFilter(filter);
+    InstallModalWindowHooks();
     QObject::connect(qApp, &QApplication::focusChanged, qApp, [](QWidget*, QWidget* now) {
         // The focus leaving the application (now null) changes nothing on the forms.
         if (!now)

@@ -8,9 +8,28 @@
 #include <QEventLoop>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
 
 using detail::AppEngine;
 using detail::WidgetKind;
+
+namespace {
+
+// A window shown modally is a dialog of the window it came from, so that the window system
+// keeps the two together (transient for it) as it does with desktop dialogs. Its frame keeps
+// the system menu and the minimise, maximise and close buttons.
+void MakeDialogOf(QWidget* widget, const QWidget* owner)
+{
+    const Qt::WindowFlags flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+        | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint;
+    if (widget->windowFlags() != flags)
+        widget->setWindowFlags(flags);
+    widget->winId(); // the window exists and can be told its owner
+    if (QWindow* window = widget->windowHandle())
+        window->setTransientParent(owner ? owner->windowHandle() : nullptr);
+}
+
+} // namespace
 
 TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Form)
 {
@@ -164,6 +183,10 @@ TModalResult TForm::ShowModal()
     AppEngine& engine = AppEngine::Get();
     // The window that was active gets the focus back afterwards.
     QPointer<QWidget> previous = QApplication::activeWindow();
+    const QWidget* owner = previous && previous != Widget() ? previous.data() : nullptr;
+    if (!owner && Application->MainForm() && Application->MainForm() != this)
+        owner = detail::WidgetOfControl(Application->MainForm());
+    MakeDialogOf(Widget(), owner);
     modalResult_ = mrNone;
     modal_ = true;
     QEventLoop loop;

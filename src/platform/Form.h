@@ -13,7 +13,8 @@
 // Focus: the keyboard focus runs through the windowed controls that are tab stops, by
 // TabOrder, depth first through nested windows; Tab and Shift+Tab move it. When the form is
 // shown the focus goes to the first control in tab order (unless ActiveControl names one).
-// Enter pushes the active button (see Button.h), Escape the Cancel button.
+// Enter pushes the active button (see Button.h), Escape the Cancel button; in a form shown
+// modally that has none, Escape closes the form.
 //
 // Closing (the frame's close button, Alt+F4 or Close) hides the form. Closing the
 // application's main form ends the application's message loop; closing a form shown with
@@ -47,10 +48,12 @@ public:
     void Show();
     // Closes the form (see above).
     void Close();
-    // Shows the form modally: runs a local event loop until the form is closed or
-    // ModalResult is set; meanwhile the other windows take no input. Hides the form and
-    // returns the modal result. Raises EInvalidOperation for a form that is already
-    // visible.
+    // Shows the form modally, as a dialog of the window that was active (else of the main
+    // form): runs a local event loop until the form is closed, its window is destroyed (by
+    // whoever) or ModalResult is set; meanwhile the other windows take no input, and a click
+    // on or the activation of one of them brings the form back, restored if minimised. Hides
+    // the form and returns the modal result. Raises EInvalidOperation for a form that is
+    // already visible.
     TModalResult ShowModal();
     TModalResult ModalResult() const { return modalResult_; }
     // Setting a result other than mrNone ends a running modal loop.

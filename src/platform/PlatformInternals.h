@@ -98,6 +98,7 @@ public:
     static void FocusOut(TControl* control);
     // The toolkit resized a form (the user dragged its frame).
     static void FormResized(TForm* form, int clientWidth, int clientHeight);
+    // The user (or the window system, when it destroyed the form's window) closes the form.
     static void FormCloseRequested(TForm* form);
     static bool FormTab(TForm* form, bool forward);
     static void FocusMoved(TForm* form, TWinControl* focused);
@@ -146,6 +147,10 @@ private:
     TControl* hover_ = nullptr;
     std::vector<ModalFrame> modal_;
 };
+
+// Ends modal loops whose window is gone, and brings a modal window back when a window it
+// blocks is clicked or activated (ModalWindows.cpp).
+void InstallModalWindowHooks();
 
 // The control (from the widget outwards) a widget belongs to.
 TControl* ControlOfWidget(const QWidget* widget);

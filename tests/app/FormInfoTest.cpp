@@ -5,7 +5,9 @@
 #include "controls/Label3D.h"
 #include "platform/Panel.h"
 
+#include <QApplication>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 
@@ -107,6 +109,11 @@ TEST_F(InfoWindowTest, StartsHiddenWithItsLinesStackedInOrder)
     EXPECT_EQ(FormInfo->Label3D2->Height(), 19);
     EXPECT_EQ(top, 1 + 355);
     EXPECT_NE(FormInfo->Label3D20->Caption().find("Corvelle"), std::string::npos);
+    // The program has no web page or mail box of its own: no line names one for a user to try.
+    for (const Line& line : kPage)
+        for (const char* address : {"://", "www.", ".org", ".com", ".net", "@"})
+            EXPECT_EQ((FormInfo->*line.Label)->Caption().find(address), std::string::npos)
+                << (FormInfo->*line.Label)->Name() << " names an address";
 }
 
 TEST_F(InfoWindowTest, QuestionMarkShowsItModallyAtItsPlace)
@@ -168,6 +175,84 @@ TEST_F(InfoWindowTest, ShowsTheSamePageInTheSamePlaceAgain)
     EXPECT_EQ(second.Left, first.Left);
     EXPECT_EQ(second.Top, first.Top);
     EXPECT_EQ(second.Page, first.Page);
+}
+
+QWidget* InfoWindow() { return qtbridge::WidgetOf(FormInfo)->window(); }
+
+// The ways a user (or the window system) ends the showing. Each ends the modal loop; the
+// main window takes input again, and "?" shows the same page in the same place.
+struct Ending {
+    const char* Name;
+    void (*End)();
+};
+
+const Ending kEndings[] = {
+    {"the close button", [] { InfoWindow()->close(); }},
+    {"Escape", [] { QTest::keyClick(apptest::WindowOf(FormInfo), Qt::Key_Escape); }},
+    // What the window system does when another program destroys the window.
+    {"its window destroyed from outside", [] { apptest::WindowOf(FormInfo)->destroy(); }},
+};
+
+TEST_F(InfoWindowTest, EndsAsTheUserOrTheWindowSystemEndsIt)
+{
+    const Showing first = ShowInfo(form);
+    for (const Ending& ending : kEndings) {
+        SCOPED_TRACE(ending.Name);
+        bool ended = false;
+        QTimer::singleShot(0, [&] {
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(apptest::WindowOf(FormInfo)));
+            apptest::Settle();
+            ending.End();
+            ended = true;
+        });
+        bool forced = false;
+        QTimer rescue;
+        rescue.setSingleShot(true);
+        QObject::connect(&rescue, &QTimer::timeout, [&] {
+            forced = FormInfo->Modal();
+            FormInfo->Close();
+        });
+        rescue.start(5000);
+        apptest::ClickCentre(form->Button3D2); // returns when the modal loop has ended
+        ASSERT_TRUE(ended) << "the information window did not open";
+        EXPECT_FALSE(forced) << "the modal loop went on";
+        EXPECT_FALSE(FormInfo->Visible());
+        EXPECT_FALSE(FormInfo->Modal());
+
+        const bool lit = form->ALedOutput->Value();
+        apptest::ClickCentre(form->ALedOutput);
+        EXPECT_NE(form->ALedOutput->Value(), lit) << "the main window takes no input";
+
+        const Showing again = ShowInfo(form);
+        EXPECT_TRUE(again.Visible);
+        EXPECT_EQ(again.Left, first.Left);
+        EXPECT_EQ(again.Top, first.Top);
+        EXPECT_EQ(again.Page, first.Page);
+    }
+}
+
+// While it is shown it belongs to the main window (transient for it), and activating the main
+// window, as a click on it does on a desktop, brings it back and activates it, restored when
+// it was minimised.
+TEST_F(InfoWindowTest, ActivatingTheMainWindowBringsItBack)
+{
+    for (const bool minimised : {false, true}) {
+        SCOPED_TRACE(minimised ? "minimised" : "behind the main window");
+        ShowInfo(form, [&] {
+            EXPECT_EQ(apptest::WindowOf(FormInfo)->transientParent(), apptest::WindowOf(form));
+            if (minimised) {
+                InfoWindow()->showMinimized();
+                apptest::Settle();
+                ASSERT_TRUE(InfoWindow()->isMinimized());
+            }
+            apptest::WindowOf(form)->requestActivate();
+            apptest::Settle();
+            EXPECT_TRUE(FormInfo->Modal());
+            EXPECT_FALSE(InfoWindow()->isMinimized());
+            EXPECT_TRUE(InfoWindow()->isVisible());
+            EXPECT_EQ(QApplication::activeWindow(), InfoWindow());
+        });
+    }
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 //   corvelle-x11-probe close TITLE           asks the window to close, as a close button does
 //   corvelle-x11-probe icon TITLE FILE.png... the window offers each picture as its icon
 //                                            (_NET_WM_ICON), pixel for pixel
+//   corvelle-x11-probe minimize TITLE        minimises the window, as a window manager does
+//   corvelle-x11-probe gone TITLE SECONDS    waits until no window with that title is on screen
 //
 // Each exits with 0 on success and 1 with one line on standard error otherwise.
 
@@ -226,6 +228,33 @@ int Icon(Display* display, const char* title, char** files, int count)
     return status;
 }
 
+// What a window manager does when the user minimises a window (ICCCM 4.1.4): it unmaps the
+// window and sets its WM_STATE to IconicState.
+int Minimize(Display* display, const char* title)
+{
+    const Window window = FindWindow(display, DefaultRootWindow(display), title);
+    if (!window)
+        return Fail(std::string("no window titled \"") + title + "\"");
+    XUnmapWindow(display, window);
+    const Atom wmState = XInternAtom(display, "WM_STATE", False);
+    const long state[2] = {IconicState, 0};
+    XChangeProperty(display, window, wmState, wmState, 32, PropModeReplace,
+        reinterpret_cast<const unsigned char*>(state), 2);
+    XFlush(display);
+    return 0;
+}
+
+int Gone(Display* display, const char* title, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        if (!FindWindow(display, DefaultRootWindow(display), title))
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return Fail(std::string("the window titled \"") + title + "\" is still on screen");
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -246,9 +275,13 @@ int main(int argc, char** argv)
         status = Close(display, argv[2]);
     else if (command == "icon" && argc >= 4)
         status = Icon(display, argv[2], argv + 3, argc - 3);
+    else if (command == "minimize" && argc == 3)
+        status = Minimize(display, argv[2]);
+    else if (command == "gone" && argc == 4)
+        status = Gone(display, argv[2], std::atof(argv[3]));
     else
         std::fprintf(stderr, "usage: corvelle-x11-probe wait TITLE SECONDS | shot FILE [TITLE] | viewport FILE | "
-                             "close TITLE | icon TITLE FILE...\n");
+                             "close TITLE | icon TITLE FILE... | minimize TITLE | gone TITLE SECONDS\n");
     XCloseDisplay(display);
     return status;
 }

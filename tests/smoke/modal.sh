@@ -1,0 +1,102 @@
+#!/bin/sh
+# The modal information window and the error dialog as a desktop user meets them, on a
+# virtual X display without a window manager (the probe and xdotool play its part):
+#   - the information window is a dialog transient for the main window;
+#   - minimised, it comes back when the main window is clicked;
+#   - destroyed from outside (xdotool windowclose), it lets the main window go, and "?"
+#     shows it again;
+#   - an error dialog destroyed from outside lets the main window go as well, and the
+#     program still closes and ends with status 0.
+#
+# Usage: modal.sh PROGRAM PROBE
+set -eu
+program=$1
+probe=$2
+
+if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
+    for tool in xvfb-run xdotool xprop; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "modal: $tool is missing (scripts/install-deps.sh installs it)" >&2
+            exit 1
+        fi
+    done
+    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
+
+unset QT_QPA_PLATFORM
+LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
+
+fail() {
+    echo "modal: $*" >&2
+    kill "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    exit 1
+}
+
+# The one viewable window of that exact title, as a number.
+window() {
+    xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n 1
+}
+
+# "?" sits at (8, 8) in the title panel, 25 x 33; the window has no frame here.
+question() {
+    xdotool mousemove --window "$main" 20 24 click 1
+}
+
+"$program" &
+pid=$!
+"$probe" wait Corvelle 20 || fail "the main window did not appear"
+sleep 1
+main=$(window Corvelle)
+[ -n "$main" ] || fail "no main window found"
+
+question
+"$probe" wait "Corvelle Info" 5 || fail "\"?\" did not show the information window"
+info=$(window "Corvelle Info")
+transient=$(xprop -id "$info" WM_TRANSIENT_FOR | sed -n 's/.*window id # //p')
+[ "$((transient))" -eq "$main" ] || fail "the information window is not transient for the main window ($transient)"
+
+# Minimised, it comes back when the user clicks the main window.
+"$probe" minimize "Corvelle Info"
+"$probe" gone "Corvelle Info" 5 || fail "the information window did not minimise"
+xdotool mousemove --window "$main" 300 300 click 1
+"$probe" wait "Corvelle Info" 5 || fail "a click on the main window did not bring the minimised information window back"
+
+# Destroyed from outside: the main window takes input again.
+xdotool windowclose "$(window "Corvelle Info")"
+"$probe" gone "Corvelle Info" 5 || fail "the information window is still there after windowclose"
+sleep 0.5
+question
+"$probe" wait "Corvelle Info" 5 || fail "after windowclose, \"?\" did not show the information window again"
+"$probe" close "Corvelle Info"
+"$probe" gone "Corvelle Info" 5 || fail "the information window did not close"
+
+# A frequency of 0 brings up the error dialog, a second window titled "Corvelle".
+xdotool mousemove --window "$main" 240 92 click 1
+xdotool key --clearmodifiers ctrl+a
+xdotool type 0
+xdotool key Return
+dialog=""
+i=0
+while [ -z "$dialog" ] && [ "$i" -lt 50 ]; do
+    dialog=$(xdotool search --onlyvisible --name '^Corvelle$' 2>/dev/null | grep -vx "$main" | head -n 1 || true)
+    [ -n "$dialog" ] || sleep 0.1
+    i=$((i + 1))
+done
+[ -n "$dialog" ] || fail "a frequency of 0 brought up no error dialog"
+xdotool windowclose "$dialog"
+sleep 0.5
+
+# The main window is free again: closing it ends the program.
+"$probe" close Corvelle
+i=0
+while kill -0 "$pid" 2>/dev/null && [ "$i" -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+kill -0 "$pid" 2>/dev/null && fail "corvelle still runs after its main window was closed (a modal loop still waits?)"
+rc=0
+wait "$pid" || rc=$?
+[ "$rc" -eq 0 ] || { echo "modal: corvelle ended with status $rc" >&2; exit 1; }
+exit 0
