@@ -96,12 +96,14 @@ void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, dou
         auto& columnBottom = bottom[std::size_t(x)];
         columnTop = std::min({columnTop, y, mid});
         columnBottom = std::max({columnBottom, y + 1, mid + 1});
-        if (dots)
-            canvas.FillRect(TRect{x - 1, y - 1, x + 2, y + 2});
+        if (dots) // kept inside the view
+            canvas.FillRect(TRect{std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + 2, width), std::min(y + 2, int(f.H))});
     }
-    for (int x = 0; x < width; ++x)
-        if (top[std::size_t(x)] < bottom[std::size_t(x)])
-            canvas.FillRect(TRect{x, top[std::size_t(x)], x + 1, bottom[std::size_t(x)]});
+    for (int x = 0; x < width; ++x) {
+        const int t = std::max(top[std::size_t(x)], 0), b = std::min(bottom[std::size_t(x)], int(f.H));
+        if (t < b)
+            canvas.FillRect(TRect{x, t, x + 1, b});
+    }
 }
 
 std::string Format(double value, std::chars_format format, int precision)

@@ -39,7 +39,9 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
 // from time 0) the lime input, the samples as blue stems, the chosen reconstruction in
 // fuchsia, and the error (input - output) in red, scaled by ErrorZoom alone; the input,
 // samples and output use AmplitudeZoom as the main viewport does. The display switches of
-// SignalParameters are not read: the lab shows every trace.
+// SignalParameters are not read: the lab shows every trace. The ground and the stems stay
+// inside the view; a trace that runs past its top or bottom is cut by the canvas's clip,
+// as in the main viewport.
 //
 // Faults as in the main viewport: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a span that is not positive draws the

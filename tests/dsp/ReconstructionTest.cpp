@@ -1,0 +1,99 @@
+// The reconstructions against the tone they come from: the band-limited one gives the tone
+// back, the hold and the straight lines are what their definitions say, worked out here
+// from the sine itself.
+#include "dsp/Reconstruction.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <vector>
+
+namespace {
+
+double PeakError(const dsp::SampledTone& tone, const std::vector<double>& output, double start, double step)
+{
+    double peak = 0.0;
+    for (std::size_t i = 0; i < output.size(); ++i)
+        peak = std::max(peak, std::fabs(output[i] - tone.Signal.ValueAt(start + double(i) * step)));
+    return peak;
+}
+
+TEST(DspReconstruction, BandLimitedGivesBackAnUnquantisedToneUpTo0Point4OfTheSampleRate)
+{
+    // -100 dB relative to full scale, at the default samples per side, anywhere in time
+    // (before 0 too: the samples beyond any span are the tone's).
+    const double fs = 44100.0;
+    const double ratios[] = {0.0, 0.01, 0.1, 0.2513, 0.3, 0.37, 0.4};
+    for (double r : ratios) {
+        for (double phase : {0.0, 1.0, 2.5}) {
+            const dsp::SampledTone tone{dsp::Tone{r * fs, 1.0, phase}, fs, dsp::Quantizer::Unquantized()};
+            const dsp::ReconstructionSettings settings; // the sinc with 128 samples per side
+            const double step = 0.1237 / fs;
+            const double start = -37.3 / fs;
+            const auto output = dsp::Reconstruct(tone, settings, start, step, 4000);
+            EXPECT_LT(PeakError(tone, output, start, step), 1e-5) << r << " fs, phase " << phase;
+        }
+    }
+}
+
+TEST(DspReconstruction, FewerSamplesPerSideReconstructWorse)
+{
+    // The window's length sets how close to half the sample rate the passband reaches.
+    const double fs = 48000.0;
+    const dsp::SampledTone tone{dsp::Tone{0.4 * fs, 1.0, 0.7}, fs, dsp::Quantizer::Unquantized()};
+    double previous = 0.0;
+    for (int taps : {1024, 128, 16, 2}) {
+        dsp::ReconstructionSettings settings;
+        settings.SincTaps = taps;
+        const double step = 0.31 / fs;
+        const double peak = PeakError(tone, dsp::Reconstruct(tone, settings, 0.0, step, 3000), 0.0, step);
+        EXPECT_GT(peak, previous) << taps;
+        previous = peak;
+    }
+    EXPECT_GT(previous, 1e-2);
+}
+
+TEST(DspReconstruction, HoldAndLinearFollowTheirDefinitions)
+{
+    // With a one-bit quantiser the samples are 0, 1 or -1, and the reconstructions at
+    // quarter sample periods are easy to write out.
+    const double fs = 8.0;
+    const dsp::SampledTone tone{dsp::Tone{1.0, 1.0, 0.0}, fs, dsp::Quantizer::MainWindowRule(1.0)};
+    std::vector<double> samples;
+    for (int n = -1; n <= 9; ++n) {
+        // sin(2 pi n / 8), quantised with step 1 by the main window's rule.
+        const double u = 0.5 + std::sin(2.0 * std::numbers::pi * n / 8.0);
+        samples.push_back(u > 0 ? std::floor(u) : std::ceil(u));
+    }
+    dsp::ReconstructionSettings hold;
+    hold.Kind = dsp::ReconstructionKind::ZeroOrderHold;
+    dsp::ReconstructionSettings linear;
+    linear.Kind = dsp::ReconstructionKind::Linear;
+    const double step = 0.25 / fs;
+    const auto held = dsp::Reconstruct(tone, hold, -1.0 / fs, step, 40);
+    const auto joined = dsp::Reconstruct(tone, linear, -1.0 / fs, step, 40);
+    for (int i = 0; i < 40; ++i) {
+        const int n = i / 4; // index into samples, which start at sample -1
+        const double f = (i % 4) * 0.25;
+        EXPECT_EQ(held[std::size_t(i)], samples[std::size_t(n)]) << i;
+        EXPECT_DOUBLE_EQ(joined[std::size_t(i)], samples[std::size_t(n)] + (samples[std::size_t(n + 1)] - samples[std::size_t(n)]) * f) << i;
+    }
+    // The hold's delay is half a sample period; taking it away centres each step on its sample.
+    EXPECT_DOUBLE_EQ(dsp::ReconstructionDelaySeconds(tone, hold), 0.5 / fs);
+    hold.RemoveDelay = true;
+    const auto centred = dsp::Reconstruct(tone, hold, 0.0, step, 4);
+    EXPECT_EQ(centred[1], samples[1]); // 0.25 T + 0.5 T lies within sample 0's step
+    EXPECT_EQ(centred[2], samples[2]); // 0.5 T + 0.5 T is sample 1
+}
+
+TEST(DspReconstruction, TheFiltersCutoffIsHalfTheSampleRateUnlessGiven)
+{
+    dsp::ReconstructionSettings s;
+    EXPECT_EQ(dsp::EffectiveCutoffHz(s, 44100.0), 22050.0);
+    s.CutoffHz = 5000.0;
+    EXPECT_EQ(dsp::EffectiveCutoffHz(s, 44100.0), 5000.0);
+}
+
+} // namespace
