@@ -25,7 +25,7 @@ constexpr double kWarmUpTimeConstants = 21.0;
 constexpr std::int64_t kMaxWarmUpSteps = 4096;
 // All instants together step the filters through at most about this many samples: where
 // the instants lie further apart, each starts afresh from the steady state.
-constexpr std::int64_t kMaxFilterSteps = std::int64_t(1) << 24;
+constexpr std::int64_t kMaxFilterSteps = std::int64_t(1) << 22;
 
 // The samples of a tone in a sliding block, so that neighbouring instants reuse them.
 class SampleBlock {
@@ -36,7 +36,10 @@ public:
     const double* Range(std::int64_t first, std::int64_t count)
     {
         if (first < first_ || first + count > first_ + std::int64_t(values_.size())) {
-            const std::int64_t length = std::max<std::int64_t>(count * 2, 4096);
+            // Instants close together read on into the next samples: twice what is asked
+            // serves several of them. One far past the block reads only what it asks.
+            const bool onward = first >= first_ && first <= first_ + std::int64_t(values_.size());
+            const std::int64_t length = onward ? std::max<std::int64_t>(count * 2, 16) : count;
             first_ = first;
             values_.resize(std::size_t(length));
             for (std::int64_t i = 0; i < length; ++i)

@@ -22,11 +22,15 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // drawing its sample stems there, as the main viewport's loops do.
 constexpr std::int64_t kMaxStems = std::int64_t(1) << 19;
 
-// The error is measured at least this many points, about this many per sample period, and
-// never more than the last figure, whatever the view's width.
+// The error is measured at about this many points per sample period, at least the first
+// figure and at most the last, whatever the view's width; and the sinc, whose every point
+// sums 2 x Taps samples, at no more points than make kMaxSincTerms terms in all. Spans
+// longer than kMaxMeasurePoints / kMeasurePointsPerSample sample periods are measured at
+// instants spread evenly over them, where a steady tone's error shows the same figures.
 constexpr double kMinMeasurePoints = 4096;
 constexpr double kMeasurePointsPerSample = 64;
-constexpr double kMaxMeasurePoints = 1 << 18;
+constexpr double kMaxMeasurePoints = 1 << 16;
+constexpr double kMaxSincTerms = 1 << 23;
 
 // Raises the fault that a value that is not finite stands for.
 void CheckFinite(const std::vector<double>& values)
@@ -240,8 +244,10 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
     }
-    const double points
-        = std::clamp(std::ceil(params.ViewportSamples * kMeasurePointsPerSample), kMinMeasurePoints, kMaxMeasurePoints);
+    double most = kMaxMeasurePoints;
+    if (settings.Reconstruction == dsp::ReconstructionKind::Sinc)
+        most = std::clamp(kMaxSincTerms / (2.0 * settings.Taps), kMinMeasurePoints, most);
+    const double points = std::clamp(std::ceil(params.ViewportSamples * kMeasurePointsPerSample), kMinMeasurePoints, most);
     const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, 0.0, span, std::size_t(points));
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;

@@ -1,5 +1,9 @@
 // corvelle-render: paints Corvelle's viewport from the parameters given on the command
-// line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG.
+// line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG;
+// or the lab's time view, its sounds as a WAV file, or its readouts as JSON.
+#include "dsp/AnalogFilter.h"
+#include "model/LabSound.h"
+#include "model/LabView.h"
 #include "model/SignalParameters.h"
 #include "model/ViewportRendering.h"
 #include "gfx/Canvas.h"
@@ -11,7 +15,9 @@
 #include <QByteArray>
 #include <QImage>
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -29,9 +35,14 @@ constexpr int kExitFault = 1;
 constexpr int kExitUsage = 2;
 constexpr int kExitWrite = 3;
 
-const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n";
+constexpr double kMaxSoundSeconds = 60.0;
+constexpr int kMinSoundRate = 8000;
+constexpr int kMaxSoundRate = 192000;
+
+const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n";
 
 const char kHelp[] = R"(Usage: corvelle-render [OPTION]... -o FILE
+       corvelle-render [OPTION]... --measure
 
 Paints Corvelle's viewport from the parameters given, exactly as the program draws it,
 and writes the picture to FILE as a PNG (8-bit RGB). Use it to make figures: the
@@ -59,14 +70,50 @@ does not start with a number reads as 0. Nothing is checked or rounded.
                       (default input,digital)
   --size WxH          the viewport's size in pixels, each side 1 to 16384
                       (default 624x180, the program's viewport at its start size)
-  -o, --output FILE   where to write the PNG (required)
+  -o, --output FILE   where to write the PNG or the WAV (required, except with
+                      --measure)
   -h, --help          show this text and exit
       --version       show the version and exit
+
+The lab (the program's lab window, which shows every reconstruction):
+  --view main|lab     main: the main window's viewport (the default); lab: the lab's
+                      time view over the same span, with the input (lime), the samples
+                      (blue), the chosen reconstruction (fuchsia) and the error, input
+                      minus output (red), whatever --show says
+  --filter KIND       the lab's reconstruction (default sinc):
+                        zoh          each sample held: the staircase
+                        linear       the samples joined by straight lines
+                        sinc         ideal band-limited, a windowed sinc
+                        butterworth  the staircase through a Butterworth low-pass
+                        chebyshev    the staircase through a Chebyshev type I low-pass
+  --taps N            the sinc's samples on each side, 1 to 1024 (default 128)
+  --order N           the filter's order, 1 to 10 (default 4)
+  --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3 (default 1)
+  --cutoff HZ         the filters' cutoff in hertz (default half the sample rate)
+  --no-delay          take away the reconstruction's delay at the tone's frequency,
+                      so that the output lines up with the input
+  --error-zoom Z      the error trace's own vertical magnification (default 1)
+  --sound KIND        write a sound as a 16-bit mono WAV file instead of a picture:
+                      input (the ideal tone), output (the quantised samples
+                      reconstructed by --filter at the rate of --rate, so that an
+                      alias sounds as the lower tone it is) or error (input minus
+                      output); a full-scale sine plays at -12 dB relative to full
+                      scale, with 20 ms fades
+  --seconds S         the sound's length, more than 0 and at most 60 (default 2)
+  --rate R            the sound's sample rate, a whole number from 8000 to 192000
+                      (default 48000); a sound whose main frequency is above half of
+                      it cannot be written
+  --error-gain DB     the error sound's own gain in dB (default 0)
+  --measure           print the lab's readouts as one JSON object on standard output
+                      and write no file: samples_per_period, nyquist_hz,
+                      error_rms_db (relative to a full-scale sine), error_peak_db
+                      (relative to full scale) and delay_s; a figure that the
+                      parameters leave undefined is null
 
 An option's value may also follow an equals sign: --phase=-90.
 
 Exit status:
-  0  the picture was written
+  0  the picture or the sound was written, or the readouts printed
   1  a floating-point fault, as the program would report it in its error dialog;
      the message is printed on standard error. A fault while reading the fields
      writes nothing; a fault while painting writes the picture as far as it was
@@ -80,6 +127,10 @@ Examples:
       the picture the program starts with
   corvelle-render --sample-rate 48e3 --frequency 6010 --cycles 75 -o artifact.png
       a 6.01 kHz tone sampled at 48 kHz: its samples trace the 80 Hz artifact
+  corvelle-render --sample-rate 48e3 --frequency 10e3 --bits 24 --filter linear --measure
+      the error of straight lines between the samples of a 10 kHz tone
+  corvelle-render --frequency 30e3 --sound output -o alias.wav
+      a 30 kHz tone sampled at 44.1 kHz: heard at 14.1 kHz
 )";
 
 struct Options {
@@ -87,6 +138,13 @@ struct Options {
     int width = 624;
     int height = 180;
     std::string output;
+    bool lab = false;
+    LabSettings labSettings;
+    std::optional<dsp::SoundKind> sound;
+    double seconds = 2.0;
+    int rate = 48000;
+    double errorGainDb = 0.0;
+    bool measure = false;
 };
 
 int UsageError(const std::string& problem)
@@ -118,6 +176,27 @@ bool ParseSize(std::string_view text, Options& options)
     options.width = *width;
     options.height = *height;
     return true;
+}
+
+// A whole number from min to max, nothing else in the text.
+std::optional<int> ParseWhole(std::string_view text, int min, int max)
+{
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || value < min || value > max)
+        return std::nullopt;
+    return value;
+}
+
+// A finite real number with "." as the decimal point under every locale, nothing else in
+// the text.
+std::optional<double> ParseFinite(std::string_view text)
+{
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
 }
 
 bool ParseShow(std::string_view list, ParameterInputs& inputs)
@@ -205,6 +284,90 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             const auto v = value();
             if (!v || !ParseSize(*v, options))
                 return UsageError("--size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide));
+        } else if (arg == "--view") {
+            const auto v = value();
+            if (!v || (*v != "main" && *v != "lab"))
+                return UsageError("--view takes main or lab");
+            options.lab = *v == "lab";
+        } else if (arg == "--filter") {
+            static const std::pair<std::string_view, dsp::ReconstructionKind> kinds[] = {
+                {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
+                {"linear", dsp::ReconstructionKind::Linear},
+                {"sinc", dsp::ReconstructionKind::Sinc},
+                {"butterworth", dsp::ReconstructionKind::Butterworth},
+                {"chebyshev", dsp::ReconstructionKind::Chebyshev},
+            };
+            const auto v = value();
+            const auto* kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return v && k.first == *v; });
+            if (kind == std::end(kinds))
+                return UsageError("--filter takes zoh, linear, sinc, butterworth or chebyshev");
+            options.labSettings.Reconstruction = kind->second;
+        } else if (arg == "--taps") {
+            const auto v = value();
+            const auto n = v ? ParseWhole(*v, dsp::kMinSincTaps, dsp::kMaxSincTaps) : std::nullopt;
+            if (!n)
+                return UsageError("--taps takes a whole number from 1 to 1024");
+            options.labSettings.Taps = *n;
+        } else if (arg == "--order") {
+            const auto v = value();
+            const auto n = v ? ParseWhole(*v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder) : std::nullopt;
+            if (!n)
+                return UsageError("--order takes a whole number from 1 to 10");
+            options.labSettings.Order = *n;
+        } else if (arg == "--ripple") {
+            const auto v = value();
+            const auto db = v ? ParseFinite(*v) : std::nullopt;
+            if (!db || *db < dsp::kMinRippleDb || *db > dsp::kMaxRippleDb)
+                return UsageError("--ripple takes a number of dB from 0.1 to 3");
+            options.labSettings.RippleDb = *db;
+        } else if (arg == "--cutoff") {
+            const auto v = value();
+            const auto hz = v ? ParseFinite(*v) : std::nullopt;
+            if (!hz || !(*hz > 0.0))
+                return UsageError("--cutoff takes a positive number of hertz");
+            options.labSettings.CutoffHz = *hz;
+        } else if (arg == "--no-delay") {
+            if (inlineValue)
+                return UsageError("--no-delay takes no value");
+            options.labSettings.RemoveDelay = true;
+        } else if (arg == "--error-zoom") {
+            const auto v = value();
+            const auto zoom = v ? ParseFinite(*v) : std::nullopt;
+            if (!zoom)
+                return UsageError("--error-zoom takes a number");
+            options.labSettings.ErrorZoom = *zoom;
+        } else if (arg == "--sound") {
+            const auto v = value();
+            if (v && *v == "input")
+                options.sound = dsp::SoundKind::Input;
+            else if (v && *v == "output")
+                options.sound = dsp::SoundKind::Output;
+            else if (v && *v == "error")
+                options.sound = dsp::SoundKind::Error;
+            else
+                return UsageError("--sound takes input, output or error");
+        } else if (arg == "--seconds") {
+            const auto v = value();
+            const auto seconds = v ? ParseFinite(*v) : std::nullopt;
+            if (!seconds || !(*seconds > 0.0) || *seconds > kMaxSoundSeconds)
+                return UsageError("--seconds takes a number of seconds more than 0 and at most 60");
+            options.seconds = *seconds;
+        } else if (arg == "--rate") {
+            const auto v = value();
+            const auto rate = v ? ParseWhole(*v, kMinSoundRate, kMaxSoundRate) : std::nullopt;
+            if (!rate)
+                return UsageError("--rate takes a whole number of hertz from 8000 to 192000");
+            options.rate = *rate;
+        } else if (arg == "--error-gain") {
+            const auto v = value();
+            const auto db = v ? ParseFinite(*v) : std::nullopt;
+            if (!db)
+                return UsageError("--error-gain takes a number of dB");
+            options.errorGainDb = *db;
+        } else if (arg == "--measure") {
+            if (inlineValue)
+                return UsageError("--measure takes no value");
+            options.measure = true;
         } else if (arg == "-o" || arg == "--output") {
             const auto v = value();
             if (!v || v->empty())
@@ -216,9 +379,67 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             return UsageError("unexpected argument " + std::string(arg));
         }
     }
-    if (options.output.empty())
+    if (options.measure && options.sound)
+        return UsageError("--measure prints the readouts and --sound writes a sound: give one of them");
+    if (options.measure && !options.output.empty())
+        return UsageError("--measure writes no file: leave out -o");
+    if (!options.measure && options.output.empty())
         return UsageError("no output file given (-o FILE)");
     return std::nullopt;
+}
+
+// A JSON number, or null for a figure that is not finite. The shortest text that reads
+// back as the same double, with "." under every locale.
+std::string JsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("null");
+}
+
+int Measure(const SignalParameters& params, const LabSettings& settings)
+{
+    LabReadouts r;
+    try {
+        r = MeasureLab(params, settings);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return kExitFault;
+    }
+    std::printf("{\"samples_per_period\": %s, \"nyquist_hz\": %s, \"error_rms_db\": %s, \"error_peak_db\": %s, "
+                "\"delay_s\": %s}\n",
+        JsonNumber(r.SamplesPerPeriod).c_str(), JsonNumber(r.NyquistHz).c_str(), JsonNumber(r.ErrorRmsDb).c_str(),
+        JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str());
+    return std::fflush(stdout) == 0 ? 0 : kExitWrite;
+}
+
+int WriteSound(const SignalParameters& params, const Options& options)
+{
+    LabSoundRequest request;
+    request.Kind = *options.sound;
+    request.Seconds = options.seconds;
+    request.DeviceRateHz = options.rate;
+    request.ErrorGainDb = options.errorGainDb;
+    if (!AdviseLabSound(params, request).Playable) {
+        const double f = dsp::SoundMainFrequencyHz(LabTone(params), request.Kind);
+        return UsageError("the sound's main frequency, " + JsonNumber(f) + " Hz, is above half of --rate "
+            + std::to_string(options.rate) + ": it cannot be written");
+    }
+    std::string wav;
+    try {
+        wav = LabSoundWav(params, options.labSettings, request);
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the sound\n", options.output.c_str());
+        return kExitWrite;
+    }
+    const FileWriteResult written = WriteFileWhole(options.output, wav);
+    if (!written) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), written.Reason.c_str());
+        return kExitWrite;
+    }
+    return 0;
 }
 
 } // namespace
@@ -240,6 +461,11 @@ int main(int argc, char** argv)
         return kExitFault;
     }
 
+    if (options.measure)
+        return Measure(params, options.labSettings);
+    if (options.sound)
+        return WriteSound(params, options);
+
     QImage image(options.width, options.height, QImage::Format_RGB32);
     if (image.isNull()) {
         std::fprintf(stderr, "corvelle-render: not enough memory for a %d x %d picture\n", options.width,
@@ -252,7 +478,10 @@ int main(int argc, char** argv)
     TCanvas canvas(&image);
     int status = 0;
     try {
-        PaintViewport(canvas, options.width, options.height, params);
+        if (options.lab)
+            PaintLabView(canvas, options.width, options.height, params, options.labSettings);
+        else
+            PaintViewport(canvas, options.width, options.height, params);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         status = kExitFault;

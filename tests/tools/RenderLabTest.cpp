@@ -1,0 +1,189 @@
+// corvelle-render's lab options run as a teacher would run them: the readouts as JSON, the
+// lab's time view as a PNG, a sound as a WAV file, and the values it refuses.
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+    int status = -1;
+    std::string out, err;
+};
+
+Result Render(const QStringList& args)
+{
+    QProcess p;
+    p.start(CORVELLE_RENDER, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    Result r;
+    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.out = p.readAllStandardOutput().toStdString();
+    r.err = p.readAllStandardError().toStdString();
+    return r;
+}
+
+QJsonObject Measure(const QStringList& args)
+{
+    const Result r = Render(QStringList(args) << "--measure");
+    EXPECT_EQ(r.status, 0) << r.err;
+    QJsonParseError error;
+    const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error);
+    EXPECT_EQ(error.error, QJsonParseError::NoError) << r.out;
+    EXPECT_TRUE(doc.isObject()) << r.out;
+    return doc.object();
+}
+
+class RenderLab : public ::testing::Test {
+protected:
+    QString Out(const char* name) const { return dir_.filePath(name); }
+    QTemporaryDir dir_;
+};
+
+} // namespace
+
+TEST_F(RenderLab, MeasurePrintsTheReadoutsAsOneJsonObject)
+{
+    const QJsonObject linear = Measure({"--sample-rate", "48e3", "--frequency", "10e3", "--bits", "24", "--filter", "linear"});
+    EXPECT_EQ(linear.keys(), (QStringList{"delay_s", "error_peak_db", "error_rms_db", "nyquist_hz", "samples_per_period"}));
+    EXPECT_DOUBLE_EQ(linear["samples_per_period"].toDouble(), 4.8);
+    EXPECT_DOUBLE_EQ(linear["nyquist_hz"].toDouble(), 24000.0);
+    EXPECT_NEAR(linear["error_rms_db"].toDouble(), -16.4, 0.1);
+    EXPECT_EQ(linear["delay_s"].toDouble(), 0.0);
+
+    const QJsonObject sinc = Measure({"--sample-rate", "96e3", "--frequency", "10e3", "--bits", "16"});
+    EXPECT_LT(sinc["error_rms_db"].toDouble(), -85.0);
+
+    // The hold lags half a sample period; a figure left undefined is null.
+    EXPECT_DOUBLE_EQ(Measure({"--filter", "zoh"})["delay_s"].toDouble(), 0.5 / 44100.0);
+    EXPECT_TRUE(Measure({"--cycles", "-1"})["error_rms_db"].isNull());
+
+    // Nothing is written, and a fault is reported as for a picture.
+    const Result fault = Render({"--sample-rate", "0", "--measure"});
+    EXPECT_EQ(fault.status, 1);
+    EXPECT_NE(fault.err.find("Floating point division by zero"), std::string::npos) << fault.err;
+    EXPECT_EQ(fault.out, "");
+}
+
+TEST_F(RenderLab, TheLabViewShowsEveryTrace)
+{
+    const Result r = Render({"--view", "lab", "--filter", "linear", "--error-zoom", "3", "--show", "none", "--size",
+        "300x120", "-o", Out("lab.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage image(Out("lab.png"));
+    ASSERT_EQ(image.size(), QSize(300, 120));
+    int lime = 0, fuchsia = 0, red = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
+            lime += rgb == 0x00FF00;
+            fuchsia += rgb == 0xFF00FF;
+            red += rgb == 0xFF0000;
+        }
+    EXPECT_GT(lime, 100);
+    EXPECT_GT(fuchsia, 100);
+    EXPECT_GT(red, 100);
+}
+
+TEST_F(RenderLab, SoundWritesAWavOfTheRateAndLengthAsked)
+{
+    // 30 kHz sampled at 44.1 kHz is heard at 14.1 kHz, here at a rate of 32 kHz.
+    const Result r = Render({"--frequency", "30e3", "--sound", "output", "--seconds", "0.5", "--rate", "32000",
+        "--filter", "butterworth", "--order", "10", "--cutoff", "20000", "-o", Out("alias.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    QFile f(Out("alias.wav"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.readAll();
+    ASSERT_EQ(b.size(), 44 + 16000 * 2);
+    const auto le = [&](int at, int size) {
+        std::uint32_t v = 0;
+        for (int i = size - 1; i >= 0; --i)
+            v = (v << 8) | std::uint8_t(b[at + i]);
+        return v;
+    };
+    EXPECT_EQ(b.mid(0, 4), "RIFF");
+    EXPECT_EQ(b.mid(36, 4), "data");
+    EXPECT_EQ(le(22, 2), 1u);     // channels
+    EXPECT_EQ(le(24, 4), 32000u); // rate
+    EXPECT_EQ(le(34, 2), 16u);    // bits
+    // The main frequency by a direct DFT over the middle 0.25 s.
+    std::vector<double> x;
+    for (int i = 0; i < 16000; ++i)
+        x.push_back(double(std::int16_t(std::uint16_t(le(44 + 2 * i, 2)))) / 32767.0);
+    const auto amplitude = [&](double hz) {
+        double re = 0.0, im = 0.0;
+        for (int i = 4000; i < 12000; ++i) {
+            re += x[std::size_t(i)] * std::cos(2 * std::numbers::pi * hz * i / 32000.0);
+            im += x[std::size_t(i)] * std::sin(2 * std::numbers::pi * hz * i / 32000.0);
+        }
+        return 2.0 * std::hypot(re, im) / 8000.0;
+    };
+    const double at14k1 = amplitude(14100.0);
+    EXPECT_GT(at14k1, 0.05);
+    for (double other : {2000.0, 14000.0, 14200.0, 15900.0})
+        EXPECT_LT(amplitude(other), at14k1 * 0.01) << other;
+}
+
+TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)
+{
+    const std::vector<QStringList> cases = {
+        {"--view", "spectrum"},
+        {"--view"},
+        {"--filter", "bessel"},
+        {"--filter", "Sinc"},
+        {"--taps", "0"},
+        {"--taps", "1025"},
+        {"--taps", "12.5"},
+        {"--taps", "64k"},
+        {"--order", "0"},
+        {"--order", "11"},
+        {"--ripple", "0.05"},
+        {"--ripple", "3.5"},
+        {"--ripple", "nan"},
+        {"--cutoff", "0"},
+        {"--cutoff", "-100"},
+        {"--cutoff", "inf"},
+        {"--cutoff", "1e400"},
+        {"--error-zoom", "x"},
+        {"--no-delay=yes"},
+        {"--sound", "noise"},
+        {"--sound", "output", "--seconds", "0"},
+        {"--sound", "output", "--seconds", "61"},
+        {"--sound", "output", "--rate", "7999"},
+        {"--sound", "output", "--rate", "48000.5"},
+        {"--sound", "input", "--frequency", "30e3"}, // above half the rate: cannot be written
+        {"--sound", "output", "--measure"},
+    };
+    for (const auto& args : cases) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = Render(QStringList(args) << "-o" << Out("out.file"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find("Usage: corvelle-render"), std::string::npos) << r.err;
+        EXPECT_FALSE(QFile::exists(Out("out.file")));
+    }
+    const Result measureWithFile = Render({"--measure", "-o", Out("out.file")});
+    EXPECT_EQ(measureWithFile.status, 2);
+    EXPECT_FALSE(QFile::exists(Out("out.file")));
+}
+
+TEST_F(RenderLab, HelpExplainsTheLabOptions)
+{
+    const Result r = Render({"--help"});
+    EXPECT_EQ(r.status, 0);
+    for (const char* option : {"--view", "--filter", "zoh", "linear", "sinc", "butterworth", "chebyshev", "--taps",
+             "--order", "--ripple", "--cutoff", "--no-delay", "--error-zoom", "--sound", "--seconds", "--rate",
+             "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s"})
+        EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
