@@ -7,6 +7,9 @@
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/, or $ASAN_BUILD_DIR), where any finding or leak fails its test;
 #   3. the fuzz targets for a short fixed time each (scripts/fuzz.sh, build-fuzz/).
+# Each ctest run starts the sound tests' own PulseAudio server with a null sink in its build
+# folder (tests/sound/pulse-null-sink.sh, a CTest fixture) and stops it after them, also
+# when a test fails.
 set -eu
 cd "$(dirname "$0")/.."
 sh scripts/install-deps.sh

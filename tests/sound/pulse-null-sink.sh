@@ -10,6 +10,10 @@
 set -eu
 action=$1
 dir=$2
+case "$dir" in
+/*) ;;
+*) dir="$PWD/$dir" ;; # the server takes absolute paths only
+esac
 
 export HOME="$dir/home"
 export XDG_RUNTIME_DIR="$dir"

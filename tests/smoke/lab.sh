@@ -1,0 +1,67 @@
+#!/bin/sh
+# Starts the real program on a virtual X display, opens the lab window with F2 as a user
+# would, photographs it, then closes the main window (the lab still open) as its close
+# button would and expects the program to end with status 0.
+#
+# Usage: lab.sh PROGRAM PROBE LAB-SHOT.png
+set -eu
+program=$1
+probe=$2
+shot=$3
+
+if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
+    for tool in xvfb-run xdotool convert; do
+        if ! command -v "$tool" >/dev/null 2>&1; then
+            echo "smoke: $tool is missing (scripts/install-deps.sh installs it)" >&2
+            exit 1
+        fi
+    done
+    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+fi
+
+unset QT_QPA_PLATFORM
+LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+export LSAN_OPTIONS
+"$program" &
+pid=$!
+status=0
+if "$probe" wait Corvelle 20; then
+    sleep 1
+    # Without a window manager the keys go to the window under the pointer.
+    main=$(xdotool search --name '^Corvelle$' | head -n 1)
+    xdotool mousemove --window "$main" 320 30
+    xdotool key F2
+    if "$probe" wait "Corvelle Lab" 20; then
+        sleep 1 # the first paint
+        "$probe" shot "$shot" "Corvelle Lab"
+        # The time view draws the output in fuchsia.
+        if [ "$(convert "$shot" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -format '%[fx:mean>0]' info:)" != 1 ]; then
+            echo "smoke: the lab window shows no output trace" >&2
+            status=1
+        fi
+    else
+        status=1
+    fi
+    "$probe" close Corvelle
+else
+    status=1
+fi
+
+i=0
+while kill -0 "$pid" 2>/dev/null && [ "$i" -lt 50 ]; do
+    sleep 0.1
+    i=$((i + 1))
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "smoke: corvelle still runs after its main window was closed with the lab open" >&2
+    kill "$pid"
+    wait "$pid" || true
+    exit 1
+fi
+rc=0
+wait "$pid" || rc=$?
+if [ "$rc" -ne 0 ]; then
+    echo "smoke: corvelle ended with status $rc" >&2
+    status=1
+fi
+exit "$status"
