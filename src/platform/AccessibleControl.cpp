@@ -3,6 +3,8 @@
 // from the control (role, name, description, on/off state, the Alt key that clicks it) and
 // clicks it as a left click does.
 
+#include "platform/AccessibleControl.h"
+
 #include "platform/PlatformInternals.h"
 
 #include <QAccessible>

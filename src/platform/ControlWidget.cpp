@@ -1,5 +1,7 @@
 // The toolkit side of the controls: the widget behind every control, the routing of mouse
-// and key events to the controls, and the application's event filter.
+// and key events to the controls, and the lookups between widgets and controls.
+
+#include "platform/ControlWidget.h"
 
 #include "platform/PlatformInternals.h"
 
@@ -294,39 +296,6 @@ TControl* ControlAt(QWidget* window, QPoint windowPos)
     if (TControl* child = ControlAtRecursive(root, windowPos))
         return child;
     return root->Control()->Enabled() ? root->Control() : nullptr;
-}
-
-bool Dying(const TControl* control)
-{
-    for (; control; control = control->Parent())
-        if (control->Destroying())
-            return true;
-    return false;
-}
-
-void CollectButtons(TWinControl* root, std::vector<TButton*>& buttons)
-{
-    for (int i = 0; i < root->ControlCount(); ++i) {
-        TControl* child = root->Controls(i);
-        if (auto* button = dynamic_cast<TButton*>(child))
-            buttons.push_back(button);
-        if (auto* win = dynamic_cast<TWinControl*>(child))
-            CollectButtons(win, buttons);
-    }
-}
-
-void CollectTabOrder(TWinControl* root, std::vector<TWinControl*>& list)
-{
-    std::vector<TWinControl*> children;
-    for (int i = 0; i < root->ControlCount(); ++i)
-        if (auto* win = dynamic_cast<TWinControl*>(root->Controls(i)))
-            children.push_back(win);
-    std::stable_sort(children.begin(), children.end(),
-        [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-    for (TWinControl* child : children) {
-        list.push_back(child);
-        CollectTabOrder(child, list);
-    }
 }
 
 } // namespace detail

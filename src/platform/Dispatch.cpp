@@ -2,6 +2,8 @@
 // code runs under Guard, which catches the platform's exceptions, abandons the handler and
 // hands the exception to the application object.
 
+#include "platform/Dispatch.h"
+
 #include "platform/PlatformInternals.h"
 
 #include "platform/Edit.h"
