@@ -89,7 +89,7 @@ bool DialogKey(TForm* form, TControl* focused, QKeyEvent* key)
             }
         // A modal window without a Cancel button closes, as its close button does.
         if (!chosen && form->Modal()) {
-            Dispatch::FormCloseRequested(form);
+            Dispatch::CloseRequested(form);
             return true;
         }
     } else if (!key->text().isEmpty() && key->text().at(0).isPrint()

@@ -4,10 +4,9 @@
 #include "platform/PlatformInternals.h"
 #include "platform/StylePainter.h"
 
-using detail::WidgetKind;
-
-TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Button)
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner)
 {
+    Widget()->setFocusPolicy(Qt::StrongFocus);
     SetColor(clBtnFace);
     SetBounds(0, 0, 75, 25);
     SetAccessibleRole(arPushButton);
@@ -94,7 +93,90 @@ void TButton::SetPushed(bool pushed, unsigned action)
     pendingAction_ = ODA_DRAWENTIRE;
 }
 
-namespace detail {
+void TButton::RepaintFocus()
+{
+    pendingAction_ = ODA_FOCUS;
+    Repaint();
+    pendingAction_ = ODA_DRAWENTIRE;
+}
+
+void TButton::WMMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick)
+{
+    if (button != mbLeft)
+        MouseDown(button, shift, x, y);
+    else if (doubleClick)
+        WMLButtonDblClk(shift, x, y);
+    else
+        WMLButtonDown(shift, x, y);
+}
+
+void TButton::WMMouseMove(TShiftState shift, int x, int y)
+{
+    if (mousePushing_)
+        SetPushed(ClientRect().Contains(x, y), ODA_SELECT);
+    TWinControl::WMMouseMove(shift, x, y);
+}
+
+// The button's own click rule stands in for the base's.
+void TButton::WMMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    if (button == mbLeft && mousePushing_) {
+        mousePushing_ = false;
+        if (pushed_ && !spacePushing_) {
+            const bool over = ClientRect().Contains(x, y);
+            SetPushed(false, ODA_SELECT);
+            if (over)
+                Click();
+        }
+    }
+    MouseUp(button, shift, x, y);
+}
+
+void TButton::WMKeyDown(int key, bool autoRepeat, bool& handled)
+{
+    if (key != VK_SPACE) {
+        TWinControl::WMKeyDown(key, autoRepeat, handled);
+        return;
+    }
+    handled = true;
+    if (autoRepeat || mousePushing_)
+        return;
+    spacePushing_ = true;
+    SetPushed(true, ODA_SELECT);
+}
+
+void TButton::WMKeyUp(int key, bool autoRepeat, bool& handled)
+{
+    if (key != VK_SPACE) {
+        TWinControl::WMKeyUp(key, autoRepeat, handled);
+        return;
+    }
+    handled = true;
+    if (autoRepeat || !spacePushing_)
+        return;
+    spacePushing_ = false;
+    if (pushed_) {
+        SetPushed(false, ODA_SELECT);
+        Click();
+    }
+}
+
+void TButton::WMSetFocus()
+{
+    TWinControl::WMSetFocus();
+    RepaintFocus();
+}
+
+void TButton::WMKillFocus()
+{
+    TWinControl::WMKillFocus();
+    mousePushing_ = false;
+    spacePushing_ = false;
+    if (detail::AppEngine::Get().Capture() == this)
+        detail::AppEngine::Get().SetCapture(nullptr);
+    pushed_ = false;
+    RepaintFocus();
+}
 
 namespace {
 
@@ -139,33 +221,29 @@ void DrawStandardButton(TCanvas& canvas, const TRect& client, const std::string&
 
 } // namespace
 
-void Dispatch::PaintButton(TButton* button, QImage& surface)
+void TButton::WMPaint(HDC dc)
 {
+    QImage& surface = *dc->Surface;
     surface.fill(ColorToPixel(clBtnFace));
-    const bool ownerDraw = (button->WindowParams().Style & BS_TYPEMASK) == BS_OWNERDRAW;
-    const TRect client = button->ClientRect();
-    const bool focused = button->Focused();
+    const bool ownerDraw = (WindowParams().Style & BS_TYPEMASK) == BS_OWNERDRAW;
+    const TRect client = ClientRect();
+    const bool focused = Focused();
     if (!ownerDraw) {
         TCanvas canvas(&surface);
-        DrawStandardButton(canvas, client, button->Caption(), button->Font(), button->pushed_, focused,
-            button->active_, button->Enabled());
+        DrawStandardButton(canvas, client, Caption(), Font(), pushed_, focused, active_, Enabled());
         return;
     }
-    if (!button->measured_) {
-        button->measured_ = true;
+    if (!measured_) {
+        measured_ = true;
         TMeasureItemStruct measure;
-        Guard(button, [&] { button->CNMeasureItem(measure); });
+        detail::Dispatch::Guard(this, [&] { CNMeasureItem(measure); });
     }
-    const TDeviceContext dc{&surface, TPoint{0, 0}, client};
     TDrawItemStruct item;
     item.CtlType = ODT_BUTTON;
-    item.itemAction = button->pendingAction_;
-    item.itemState = (button->pushed_ ? ODS_SELECTED : 0u) | (focused ? ODS_FOCUS : 0u)
-        | (button->Enabled() ? 0u : ODS_DISABLED);
-    item.hwndItem = button;
-    item.hDC = &dc;
+    item.itemAction = pendingAction_;
+    item.itemState = (pushed_ ? ODS_SELECTED : 0u) | (focused ? ODS_FOCUS : 0u) | (Enabled() ? 0u : ODS_DISABLED);
+    item.hwndItem = this;
+    item.hDC = dc;
     item.rcItem = client;
-    Guard(button, [&] { button->CNDrawItem(item); });
+    detail::Dispatch::Guard(this, [&] { CNDrawItem(item); });
 }
-
-} // namespace detail

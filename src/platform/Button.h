@@ -98,9 +98,27 @@ protected:
 
     void CMEnabledChanged() override;
 
+    // The push, by its own rules: a left press goes to WMLButtonDown or WMLButtonDblClk
+    // (other buttons only raise OnMouseDown and capture nothing); while the left button
+    // holds the push, the button is pushed while the pointer is over it; the left release
+    // over the pushed button clicks it, unless the space bar holds it down as well. The
+    // space bar pushes it while held and clicks it on release (repeats are ignored).
+    // Losing the focus lets go of a push without a click.
+    void WMMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick) override;
+    void WMMouseMove(TShiftState shift, int x, int y) override;
+    void WMMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
+    void WMKeyDown(int key, bool autoRepeat, bool& handled) override;
+    void WMKeyUp(int key, bool autoRepeat, bool& handled) override;
+    void WMSetFocus() override;
+    void WMKillFocus() override;
+    // The platform's own look, or the owner drawing (see above).
+    void WMPaint(HDC dc) override;
+
 private:
     friend class detail::Dispatch;
     void SetPushed(bool pushed, unsigned action);
+    // Repaints for a change of the focus.
+    void RepaintFocus();
 
     bool default_ = false;
     bool cancel_ = false;

@@ -7,13 +7,9 @@
 
 using detail::AppEngine;
 using detail::ControlWidget;
-using detail::WidgetKind;
-
-TControl::TControl(TComponent* AOwner) : TControl(AOwner, WidgetKind::Graphic) {}
-
-TControl::TControl(TComponent* AOwner, WidgetKind kind) : TComponent(AOwner)
+TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 {
-    widget_ = new ControlWidget(this, kind);
+    widget_ = new ControlWidget(this);
     ++AppEngine::Get().liveControls;
 }
 
@@ -52,23 +48,18 @@ void TControl::SetBounds(int left, int top, int width, int height)
     top_ = top;
     width_ = width;
     height_ = height;
-    auto* form = dynamic_cast<TForm*>(this);
-    if (form)
-        detail::Dispatch::ApplyFormGeometry(form); // the widget is the client area
-    else
-        widget_->setGeometry(left, top, width, height);
+    PlaceWidget();
     if (resized)
         Invalidate();
     if (parent_ && align_ != alNone)
         parent_->Realign();
-    if (resized) {
-        if (auto* self = dynamic_cast<TWinControl*>(this))
-            self->Realign();
-        // A form hears of its new size from its window.
-        if (!form)
-            Resize();
-    }
+    if (resized)
+        SizeChanged();
 }
+
+void TControl::PlaceWidget() { widget_->setGeometry(left_, top_, width_, height_); }
+
+void TControl::SizeChanged() { Resize(); }
 
 TRect TControl::ClientRect() const { return TRect{0, 0, width_, height_}; }
 
@@ -100,9 +91,8 @@ bool TControl::Showing() const
 {
     if (!visible_)
         return false;
-    if (!parent_)
-        return dynamic_cast<const TForm*>(this) != nullptr && widget_->isVisible();
-    return parent_->Showing();
+    // Only a form shows without a parent (see TForm::Showing).
+    return parent_ && parent_->Showing();
 }
 
 void TControl::SetEnabled(bool enabled)
@@ -127,9 +117,7 @@ void TControl::ApplyFont(const TFont& font)
 {
     font_ = font;
     CMFontChanged();
-    if (auto* self = dynamic_cast<TWinControl*>(this))
-        for (TControl* child : self->controls_)
-            child->ParentFontChanged(font_);
+    PassFontToChildren();
 }
 
 void TControl::SetParentFont(bool value)
@@ -158,9 +146,7 @@ void TControl::ApplyColor(TColor color)
 {
     color_ = color;
     CMColorChanged();
-    if (auto* self = dynamic_cast<TWinControl*>(this))
-        for (TControl* child : self->controls_)
-            child->ParentColorChanged(color_);
+    PassColorToChildren();
 }
 
 void TControl::SetParentColor(bool value)
@@ -232,7 +218,8 @@ void TControl::Invalidate()
 void TControl::Repaint()
 {
     widget_->SetDirty();
-    if (!parent_ && !dynamic_cast<TForm*>(this))
+    // Without a parent there is nowhere to draw (a form draws itself, see TForm::Repaint).
+    if (!parent_)
         return;
     widget_->Render();
     widget_->repaint();
@@ -279,6 +266,47 @@ void TControl::CMMouseLeave(TControl* Source)
     if (parent_)
         parent_->CMMouseLeave(Source);
 }
+
+void TControl::WMMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick)
+{
+    if (button != mbLeft) {
+        MouseDown(button, shift, x, y);
+        return;
+    }
+    AppEngine& engine = AppEngine::Get();
+    engine.SetCapture(this);
+    engine.clickTarget = doubleClick ? nullptr : this;
+    if (doubleClick) {
+        DblClick();
+        MouseDown(mbLeft, shift | ssDouble, x, y);
+    } else {
+        MouseDown(mbLeft, shift, x, y);
+    }
+}
+
+void TControl::WMMouseMove(TShiftState shift, int x, int y) { MouseMove(shift, x, y); }
+
+void TControl::WMMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    AppEngine& engine = AppEngine::Get();
+    if (button == mbLeft && engine.clickTarget == this) {
+        engine.clickTarget = nullptr;
+        if (ClientRect().Contains(x, y))
+            Click();
+    }
+    MouseUp(button, shift, x, y);
+}
+
+void TControl::WMKeyDown(int, bool, bool&) {}
+void TControl::WMKeyUp(int, bool, bool&) {}
+void TControl::WMSetFocus() {}
+void TControl::WMKillFocus() {}
+
+void TControl::WMPaint(HDC dc) { dc->Surface->fill(Qt::transparent); }
+
+void TControl::WMSize(int, int) {}
+void TControl::WMClose() {}
+void TControl::WMTab(bool, bool&) {}
 
 void TControl::CMEnabledChanged() { Invalidate(); }
 void TControl::CMFontChanged() { Invalidate(); }

@@ -7,12 +7,14 @@
 // Every control is backed by one widget of the toolkit, hidden from the callers.
 // Notifications that the platform dispatches by message carry the message's name
 // (CMMouseEnter, CMFontChanged, ...); a derived control overrides them and normally calls
-// the inherited handler first.
+// the inherited handler first. The toolkit's events reach a control the same way, as the
+// WM messages below: each class keeps the state its messages change in its own file.
 
 #include "gfx/Color.h"
 #include "gfx/Font.h"
 #include "gfx/Rect.h"
 #include "platform/Component.h"
+#include "platform/DeviceContext.h"
 #include "platform/Types.h"
 
 #include <string>
@@ -23,7 +25,6 @@ class TForm;
 namespace detail {
 class ControlWidget;
 class Dispatch;
-enum class WidgetKind : int;
 } // namespace detail
 
 class TControl : public TComponent {
@@ -64,7 +65,7 @@ public:
     void Show() { SetVisible(true); }
     void Hide() { SetVisible(false); }
     // Visible, and so are all its parents up to a shown form.
-    bool Showing() const;
+    virtual bool Showing() const;
 
     bool Enabled() const { return enabled_; }
     void SetEnabled(bool enabled);
@@ -147,12 +148,51 @@ protected:
     // Size changed (after the new bounds are in place).
     virtual void Resize();
 
+    // Messages from the platform: the toolkit's events, translated and routed to the control
+    // they are for, each under a guard that hands a fault of the platform to the application
+    // and abandons the handler. A class overrides the ones it handles and calls the inherited
+    // handler for what it leaves to its base.
+    //
+    // A mouse button went down (doubleClick: the second press of a double click). The
+    // default: a left press captures the mouse until it is released and makes the control
+    // the one its release clicks, then raises DblClick (for a double click, which clicks
+    // nothing) and MouseDown (with ssDouble for a double click); another button only raises
+    // MouseDown.
+    virtual void WMMouseDown(TMouseButton button, TShiftState shift, int x, int y, bool doubleClick);
+    // The default raises MouseMove.
+    virtual void WMMouseMove(TShiftState shift, int x, int y);
+    // The default: the left release of the control that its press made the one to click
+    // clicks it when it is over the control; then it raises MouseUp.
+    virtual void WMMouseUp(TMouseButton button, TShiftState shift, int x, int y);
+    // A key (its VK_ code) went down or up while the control has the focus; set handled when
+    // the control took it, and the toolkit does nothing more with it. The defaults take
+    // nothing.
+    virtual void WMKeyDown(int key, bool autoRepeat, bool& handled);
+    virtual void WMKeyUp(int key, bool autoRepeat, bool& handled);
+    // The control got or lost the keyboard focus. The defaults do nothing.
+    virtual void WMSetFocus();
+    virtual void WMKillFocus();
+    // Paints the control's picture on the device context (a surface of the client size),
+    // when the control has been invalidated. The default clears it to transparent: a
+    // control without a window of its own draws nothing, its parent shows through.
+    virtual void WMPaint(HDC dc);
+    // The control's own window was resized by the user (to the new client size), asked to
+    // close, or asked to move the focus with Tab (set handled when it did). Only a form has
+    // such a window; the defaults do nothing.
+    virtual void WMSize(int clientWidth, int clientHeight);
+    virtual void WMClose();
+    virtual void WMTab(bool forward, bool& handled);
+
+    // SetBounds changed the size; the default raises Resize.
+    virtual void SizeChanged();
+    // Puts the widget where the bounds say; the default places it in the parent.
+    virtual void PlaceWidget();
+
     // A control with an on/off state calls this when AccessibleChecked changes.
     void AccessibleStateChanged();
 
     // The toolkit widget of this control (for the platform's own classes).
     detail::ControlWidget* Widget() const { return widget_; }
-    TControl(TComponent* AOwner, detail::WidgetKind kind);
 
 private:
     friend class detail::Dispatch;
@@ -162,6 +202,10 @@ private:
     void ParentColorChanged(TColor color);
     void ApplyFont(const TFont& font);
     void ApplyColor(TColor color);
+    // Hand a new font or colour on to the children that follow their parent's; a control
+    // without children has none.
+    virtual void PassFontToChildren() {}
+    virtual void PassColorToChildren() {}
 
     detail::ControlWidget* widget_ = nullptr;
     TWinControl* parent_ = nullptr;

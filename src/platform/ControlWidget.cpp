@@ -69,6 +69,8 @@ enum class MousePhase { Press, DoublePress, Move, Release };
 // Windows semantics on top of the toolkit's: an event goes to the control that captured
 // the mouse, else to the control under the pointer (never to a control the pointer is not
 // over, whatever widget the toolkit grabbed for the press).
+static_assert(Qt::Key_Space == VK_SPACE, "the key messages pass the toolkit's key codes on");
+
 void RouteMouse(ControlWidget* widget, QMouseEvent* event, MousePhase phase)
 {
     event->accept();
@@ -135,29 +137,22 @@ TControl* ControlAtRecursive(ControlWidget* parent, QPoint pos)
 
 // --- ControlWidget ------------------------------------------------------------------------
 
-ControlWidget::ControlWidget(TControl* control, WidgetKind kind) : control_(control), kind_(kind)
+ControlWidget::ControlWidget(TControl* control) : control_(control)
 {
     AppEngine::Get();
     Registry()[this] = this;
     setMouseTracking(true);
-    switch (kind) {
-    case WidgetKind::Graphic:
-        break;
-    case WidgetKind::Windowed:
-    case WidgetKind::Form:
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        break;
-    case WidgetKind::Button:
-        setAttribute(Qt::WA_OpaquePaintEvent);
-        setFocusPolicy(Qt::StrongFocus);
-        break;
-    case WidgetKind::Edit:
+}
+
+QLineEdit* ControlWidget::AddLineEdit()
+{
+    if (!lineEdit_) {
         lineEdit_ = new QLineEdit(this);
         lineEdit_->setMouseTracking(true);
         lineEdit_->setFocusPolicy(Qt::StrongFocus);
         setFocusProxy(lineEdit_);
-        break;
     }
+    return lineEdit_;
 }
 
 ControlWidget::~ControlWidget() { Registry().erase(this); }
@@ -183,7 +178,7 @@ void ControlWidget::RenderIfDirty()
 
 void ControlWidget::Render()
 {
-    if (!control_ || rendering_ || kind_ == WidgetKind::Edit)
+    if (!control_ || rendering_ || lineEdit_)
         return;
     QImage& surface = Surface();
     rendering_ = true;
@@ -194,7 +189,7 @@ void ControlWidget::Render()
 
 void ControlWidget::paintEvent(QPaintEvent*)
 {
-    if (!control_ || kind_ == WidgetKind::Edit)
+    if (!control_ || lineEdit_)
         return;
     RenderIfDirty();
     QPainter painter(this);
@@ -208,10 +203,7 @@ void ControlWidget::mouseMoveEvent(QMouseEvent* event) { RouteMouse(this, event,
 
 void ControlWidget::keyPressEvent(QKeyEvent* event)
 {
-    bool handled = false;
-    if (control_ && !Dying(control_))
-        Dispatch::KeyPress(control_, event->key(), event->isAutoRepeat(), handled);
-    if (handled)
+    if (control_ && !Dying(control_) && Dispatch::KeyDown(control_, event->key(), event->isAutoRepeat()))
         event->accept();
     else
         QWidget::keyPressEvent(event);
@@ -219,10 +211,7 @@ void ControlWidget::keyPressEvent(QKeyEvent* event)
 
 void ControlWidget::keyReleaseEvent(QKeyEvent* event)
 {
-    bool handled = false;
-    if (control_ && !Dying(control_))
-        Dispatch::KeyRelease(control_, event->key(), event->isAutoRepeat(), handled);
-    if (handled)
+    if (control_ && !Dying(control_) && Dispatch::KeyUp(control_, event->key(), event->isAutoRepeat()))
         event->accept();
     else
         QWidget::keyReleaseEvent(event);
@@ -247,22 +236,23 @@ void ControlWidget::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     if (lineEdit_)
         lineEdit_->setGeometry(rect());
-    if (kind_ == WidgetKind::Form && control_ && !Dying(control_))
-        Dispatch::FormResized(static_cast<TForm*>(control_), event->size().width(), event->size().height());
+    if (control_ && !Dying(control_))
+        Dispatch::Resized(control_, event->size().width(), event->size().height());
 }
 
 void ControlWidget::closeEvent(QCloseEvent* event)
 {
-    // The form decides what closing means (hide, end the modal loop, end the program).
+    // The control decides what closing means (a form hides, ends its modal loop or ends
+    // the program).
     event->ignore();
-    if (kind_ == WidgetKind::Form && control_ && !Dying(control_))
-        Dispatch::FormCloseRequested(static_cast<TForm*>(control_));
+    if (control_ && !Dying(control_))
+        Dispatch::CloseRequested(control_);
 }
 
 bool ControlWidget::focusNextPrevChild(bool next)
 {
-    if (kind_ == WidgetKind::Form && control_ && !Dying(control_))
-        return Dispatch::FormTab(static_cast<TForm*>(control_), next);
+    if (control_ && !Dying(control_) && Dispatch::Tab(control_, next))
+        return true;
     return QWidget::focusNextPrevChild(next);
 }
 

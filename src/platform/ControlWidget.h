@@ -17,22 +17,16 @@
 
 namespace detail {
 
-enum class WidgetKind : int {
-    Graphic,  // window-less control
-    Windowed, // a window with children (panel, custom control)
-    Form,     // top-level window
-    Button,   // push button
-    Edit,     // single-line field (a line edit fills the widget)
-};
-
 class ControlWidget : public QWidget {
 public:
-    ControlWidget(TControl* control, WidgetKind kind);
+    explicit ControlWidget(TControl* control);
     ~ControlWidget() override;
 
     TControl* Control() const { return control_; }
     void Detach() { control_ = nullptr; }
-    WidgetKind Kind() const { return kind_; }
+    // A widget with a line edit (an edit field's) shows the line edit, which fills it and
+    // takes its focus, and no picture of its own.
+    QLineEdit* AddLineEdit();
     QLineEdit* LineEdit() const { return lineEdit_; }
 
     // The kept picture; allocated at the control's size on first use.
@@ -62,7 +56,6 @@ protected:
 
 private:
     TControl* control_;
-    WidgetKind kind_;
     QImage surface_;
     bool dirty_ = true;
     bool rendering_ = false;

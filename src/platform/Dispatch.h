@@ -1,6 +1,8 @@
 #pragma once
-// Dispatch: the calls from the toolkit side into the controls. Not for use outside
-// src/platform.
+// Dispatch: the calls from the toolkit side into the controls. It only guards and routes:
+// each call reaches the control's own message handler (see the WM messages of TControl),
+// under a guard that catches the platform's exceptions, abandons the handler and hands the
+// exception to the application object. Not for use outside src/platform.
 
 #include "platform/Button.h"
 #include "platform/Control.h"
@@ -14,36 +16,35 @@ namespace detail {
 
 class ControlWidget;
 
-// Calls into the controls' protected operations on behalf of the toolkit side. Every call
-// that can reach the program's own code catches the platform's exceptions and hands them
-// to the application object.
 class Dispatch {
 public:
     static void Guard(TObject* sender, const std::function<void()>& call);
 
+    // Rebuilds the control's picture on the surface (counted as a paint in progress).
     static void Paint(ControlWidget& widget, QImage& surface);
-    static void PaintButton(TButton* button, QImage& surface);
-    static void ApplyFormGeometry(TForm* form) { form->ApplyGeometry(); }
     static void MousePress(TControl* target, TMouseButton button, TShiftState shift, int x, int y, bool dbl);
     static void MouseMove(TControl* target, TShiftState shift, int x, int y);
+    // Also ends the mouse capture of a left release.
     static void MouseRelease(TControl* target, TMouseButton button, TShiftState shift, int x, int y);
     static void MouseEnter(TControl* control) { control->CMMouseEnter(control); }
     static void MouseLeave(TControl* control) { control->CMMouseLeave(control); }
-    static void KeyPress(TControl* control, int key, bool autoRepeat, bool& handled);
-    static void KeyRelease(TControl* control, int key, bool autoRepeat, bool& handled);
+    // Return whether the control took the key.
+    static bool KeyDown(TControl* control, int key, bool autoRepeat);
+    static bool KeyUp(TControl* control, int key, bool autoRepeat);
     static void FocusIn(TControl* control);
     static void FocusOut(TControl* control);
-    // The toolkit resized a form (the user dragged its frame).
-    static void FormResized(TForm* form, int clientWidth, int clientHeight);
-    // The user (or the window system, when it destroyed the form's window) closes the form.
-    static void FormCloseRequested(TForm* form);
-    static bool FormTab(TForm* form, bool forward);
-    static void FocusMoved(TForm* form, TWinControl* focused);
+    // The control's own window was resized by the toolkit (the user dragged its frame), asked
+    // to close, or asked to move the focus with Tab (returns whether it did).
+    static void Resized(TControl* control, int clientWidth, int clientHeight);
+    static void CloseRequested(TControl* control);
+    static bool Tab(TControl* control, bool forward);
+    // The keyboard focus moved on the form (to focused, or to no control).
+    static void FocusMoved(TForm* form, TWinControl* focused) { form->FocusMoved(focused); }
+    // Tells a button whether it is now the active one: its hook runs first, then the flag is
+    // stored.
     static void ButtonStyle(TButton* button, bool active);
     static void ButtonClickFromKey(TButton* button) { button->Click(); }
-    static void CountPaint(TControl* control) { ++control->paintCount_; }
     static ControlWidget* WidgetOf(const TControl* control) { return control->widget_; }
-    static bool ClickEvents(const TControl* control);
 };
 
 } // namespace detail

@@ -5,10 +5,12 @@
 
 #include <QPalette>
 
-using detail::WidgetKind;
-
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Edit)
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner)
 {
+    // The toolkit's line edit fills the widget and draws the field; the widget itself shows
+    // no picture.
+    Widget()->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    Widget()->AddLineEdit();
     SetColor(clWindow);
     SetBounds(0, 0, 121, 21);
     SetAccessibleRole(arEditableText);
@@ -24,6 +26,14 @@ TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Edit)
 }
 
 TEdit::~TEdit() = default;
+
+void TEdit::WMMouseUp(TMouseButton button, TShiftState shift, int x, int y)
+{
+    detail::AppEngine& engine = detail::AppEngine::Get();
+    if (engine.clickTarget == this)
+        engine.clickTarget = nullptr;
+    MouseUp(button, shift, x, y);
+}
 
 void TEdit::CMTextChanged()
 {

@@ -18,4 +18,6 @@ protected:
     void CMFontChanged() override;
     void CMColorChanged() override;
     void CMEnabledChanged() override;
+    // A field is never clicked: its release only raises OnMouseUp.
+    void WMMouseUp(TMouseButton button, TShiftState shift, int x, int y) override;
 };

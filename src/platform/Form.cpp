@@ -11,8 +11,6 @@
 #include <QWindow>
 
 using detail::AppEngine;
-using detail::WidgetKind;
-
 namespace {
 
 // A window shown modally is a dialog of the window it came from, so that the window system
@@ -31,7 +29,7 @@ void MakeDialogOf(QWidget* widget, const QWidget* owner)
 
 } // namespace
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Form)
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner)
 {
     visible_ = false;
     parentFont_ = false;
@@ -86,6 +84,60 @@ void TForm::SetBorderStyle(TFormBorderStyle value)
 void TForm::SetPosition(TPosition value) { position_ = value; }
 
 void TForm::SetBounds(int left, int top, int width, int height) { TWinControl::SetBounds(left, top, width, height); }
+
+void TForm::PlaceWidget() { ApplyGeometry(); }
+
+// A form hears of its new size from its window.
+void TForm::SizeChanged() { Realign(); }
+
+bool TForm::Showing() const
+{
+    if (!Visible())
+        return false;
+    return Parent() ? Parent()->Showing() : Widget()->isVisible();
+}
+
+void TForm::Repaint()
+{
+    Widget()->SetDirty();
+    Widget()->Render();
+    Widget()->repaint();
+}
+
+void TForm::WMSize(int clientWidth, int clientHeight)
+{
+    if (clientWidth != ClientWidth() || clientHeight != ClientHeight()) {
+        const TRect frame = Frame();
+        width_ = clientWidth + frame.Left + frame.Right;
+        height_ = clientHeight + frame.Top + frame.Bottom;
+        Invalidate();
+        Realign();
+    }
+    Resize();
+}
+
+void TForm::WMClose() { Close(); }
+
+void TForm::WMTab(bool forward, bool& handled)
+{
+    handled = true;
+    SelectNext(forward);
+}
+
+void TForm::FocusMoved(TWinControl* focused)
+{
+    if (focused && focused != this)
+        activeControl_ = focused;
+    if (focusNotified_ && notifiedFocus_ == focused)
+        return;
+    focusNotified_ = true;
+    notifiedFocus_ = focused;
+    std::vector<TButton*> buttons;
+    detail::CollectButtons(this, buttons);
+    auto* focusedButton = dynamic_cast<TButton*>(focused);
+    for (TButton* button : buttons)
+        detail::Dispatch::ButtonStyle(button, focusedButton ? button == focusedButton : button->Default());
+}
 
 void TForm::ApplyGeometry()
 {
@@ -147,7 +199,7 @@ void TForm::SetVisible(bool visible)
     if (target)
         SetActiveControl(target);
     else
-        detail::Dispatch::FocusMoved(this, nullptr);
+        FocusMoved(nullptr);
     if (OnShow)
         OnShow(this);
 }
@@ -221,7 +273,7 @@ void TForm::SetActiveControl(TWinControl* control)
     activeControl_ = control;
     if (control && Visible() && control->CanFocus())
         detail::WidgetOfControl(control)->setFocus(Qt::OtherFocusReason);
-    detail::Dispatch::FocusMoved(this, control);
+    FocusMoved(control);
 }
 
 void TForm::SelectNext(bool forward)
@@ -244,7 +296,7 @@ void TForm::SelectNext(bool forward)
         next = (it == stops.begin()) ? stops.back() : *(it - 1);
     activeControl_ = next;
     detail::WidgetOfControl(next)->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    detail::Dispatch::FocusMoved(this, next);
+    FocusMoved(next);
 }
 
 void TForm::Resize()

@@ -43,6 +43,10 @@ public:
     TRect ClientRect() const override;
     void SetBounds(int left, int top, int width, int height) override;
     void SetVisible(bool visible) override;
+    // A form shows while it is visible and its window is on the screen.
+    bool Showing() const override;
+    // A form paints without a parent.
+    void Repaint() override;
 
     // Shows the form, brings it to the front and activates it.
     void Show();
@@ -76,11 +80,23 @@ protected:
     void CMTextChanged() override;
     void CMColorChanged() override;
 
+    // The form's window: the widget is the client area; a new size realigns the children,
+    // and OnResize comes when the window reports its size (WMSize). The window's close
+    // button closes the form, Tab moves the focus through the tab stops.
+    void PlaceWidget() override;
+    void SizeChanged() override;
+    void WMSize(int clientWidth, int clientHeight) override;
+    void WMClose() override;
+    void WMTab(bool forward, bool& handled) override;
+
 private:
     friend class detail::Dispatch;
     friend class TWinControl;
     TRect Frame() const; // left, top, right, bottom widths of the frame
     void ApplyGeometry();
+    // The keyboard focus moved on the form (to focused, or to no control): remembers it and
+    // tells every push button whether it is now the active one, once per move.
+    void FocusMoved(TWinControl* focused);
 
     TFormBorderStyle borderStyle_ = bsSizeable;
     TPosition position_ = poDesigned;

@@ -3,7 +3,7 @@
 #include "platform_base/Exceptions.h"
 #include "platform/PlatformInternals.h"
 
-TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner, detail::WidgetKind::Graphic) {}
+TGraphicControl::TGraphicControl(TComponent* AOwner) : TControl(AOwner) {}
 
 TGraphicControl::~TGraphicControl() = default;
 
@@ -25,3 +25,10 @@ TCanvas& TGraphicControl::Canvas()
 }
 
 void TGraphicControl::Paint() {}
+
+void TGraphicControl::WMPaint(HDC dc)
+{
+    TControl::WMPaint(dc);
+    SetCanvasHandle(canvas_, dc);
+    detail::Dispatch::Guard(this, [this] { Paint(); });
+}

@@ -24,7 +24,9 @@ protected:
     // nothing.
     virtual void Paint();
 
+    // Clears the picture to transparent, then runs Paint on the canvas.
+    void WMPaint(HDC dc) override;
+
 private:
-    friend class detail::Dispatch;
     TCanvas canvas_;
 };

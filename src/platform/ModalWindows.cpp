@@ -66,7 +66,7 @@ void WindowGone(QWidget* widget)
 {
     if (auto* form = dynamic_cast<TForm*>(ControlOfWidget(widget))) {
         if (!Dying(form) && (form->Visible() || form->Modal()))
-            Dispatch::FormCloseRequested(form);
+            Dispatch::CloseRequested(form);
     } else if (auto* dialog = qobject_cast<QDialog*>(widget); dialog && dialog->isVisible()) {
         dialog->reject();
     }

@@ -29,6 +29,9 @@ using TShiftState = unsigned;
 using TMouseEvent = std::function<void(TObject* Sender, TMouseButton Button, TShiftState Shift, int X, int Y)>;
 using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, int X, int Y)>;
 
+// Key codes of the key messages: a printable key's code is its upper-case character.
+inline constexpr int VK_SPACE = 0x20;
+
 // How a control is placed in its parent's content area.
 enum TAlign : std::uint8_t { alNone, alTop, alBottom, alLeft, alRight, alClient };
 

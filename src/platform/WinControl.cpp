@@ -8,7 +8,6 @@
 
 #include <algorithm>
 
-using detail::WidgetKind;
 
 namespace {
 
@@ -22,9 +21,11 @@ struct AligningScope {
 
 } // namespace
 
-TWinControl::TWinControl(TComponent* AOwner) : TWinControl(AOwner, WidgetKind::Windowed) {}
-
-TWinControl::TWinControl(TComponent* AOwner, WidgetKind kind) : TControl(AOwner, kind) {}
+TWinControl::TWinControl(TComponent* AOwner) : TControl(AOwner)
+{
+    // A window paints every pixel of its own.
+    Widget()->setAttribute(Qt::WA_OpaquePaintEvent);
+}
 
 TWinControl::~TWinControl()
 {
@@ -178,6 +179,26 @@ void TWinControl::AlignControls()
 
 void TWinControl::AdjustClientRect(TRect&) {}
 
+void TWinControl::WMPaint(HDC dc) { dc->Surface->fill(ColorToPixel(Color())); }
+
+void TWinControl::SizeChanged()
+{
+    Realign();
+    TControl::SizeChanged();
+}
+
+void TWinControl::PassFontToChildren()
+{
+    for (TControl* child : controls_)
+        child->ParentFontChanged(Font());
+}
+
+void TWinControl::PassColorToChildren()
+{
+    for (TControl* child : controls_)
+        child->ParentColorChanged(Color());
+}
+
 void TWinControl::CreateParams(TCreateParams& Params)
 {
     Params.Caption = Text();
@@ -205,3 +226,10 @@ const TCreateParams& TWinControl::WindowParams()
 TCustomControl::TCustomControl(TComponent* AOwner) : TWinControl(AOwner) {}
 TCustomControl::~TCustomControl() = default;
 void TCustomControl::Paint() {}
+
+void TCustomControl::WMPaint(HDC dc)
+{
+    TWinControl::WMPaint(dc);
+    SetCanvasHandle(canvas_, dc);
+    detail::Dispatch::Guard(this, [this] { Paint(); });
+}

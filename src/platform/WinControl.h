@@ -65,7 +65,10 @@ protected:
     // The area that aligned children share; the default is the client rectangle.
     virtual void AdjustClientRect(TRect& rect);
 
-    TWinControl(TComponent* AOwner, detail::WidgetKind kind);
+    // A window's picture starts filled with its colour.
+    void WMPaint(HDC dc) override;
+    // A new size realigns the children first.
+    void SizeChanged() override;
 
 private:
     friend class TControl;
@@ -73,6 +76,8 @@ private:
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     void AlignControls();
+    void PassFontToChildren() override;
+    void PassColorToChildren() override;
 
     std::vector<TControl*> controls_;
     std::vector<TWinControl*> tabList_;
@@ -95,7 +100,9 @@ protected:
     // Paints the control; the window's background is already filled with Color.
     virtual void Paint();
 
+    // Fills the window, then runs Paint on the canvas.
+    void WMPaint(HDC dc) override;
+
 private:
-    friend class detail::Dispatch;
     TCanvas canvas_;
 };
