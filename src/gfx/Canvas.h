@@ -20,9 +20,10 @@
 //   The outlines of Rectangle and RoundRect stamp a w x w square at every outline pixel,
 //   so that their corners are closed.
 //   Width 0 draws as width 1. A dashed or dotted pen wider than one pixel draws solid.
-// - Every pixel written is opaque (alpha 255). Pixels that a primitive does not touch keep
-//   what they held, also their alpha: a surface cleared to transparent composes over the
-//   parent where nothing was drawn.
+// - Every pixel written is opaque (alpha 255), except the antialiased edges of glyphs drawn
+//   over transparent pixels. Pixels that a primitive does not touch keep what they held,
+//   also their alpha: a surface cleared to transparent composes over the parent where
+//   nothing was drawn.
 // - Hatched brushes draw their lines only (transparent background); the 8 x 8 pattern is
 //   aligned to the image, not to the shape.
 

@@ -1,6 +1,8 @@
 // Text in a rectangle with the DT_ flags, and text measurement. Layout is the canvas's
 // own (lines, word breaks, tab stops, ampersand prefixes, alignment); Qt only paints the
-// glyphs of each run, without antialiasing, so that every glyph pixel is the font colour.
+// glyphs of each run, with grayscale antialiasing: the glyphs' edges are shades between the
+// font colour and what lies below (on a transparent surface, translucent pixels of the font
+// colour).
 //
 // Layout rules:
 // - Text is UTF-8. Without DT_SINGLELINE, "\r\n", "\n" and "\r" each end a line; with it
@@ -239,7 +241,7 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned flags)
     const std::uint32_t ink = ColorToPixel(Font.Color);
     QPainter painter(target_);
     painter.setRenderHint(QPainter::Antialiasing, false);
-    painter.setRenderHint(QPainter::TextAntialiasing, false);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setClipRect(QRect(clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top));
     painter.setFont(font.Font);
     painter.setPen(QColor::fromRgb(ink));

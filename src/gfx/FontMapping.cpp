@@ -23,7 +23,8 @@ bool SameName(std::string_view a, std::string_view b)
 QFont BaseFont(const QString& family)
 {
     QFont f(family);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    // Grayscale antialiasing: edge pixels take shades between the ink and what lies below.
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     f.setHintingPreference(QFont::PreferFullHinting);
     f.setKerning(false);
     return f;

@@ -31,9 +31,11 @@ void Frame3D(TCanvas& canvas, TRect& rect, TColor topLeft, TColor bottomRight, i
 void DrawTextCopies(TCanvas& canvas, std::string_view text, const TRect& rect, unsigned flags,
     const TTextCopies& copies)
 {
-    if (copies.Light)
+    // A copy at offset 0 lies wholly under the text; drawn, it would tint the antialiased
+    // edges of the glyphs.
+    if (copies.Light && copies.Offset != 0)
         DrawTextAt(canvas, text, rect, -copies.Offset, flags, *copies.Light);
-    if (copies.Dark)
+    if (copies.Dark && copies.Offset != 0)
         DrawTextAt(canvas, text, rect, copies.Offset, flags, *copies.Dark);
     DrawTextAt(canvas, text, rect, 0, flags, copies.Text);
 }

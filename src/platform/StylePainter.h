@@ -23,7 +23,8 @@ struct TTextCopies {
 };
 
 // Draws the copies in the order light, dark, text, each with the same flags and a rectangle
-// of the same size, so that every copy breaks into the same lines. Uses the canvas's brush
+// of the same size, so that every copy breaks into the same lines; with an offset of 0 only
+// the text is drawn. Uses the canvas's brush
 // and font as they are apart from the font colour, which is left at copies.Text.
 void DrawTextCopies(TCanvas& canvas, std::string_view text, const TRect& rect, unsigned flags,
     const TTextCopies& copies);

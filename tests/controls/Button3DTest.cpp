@@ -142,7 +142,10 @@ TEST_F(Button3DTest, FontChangeRepaints)
     b->SetFont(font);
     Settle();
     EXPECT_GT(b->PaintCount(), paints);
-    EXPECT_GT(CountColor(qtbridge::Grab(b), clRed, TRect{0, 0, 75, 25}), 0);
+    // Antialiased glyphs: red blended with the face, red far above green and blue.
+    const TRect red = InkBoundsWhere(qtbridge::Grab(b), TRect{0, 0, 75, 25},
+        [](QRgb p) { return qRed(p) - std::max(qGreen(p), qBlue(p)) > 64; });
+    EXPECT_FALSE(red.IsEmpty());
 }
 
 // Disabled: engraved, white under grey, whatever the bevel.
@@ -156,8 +159,11 @@ TEST_F(Button3DTest, DisabledCaptionIsEngraved)
     Settle();
     const QImage image = qtbridge::Grab(b);
     const TRect inside{3, 3, 72, 21};
-    const TRect grey = InkBounds(image, clGray, inside);
-    const TRect white = InkBounds(image, clWhite, inside);
+    // Antialiased glyphs: the white copy is what is lighter than the face, the grey text what
+    // is darker.
+    const int face = qGray(ColorToPixel(clBtnFace));
+    const TRect grey = InkBoundsWhere(image, inside, [face](QRgb p) { return qGray(p) < face - 16; });
+    const TRect white = InkBoundsWhere(image, inside, [face](QRgb p) { return qGray(p) > face + 16; });
     ASSERT_FALSE(grey.IsEmpty());
     EXPECT_EQ(white.Right, grey.Right + 1);
     EXPECT_EQ(white.Bottom, grey.Bottom + 1);

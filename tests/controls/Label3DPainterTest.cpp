@@ -133,7 +133,9 @@ TEST(Label3DLayout, WrapsFromTheTopInItsAlignment)
         state.Caption = "one two three four five six";
         state.AlignmentFlag = flag;
         const QImage image = Draw(TestLook(bvNone), state);
-        const TRect ink = InkBounds(image, kText, TRect{0, 0, kW, kH});
+        // Every pixel that the text touched, its antialiased edges too.
+        const std::uint32_t back = ColorToPixel(kBack) & 0xFFFFFF;
+        const TRect ink = InkBoundsWhere(image, TRect{0, 0, kW, kH}, [back](QRgb p) { return (p & 0xFFFFFF) != back; });
         ASSERT_FALSE(ink.IsEmpty()) << name;
         EXPECT_GT(ink.Height(), lineHeight) << name << ": more than one line";
         EXPECT_LT(ink.Top, lineHeight / 2) << name << ": from the top edge";

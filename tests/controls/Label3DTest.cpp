@@ -60,7 +60,9 @@ TEST_F(Label3DTest, PaintsOverItsParent)
             copy(1, clMaroon);
             copy(0, enabled ? l->Font().Color : clGrayText);
 
-            EXPECT_EQ(FirstDifference(qtbridge::Grab(l), expected, TRect{0, 0, 80, 24}), "")
+            // Over the parent, the glyphs' antialiased edges are composed from the label's
+            // translucent pixels, which may round one step off the picture drawn in place.
+            EXPECT_EQ(FirstDifference(qtbridge::Grab(l), expected, TRect{0, 0, 80, 24}, transparent ? 2 : 0), "")
                 << (transparent ? "transparent" : "filled") << (enabled ? " enabled" : " disabled");
             delete l;
         }

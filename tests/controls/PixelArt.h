@@ -6,6 +6,7 @@
 #include <QImage>
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -56,13 +57,19 @@ inline std::string JoinArt(const TArt& art)
 }
 
 // Where two images of the same size first differ inside a region, or "" when they agree.
-inline std::string FirstDifference(const QImage& actual, const QImage& expected, const TRect& region)
+// With a tolerance, channels that differ by at most that much count as equal.
+inline std::string FirstDifference(const QImage& actual, const QImage& expected, const TRect& region,
+    int tolerance = 0)
 {
     if (actual.size() != expected.size())
         return "sizes differ";
+    const auto differs = [tolerance](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) > tolerance || std::abs(qGreen(a) - qGreen(b)) > tolerance
+            || std::abs(qBlue(a) - qBlue(b)) > tolerance;
+    };
     for (int y = region.Top; y < region.Bottom; ++y)
         for (int x = region.Left; x < region.Right; ++x)
-            if ((actual.pixel(x, y) & 0xFFFFFF) != (expected.pixel(x, y) & 0xFFFFFF)) {
+            if (differs(actual.pixel(x, y), expected.pixel(x, y))) {
                 char buf[96];
                 std::snprintf(buf, sizeof buf, "(%d, %d): actual %06X, expected %06X", x, y,
                     actual.pixel(x, y) & 0xFFFFFF, expected.pixel(x, y) & 0xFFFFFF);
@@ -80,6 +87,23 @@ inline int CountColor(const QImage& image, TColor color, const TRect& region)
         for (int x = region.Left; x < region.Right; ++x)
             n += (image.pixel(x, y) & 0xFFFFFF) == want;
     return n;
+}
+
+// The smallest rectangle holding every pixel of the region that the test calls ink (empty
+// when none).
+template <class IsInk>
+TRect InkBoundsWhere(const QImage& image, const TRect& region, IsInk isInk)
+{
+    TRect b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = region.Top; y < region.Bottom; ++y)
+        for (int x = region.Left; x < region.Right; ++x)
+            if (isInk(image.pixel(x, y))) {
+                b.Left = std::min(b.Left, x);
+                b.Top = std::min(b.Top, y);
+                b.Right = std::max(b.Right, x + 1);
+                b.Bottom = std::max(b.Bottom, y + 1);
+            }
+    return b.IsEmpty() ? TRect{} : b;
 }
 
 // The smallest rectangle holding every pixel of the colour in the region (empty when none).

@@ -30,14 +30,16 @@ struct Box {
     }
 };
 
-Box InkBox(const QImage& image, std::uint32_t ink = kInk, const QRect& area = QRect())
+// The box of every pixel that is not the paper: with antialiased glyphs their edges are
+// shades between the ink and the paper.
+Box InkBox(const QImage& image, const QRect& area = QRect())
 {
     const QRect a = area.isNull() ? image.rect() : area;
     Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
     bool any = false;
     for (int y = a.top(); y <= a.bottom(); ++y)
         for (int x = a.left(); x <= a.right(); ++x)
-            if (image.pixel(x, y) == ink) {
+            if (image.pixel(x, y) != kPaper) {
                 any = true;
                 b = Box{std::min(b.Left, x), std::min(b.Top, y), std::max(b.Right, x + 1), std::max(b.Bottom, y + 1)};
             }
@@ -49,7 +51,7 @@ QFont Reference(int pixels, const char* family = "Liberation Sans")
 {
     QFont f{QString::fromLatin1(family)};
     f.setPixelSize(pixels);
-    f.setStyleStrategy(QFont::StyleStrategy(QFont::NoAntialias | QFont::NoSubpixelAntialias));
+    f.setStyleStrategy(QFont::StyleStrategy(QFont::PreferAntialias | QFont::NoSubpixelAntialias));
     f.setHintingPreference(QFont::PreferFullHinting);
     f.setKerning(false);
     return f;
@@ -65,7 +67,7 @@ QImage ReferenceImage(int w, int h, const QFont& font, const std::vector<Run>& r
     QImage image(w, h, QImage::Format_RGB32);
     image.fill(kPaper);
     QPainter p(&image);
-    p.setRenderHint(QPainter::TextAntialiasing, false);
+    p.setRenderHint(QPainter::TextAntialiasing, true);
     p.setFont(font);
     p.setPen(QColor::fromRgb(kInk));
     for (const Run& r : runs)
@@ -131,12 +133,16 @@ TEST_P(SingleLineTest, PutsTheInkWhereTheAlignmentRuleSays)
     const Box ink = InkBox(image);
     EXPECT_NE(ink, Box{});
     EXPECT_EQ(ink, InkBox(expected));
-    // No antialiasing: the surface holds only paper and ink.
+    // Grayscale antialiasing: besides paper and ink the glyphs' edges hold shades of grey
+    // between them (no colour fringes).
     std::set<std::uint32_t> colours;
     for (int y = 0; y < image.height(); ++y)
         for (int x2 = 0; x2 < image.width(); ++x2)
             colours.insert(image.pixel(x2, y));
-    EXPECT_EQ(colours, (std::set<std::uint32_t>{kPaper, kInk}));
+    EXPECT_TRUE(colours.count(kPaper));
+    EXPECT_GT(colours.size(), 2u) << "no intermediate shades";
+    for (const std::uint32_t c : colours)
+        EXPECT_TRUE(qRed(c) == qGreen(c) && qGreen(c) == qBlue(c)) << std::hex << c;
 }
 
 INSTANTIATE_TEST_SUITE_P(Alignments, SingleLineTest,
@@ -158,7 +164,12 @@ TEST(TextTest, DrawsInTheFontColourAndMeasuresWithTheMappedFace)
     canvas.Brush.SetStyle(bsClear);
     TRect r = Rect(0, 0, 60, 20);
     canvas.DrawText("Hg", r, 0);
-    EXPECT_NE(InkBox(image, 0xFF808080u), Box{});
+    // The darkest pixels are the ink itself.
+    int darkest = 255;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            darkest = std::min(darkest, qGray(image.pixel(x, y)));
+    EXPECT_EQ(darkest, 0x80);
 
     const QFontMetrics fm(Reference(11));
     EXPECT_EQ(canvas.TextWidth("Recalculate"), fm.horizontalAdvance(QStringLiteral("Recalculate")));
@@ -283,7 +294,7 @@ TEST(TextTest, ClipsToTheRectangleUnlessNoClip)
             EXPECT_GT(all.Right, rect.Right);
             EXPECT_GT(all.Bottom, rect.Bottom);
         } else {
-            EXPECT_EQ(all, InkBox(image, kInk, inside)) << "ink outside the rectangle";
+            EXPECT_EQ(all, InkBox(image, inside)) << "ink outside the rectangle";
             EXPECT_NE(all, Box{});
         }
     }
@@ -322,7 +333,6 @@ TEST(TextTest, SolidBrushFillsTheTextCellsAndClearBrushNothing)
 {
     const QFontMetrics fm(Reference(11));
     const int width = fm.horizontalAdvance(QStringLiteral("Hg")), cell = fm.ascent() + fm.descent();
-    constexpr std::uint32_t kBlue = 0xFF0000FFu;
     for (const bool solid : {true, false}) {
         QImage image = Paper(60, 30);
         TCanvas canvas(&image);
@@ -336,10 +346,14 @@ TEST(TextTest, SolidBrushFillsTheTextCellsAndClearBrushNothing)
             for (int x = 0; x < 60; ++x) {
                 const bool cellPixel = x >= 5 && x < 5 + width && y >= 3 && y < 3 + cell;
                 const std::uint32_t p = image.pixel(x, y);
+                // Inside the cell: the ink, blended at the glyphs' edges with the
+                // background (blue, or the paper under a clear brush).
                 if (!cellPixel) {
                     ASSERT_EQ(p, kPaper) << "(" << x << ", " << y << ")";
-                } else if (p != kInk) {
-                    ASSERT_EQ(p, solid ? kBlue : kPaper) << "(" << x << ", " << y << ")";
+                } else if (solid) {
+                    ASSERT_TRUE(qRed(p) == 0 && qGreen(p) == 0) << "(" << x << ", " << y << ")";
+                } else {
+                    ASSERT_TRUE(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p)) << "(" << x << ", " << y << ")";
                 }
             }
     }
@@ -436,7 +450,7 @@ TEST(FontMappingTest, MapsTheWindowFacesToTheInstalledOnes)
     EXPECT_TRUE(q.italic());
     EXPECT_TRUE(q.underline());
     EXPECT_TRUE(q.strikeOut());
-    EXPECT_EQ(q.styleStrategy() & QFont::NoAntialias, QFont::NoAntialias);
+    EXPECT_EQ(q.styleStrategy() & (QFont::NoAntialias | QFont::NoSubpixelAntialias), QFont::NoSubpixelAntialias);
 
     // A positive height is the cell height.
     for (const int cell : {13, 16, 24}) {
