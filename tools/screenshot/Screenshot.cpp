@@ -1,0 +1,84 @@
+// corvelle-screenshot MAIN.png INFO.png: builds the main window and the information window
+// as the program opens them, on Qt's offscreen platform, and writes what each window's client
+// area shows. The pictures are taken at the screen's device-pixel ratio: run it with
+// QT_SCALE_FACTOR=2 for the 2x pictures.
+
+#include "app/AliasForm.h"
+#include "app/FormInfo.h"
+#include "platform/Application.h"
+#include "platform/QtBridge.h"
+#include "version/Version.h"
+
+#include <QCoreApplication>
+#include <QPixmap>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+const char kHelp[] = R"(Usage: corvelle-screenshot MAIN.png INFO.png
+Photographs Corvelle's main window and its information window as they open, and writes
+their client areas as PNG files. No display is needed: the windows are drawn on Qt's
+offscreen platform. The pictures have one pixel per device pixel; with QT_SCALE_FACTOR=2
+they are twice the windows' size.
+
+  -h, --help     show this text and exit
+      --version  show the version and exit
+
+Exit status:
+  0  both pictures were written
+  1  a picture could not be written
+  2  not two files given; nothing is written
+)";
+
+void Settle()
+{
+    for (int i = 0; i < 4; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+    }
+}
+
+bool Photograph(const TControl* form, const char* file)
+{
+    QWidget* window = qtbridge::WidgetOf(form)->window();
+    Settle();
+    return window->grab().toImage().convertToFormat(QImage::Format_RGB32).save(QString::fromLocal8Bit(file), "PNG");
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 2 && (std::string_view(argv[1]) == "-h" || std::string_view(argv[1]) == "--help")) {
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::string_view(argv[1]) == "--version") {
+        PrintVersion("corvelle-screenshot");
+        return 0;
+    }
+    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
+        std::fputs("Usage: corvelle-screenshot MAIN.png INFO.png\n"
+                   "Try 'corvelle-screenshot --help' for more information.\n",
+            stderr);
+        return 2;
+    }
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    Application->Initialize();
+    AliasForm = new TAliasForm(Application);
+    FormInfo = new TFormInfo(Application);
+    AliasForm->Show();
+    bool written = Photograph(AliasForm, argv[1]);
+    FormInfo->Show();
+    written = Photograph(FormInfo, argv[2]) && written;
+    FormInfo->Hide();
+    if (!written)
+        std::fprintf(stderr, "corvelle-screenshot: a picture could not be written\n");
+    delete FormInfo;
+    delete AliasForm;
+    return written ? 0 : 1;
+}
