@@ -239,13 +239,17 @@ void TCanvas::SetTarget(QImage* target)
 {
     assert(!target || target->format() == QImage::Format_RGB32 || target->format() == QImage::Format_ARGB32
         || target->format() == QImage::Format_ARGB32_Premultiplied);
-    target_ = target;
+    device_ = target;
+    // The image's own device-pixel ratio, rounded to a whole one (halves up).
+    ratio_ = target ? std::max(1, int(target->devicePixelRatio() + 0.5)) : 1;
+    BindLayer();
 }
 
 void TCanvas::FillRect(const TRect& rect)
 {
     if (!target_)
         return;
+    const TCanvasLayer layer(*this);
     const TRect r = TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     FillDeviceRectUnclipped(*target_, r, Brush);
 }
@@ -254,6 +258,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (!target_ || !NormalizeFigure(left, top, right, bottom))
         return;
+    const TCanvasLayer layer(*this);
     if (Pen.Style == psClear) {
         // Without an outline the fill covers one pixel less on the right and the bottom.
         const TRect r = TCanvasInternals::ClipToDevice(*this, left, top, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
@@ -284,6 +289,7 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
 void TCanvas::LineTo(int x, int y)
 {
     if (target_) {
+        const TCanvasLayer layer(*this);
         const TRect clip = TCanvasInternals::DeviceClip(*this);
         DrawLineDevice(*target_, clip, TCanvasInternals::DeviceX(*this, PenPos.X),
             TCanvasInternals::DeviceY(*this, PenPos.Y), TCanvasInternals::DeviceX(*this, x),
@@ -300,7 +306,9 @@ std::optional<TColor> TCanvas::Pixel(int x, int y) const
     const std::int64_t dy = TCanvasInternals::DeviceY(*this, y);
     if (dx < 0 || dy < 0 || dx >= target_->width() || dy >= target_->height())
         return std::nullopt;
-    return PixelToColor(reinterpret_cast<const std::uint32_t*>(target_->constScanLine(int(dy)))[dx]);
+    // Between primitives the picture is on the image; a block's top-left pixel stands for it.
+    return PixelToColor(
+        reinterpret_cast<const std::uint32_t*>(device_->constScanLine(int(dy * ratio_)))[dx * ratio_]);
 }
 
 void TCanvas::SetPixel(int x, int y, TColor color)
@@ -312,5 +320,6 @@ void TCanvas::SetPixel(int x, int y, TColor color)
     const std::int64_t dy = TCanvasInternals::DeviceY(*this, y);
     if (dx < clip.Left || dy < clip.Top || dx >= clip.Right || dy >= clip.Bottom)
         return;
+    const TCanvasLayer layer(*this);
     PutPixelUnclipped(*target_, int(dx), int(dy), ColorToPixel(color));
 }

@@ -26,12 +26,19 @@
 //   nothing was drawn.
 // - Hatched brushes draw their lines only (transparent background); the 8 x 8 pattern is
 //   aligned to the image, not to the shape.
+// - At a device-pixel ratio r above 1 the image holds r x r device pixels for every canvas
+//   pixel. Coordinates, the origin and the clip stay canvas pixels, and every rule above
+//   holds with each canvas pixel an r x r block: the picture of the geometry (fills,
+//   outlines, lines, bitmaps, flood fills, the focus rectangle) is the ratio-1 picture
+//   enlarged r times. Text is laid out in canvas pixels as at ratio 1, and its glyphs are
+//   drawn at device resolution in the font enlarged r times.
 
 #include "gfx/Color.h"
 #include "gfx/Font.h"
 #include "gfx/Rect.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string_view>
 
@@ -95,15 +102,23 @@ public:
     explicit TCanvas(QImage* target) { SetTarget(target); }
 
     // The image drawn on; none means every primitive is a no-op. The image must be
-    // Format_RGB32, Format_ARGB32 or Format_ARGB32_Premultiplied.
+    // Format_RGB32, Format_ARGB32 or Format_ARGB32_Premultiplied. The canvas takes the
+    // image's device-pixel ratio, rounded to a whole one (halves up), as its pixel ratio.
     void SetTarget(QImage* target);
-    bool HasHandle() const { return target_ != nullptr; }
+    bool HasHandle() const { return device_ != nullptr; }
+
+    // Device pixels per canvas pixel along each axis, a whole number (values below 1 count
+    // as 1); 1 unless set. The canvas covers the image's size divided by the ratio, rounded
+    // up.
+    void SetPixelRatio(int ratio);
+    int PixelRatio() const { return ratio_; }
 
     // Where canvas (0, 0) lies on the image, and the part of the image (in canvas
     // coordinates) that drawing may touch. Without a clip rectangle the whole image is open.
     void SetOrigin(int x, int y) { origin_ = TPoint{x, y}; }
     void SetClipRect(const TRect& clip) { clip_ = clip; }
     void ResetClip() { clip_.reset(); }
+    const std::optional<TRect>& ClipRect() const { return clip_; }
 
     TPen Pen;
     TBrush Brush;
@@ -145,7 +160,34 @@ public:
 
 private:
     friend class TCanvasInternals;
+    friend class TCanvasLayer;
+    friend class TDevicePixelScope;
+    void BindLayer();
+
+    // The image that the primitives draw canvas pixels on: the target itself at ratio 1,
+    // above it the layer, whose pixels go to the target as blocks (see TCanvasLayer).
     QImage* target_ = nullptr;
+    QImage* device_ = nullptr;
+    int ratio_ = 1;
+    std::shared_ptr<QImage> layer_;
+    TPoint origin_;
+    std::optional<TRect> clip_;
+};
+
+// For the time it lives, the canvas draws device pixels: ratio 1, with its origin and clip
+// multiplied by the ratio it had, which Ratio() tells. For pictures that are worked out
+// at the device's own resolution.
+class TDevicePixelScope {
+public:
+    explicit TDevicePixelScope(TCanvas& canvas);
+    ~TDevicePixelScope();
+    int Ratio() const { return ratio_; }
+    TDevicePixelScope(const TDevicePixelScope&) = delete;
+    TDevicePixelScope& operator=(const TDevicePixelScope&) = delete;
+
+private:
+    TCanvas& canvas_;
+    int ratio_;
     TPoint origin_;
     std::optional<TRect> clip_;
 };

@@ -22,6 +22,31 @@ public:
         std::int64_t right, std::int64_t bottom);
 };
 
+// A canvas at a device-pixel ratio above 1 draws canvas pixels on its layer, which is empty
+// (every pixel transparent) between primitives. Each public primitive holds a TCanvasLayer
+// while it runs; when it ends, every pixel written on the layer (all of them opaque) goes to
+// the image as a ratio x ratio block and the layer is emptied. A primitive that reads the
+// picture (flood fill, the focus rectangle) asks for the picture first: the layer then holds
+// one pixel of each block, and what the primitive changed goes back, written as blocks or,
+// for the focus rectangle, inverted in every device pixel of the block. At ratio 1 it does
+// nothing.
+class TCanvasLayer {
+public:
+    enum class Mode { Draw, Read, Invert };
+    explicit TCanvasLayer(TCanvas& canvas, Mode mode = Mode::Draw);
+    ~TCanvasLayer() { Flush(); }
+    // Puts what has been drawn so far on the image (before glyphs are drawn there).
+    void Flush();
+    TCanvasLayer(const TCanvasLayer&) = delete;
+    TCanvasLayer& operator=(const TCanvasLayer&) = delete;
+
+private:
+    TCanvas& canvas_;
+    Mode mode_;
+    TRect region_; // the layer's pixels that the primitive may touch
+    QImage before_; // Read and Invert: the picture as the primitive found it
+};
+
 // The square that a pen of the given width stamps around each pixel of its one-pixel
 // line covers offsets PenStampLo .. PenStampHi (inclusive) on both axes: centred for odd
 // widths, one pixel more toward the left and the top for even ones.

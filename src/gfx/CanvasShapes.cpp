@@ -114,6 +114,7 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWid
     //   outline and the brush covers the figure one pixel smaller on the right and bottom.
     if (!target_ || !NormalizeFigure(left, top, right, bottom))
         return;
+    const TCanvasLayer layer(*this);
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     if (clip.IsEmpty())
         return;
@@ -208,6 +209,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap)
     const TRect r = TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     if (r.IsEmpty())
         return;
+    const TCanvasLayer layer(*this);
     const std::int64_t destLeft = TCanvasInternals::DeviceX(*this, rect.Left);
     const std::int64_t destTop = TCanvasInternals::DeviceY(*this, rect.Top);
     const std::int64_t n = rect.Width();
@@ -234,6 +236,7 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
     // pixels and grows each into a whole run of its row.
     if (!target_)
         return;
+    const TCanvasLayer layer(*this, TCanvasLayer::Mode::Read);
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     const std::int64_t sx = TCanvasInternals::DeviceX(*this, x);
     const std::int64_t sy = TCanvasInternals::DeviceY(*this, y);
@@ -297,6 +300,7 @@ void TCanvas::DrawFocusRect(const TRect& rect)
     // border pixel is visited once, also in a rectangle one pixel wide or high.
     if (!target_ || rect.IsEmpty())
         return;
+    const TCanvasLayer layer(*this, TCanvasLayer::Mode::Invert);
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     QImage& image = *target_;
     const auto invert = [&](std::int64_t cx, std::int64_t cy) {

@@ -201,6 +201,23 @@ private:
     unsigned flags_;
 };
 
+// For as long as it lives, the image records a device-pixel ratio of 1, so that a painter on
+// it works in device pixels.
+class DevicePixelsOf {
+public:
+    explicit DevicePixelsOf(QImage& image) : image_(image), ratio_(image.devicePixelRatio())
+    {
+        image_.setDevicePixelRatio(1);
+    }
+    ~DevicePixelsOf() { image_.setDevicePixelRatio(ratio_); }
+    DevicePixelsOf(const DevicePixelsOf&) = delete;
+    DevicePixelsOf& operator=(const DevicePixelsOf&) = delete;
+
+private:
+    QImage& image_;
+    qreal ratio_;
+};
+
 } // namespace
 
 int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned flags)
@@ -238,12 +255,22 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned flags)
             top = rect.Bottom - lineHeight;
     }
 
+    // Cells and underlines are geometry, drawn in canvas pixels on the layer; the glyphs go
+    // straight onto the image, at device resolution, after what the layer holds.
+    TCanvasLayer layer(*this);
+    const int ratio = ratio_;
     const std::uint32_t ink = ColorToPixel(Font.Color);
-    QPainter painter(target_);
+    QFont deviceFont = font.Font;
+    if (ratio > 1)
+        deviceFont.setPixelSize(font.Font.pixelSize() * ratio);
+    // The painter works in device pixels, whatever ratio the image itself records.
+    const DevicePixelsOf devicePixels(*device_);
+    QPainter painter(device_);
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
-    painter.setClipRect(QRect(clip.Left, clip.Top, clip.Right - clip.Left, clip.Bottom - clip.Top));
-    painter.setFont(font.Font);
+    painter.setClipRect(QRect(clip.Left * ratio, clip.Top * ratio, (clip.Right - clip.Left) * ratio,
+        (clip.Bottom - clip.Top) * ratio));
+    painter.setFont(deviceFont);
     painter.setPen(QColor::fromRgb(ink));
 
     for (std::size_t n = 0; n < lines.size(); ++n) {
@@ -268,6 +295,7 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned flags)
             solid.SetColor(Brush.Color());
             FillDeviceRectUnclipped(*target_, cell, solid);
         }
+        layer.Flush();
         const std::int64_t baseline = y + font.Ascent;
         // Each run between tabs is drawn at its own position.
         qsizetype run = 0;
@@ -276,7 +304,18 @@ int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned flags)
                 continue;
             if (i > run) {
                 const std::int64_t runX = x + layout.Width(line.Text, 0, run);
-                painter.drawText(QPoint(int(runX), int(baseline)), line.Text.mid(run, i - run));
+                if (ratio == 1) {
+                    painter.drawText(QPoint(int(runX), int(baseline)), line.Text.mid(run, i - run));
+                } else {
+                    // Each character where the canvas-pixel layout puts it: the enlarged
+                    // font's own advances would drift from the layout along the line.
+                    for (qsizetype c = run; c < i;) {
+                        const qsizetype n = (line.Text[c].isHighSurrogate() && c + 1 < i) ? 2 : 1;
+                        const std::int64_t cx = runX + font.Metrics.horizontalAdvance(line.Text.mid(run, c - run));
+                        painter.drawText(QPoint(int(cx * ratio), int(baseline * ratio)), line.Text.mid(c, n));
+                        c += n;
+                    }
+                }
             }
             run = i + 1;
         }
