@@ -95,9 +95,16 @@ void TAliasForm::DoInfo(TObject* /*Sender*/)
 // paint has ended.
 void TAliasForm::PaintBox1Paint(TObject* /*Sender*/)
 {
+    // The picture is worked out for the screen's device pixels (on a 2x screen a viewport of
+    // twice the size, its traces as thin as at 1x), not enlarged from the window's pixels.
     paintFault_.Run(
         SignalParameters,
-        [this] { PaintViewport(PaintBox1->Canvas(), PaintBox1->Width(), PaintBox1->Height(), SignalParameters); },
+        [this] {
+            TCanvas& canvas = PaintBox1->Canvas();
+            const TDevicePixelScope device(canvas);
+            PaintViewport(canvas, PaintBox1->Width() * device.Ratio(), PaintBox1->Height() * device.Ratio(),
+                SignalParameters);
+        },
         true);
 }
 

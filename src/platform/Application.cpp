@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
@@ -69,6 +70,23 @@ void StartupMessageHandler(QtMsgType type, const QMessageLogContext&, const QStr
     startupMessages.append(message);
 }
 
+// The controls are drawn in whole device pixels, each pixel of the design a square block of
+// them, so that every line stays as even as it is at 1x: a fractional scale factor (1.25,
+// 1.5, 1.75) is rounded, halves up. Qt rounds the screens' own factors by its rounding
+// policy; a factor that the user sets with QT_SCALE_FACTOR it leaves as it is, so that one
+// is rounded here the same way.
+void UseWholeScaleFactors()
+{
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    bool ok = false;
+    const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+    if (ok && factor > 0) {
+        const int whole = std::max(1, qRound(factor));
+        if (whole != factor)
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(whole));
+    }
+}
+
 } // namespace
 
 void TApplication::Initialize()
@@ -76,6 +94,7 @@ void TApplication::Initialize()
     if (!qApp) {
         static int argc = 1;
         static char* argv[] = {program_invocation_name, nullptr};
+        UseWholeScaleFactors();
         initializing = true;
         const QtMessageHandler previous = qInstallMessageHandler(StartupMessageHandler);
         new QApplication(argc, argv); // lives as long as the process

@@ -157,12 +157,19 @@ QLineEdit* ControlWidget::AddLineEdit()
 
 ControlWidget::~ControlWidget() { Registry().erase(this); }
 
+int WholePixelRatio(qreal ratio) { return std::max(1, qRound(ratio)); }
+
+// The surface has a device pixel for each pixel of the screen: the control's size times the
+// window's device-pixel ratio, taken whole (a fractional ratio is rounded, halves up, as
+// the application's rounding policy rounds the screens' scale factors).
 QImage& ControlWidget::Surface()
 {
-    const QSize wanted(control_ ? std::max(control_->ClientWidth(), 0) : 0,
-        control_ ? std::max(control_->ClientHeight(), 0) : 0);
-    if (surface_.size() != wanted) {
+    const int ratio = WholePixelRatio(devicePixelRatioF());
+    const QSize wanted(control_ ? std::max(control_->ClientWidth(), 0) * ratio : 0,
+        control_ ? std::max(control_->ClientHeight(), 0) * ratio : 0);
+    if (surface_.size() != wanted || surface_.devicePixelRatio() != ratio) {
         surface_ = QImage(wanted, QImage::Format_ARGB32_Premultiplied);
+        surface_.setDevicePixelRatio(ratio);
         surface_.fill(Qt::transparent);
         dirty_ = true;
     }

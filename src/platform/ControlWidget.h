@@ -29,7 +29,8 @@ public:
     QLineEdit* AddLineEdit();
     QLineEdit* LineEdit() const { return lineEdit_; }
 
-    // The kept picture; allocated at the control's size on first use.
+    // The kept picture; allocated on first use at the control's size times the window's
+    // device-pixel ratio made whole, and again when either changes.
     QImage& Surface();
     bool Dirty() const { return dirty_; }
     void SetDirty() { dirty_ = true; }
@@ -61,6 +62,9 @@ private:
     bool rendering_ = false;
     QLineEdit* lineEdit_ = nullptr;
 };
+
+// A device-pixel ratio made whole: rounded, halves up, and at least 1.
+int WholePixelRatio(qreal ratio);
 
 // The control (from the widget outwards) a widget belongs to.
 TControl* ControlOfWidget(const QWidget* widget);

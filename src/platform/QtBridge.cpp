@@ -21,8 +21,11 @@ QImage Grab(const TControl* control)
     detail::ControlWidget* widget = detail::WidgetOfControl(control);
     QWidget* window = widget->window();
     const QImage whole = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const qreal ratio = whole.devicePixelRatio();
     const QPoint origin = widget->mapTo(window, QPoint(0, 0));
-    return whole.copy(QRect(origin, widget->size()));
+    QImage part = whole.copy(QRect(origin * ratio, widget->size() * ratio));
+    part.setDevicePixelRatio(1);
+    return part;
 }
 
 void SetTimersExhausted(bool exhausted) { detail::AppEngine::Get().timersExhausted = exhausted; }

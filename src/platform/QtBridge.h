@@ -16,8 +16,8 @@ namespace qtbridge {
 QWidget* WidgetOf(const TControl* control);
 // The control a widget stands for (also for a widget inside it), or null.
 TControl* ControlOf(const QWidget* widget);
-// What the control looks like on the screen, composed over its parents as they are, at
-// the control's size (one pixel per pixel, RGB32).
+// What the control looks like on the screen, composed over its parents as they are, one
+// pixel per device pixel (the control's size times the device-pixel ratio), RGB32.
 QImage Grab(const TControl* control);
 // Makes the platform behave as if the system had no timer left (arming raises
 // EOutOfResources) until called with false.
