@@ -8,6 +8,7 @@
 #include <QImage>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,17 @@ SignalParameters Signal(double rate, double frequency, double cycles, double pha
     return p;
 }
 
+// The physical floor of any paint: one memset of a surface of that size, every pixel once.
+void Floor(benchmark::State& state, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    for (auto _ : state) {
+        std::memset(image.bits(), 0, std::size_t(image.sizeInBytes()));
+        benchmark::DoNotOptimize(image.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
 void Clear(benchmark::State& state, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -68,14 +80,18 @@ std::string Size(int width, int height) { return std::to_string(width) + "x" + s
 const int kRegistered = [] {
     const std::pair<int, int> sizes[] = {{624, 180}, {1920, 1080}};
     for (const auto& [w, h] : sizes) {
+        benchmark::RegisterBenchmark(("Floor/" + Size(w, h)).c_str(), Floor, w, h)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("Clear/" + Size(w, h)).c_str(), Clear, w, h)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("PaintDefault/" + Size(w, h)).c_str(), Paint, w, h, Defaults())
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark(("PaintAll/" + Size(w, h)).c_str(), Paint, w, h, AllTraces(Defaults()))
             ->Unit(benchmark::kMicrosecond);
     }
-    // All four traces on. The per-sample loops reach their bound in every set but the last
-    // two; the sets differ in what each step costs.
+    // 44.1 kHz, 1 Hz, 20 cycles: 882,000 samples, each one drawn.
+    benchmark::RegisterBenchmark("ManySamples/624x180", Paint, 624, 180, Signal(44100, 1, 20))
+        ->Unit(benchmark::kMillisecond);
+    // All four traces on. Every set but the last two has more than 2^24 samples and is drawn
+    // from 128 samples per column; the sets differ in what each step costs.
     const std::pair<const char*, SignalParameters> worst[] = {
         // A gigahertz clock over a thousand periods: a billion samples, 500 000 per column.
         {"DenseSamples", Signal(1e9, 1000, 1000)},

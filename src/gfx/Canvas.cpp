@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cwchar>
 
 namespace {
 
@@ -190,10 +191,23 @@ TRect TCanvasInternals::ClipToDevice(const TCanvas& canvas, std::int64_t left, s
     return IntersectRect(clip, r);
 }
 
+namespace {
+
+// Stores one 32-bit pixel n times from p on. The C library's wide-character fill stores
+// 32-bit units with the widest stores the processor has, where a plain loop, not
+// vectorised at this optimisation level, stores one pixel at a time.
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel)
+{
+    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pixel), n);
+}
+
+} // namespace
+
 void FillSpanUnclipped(QImage& image, int y, int x0, int x1, std::uint32_t pixel)
 {
     auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    std::fill(row + x0, row + x1, pixel);
+    FillPixels(row + x0, std::size_t(x1 - x0), pixel);
 }
 
 bool BrushCovers(TBrushStyle style, int x, int y)
@@ -225,8 +239,14 @@ void FillDeviceRectUnclipped(QImage& image, const TRect& r, const TBrush& brush)
         return;
     const std::uint32_t pixel = ColorToPixel(brush.Color());
     if (brush.Style() == bsSolid) {
+        const PixelRows rows(image);
+        // Whole rows of an image without padding are one run of pixels.
+        if (r.Left == 0 && r.Right == image.width() && rows.stride == image.width()) {
+            FillPixels(&rows.At(0, r.Top), std::size_t(r.Bottom - r.Top) * std::size_t(rows.stride), pixel);
+            return;
+        }
         for (int y = r.Top; y < r.Bottom; ++y)
-            FillSpanUnclipped(image, y, r.Left, r.Right, pixel);
+            FillPixels(&rows.At(r.Left, y), std::size_t(r.Right - r.Left), pixel);
         return;
     }
     for (int y = r.Top; y < r.Bottom; ++y)

@@ -35,13 +35,3 @@ TRect IntersectRect(const TRect& a, const TRect& b)
     return r;
 }
 
-int TruncToPixel(double value)
-{
-    if (std::isnan(value))
-        return 0;
-    if (value >= 2147483647.0)
-        return std::numeric_limits<int>::max();
-    if (value <= -2147483648.0)
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value); // truncates toward zero
-}

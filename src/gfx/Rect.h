@@ -40,4 +40,14 @@ TRect IntersectRect(const TRect& a, const TRect& b);
 // Real-to-pixel conversion: truncation toward zero. Values beyond the 32-bit range
 // saturate at its ends, so that a far-off point still lies in the right direction;
 // NaN gives 0.
-int TruncToPixel(double value);
+// Inline: the viewport converts several coordinates for each of millions of samples.
+inline int TruncToPixel(double value)
+{
+    if (value != value) // NaN
+        return 0;
+    if (value >= 2147483647.0)
+        return 2147483647;
+    if (value <= -2147483648.0)
+        return -2147483647 - 1;
+    return static_cast<int>(value); // truncates toward zero
+}

@@ -30,14 +30,20 @@ public:
     // The time of index k (0 <= k < Count()).
     double At(std::int64_t k) const;
 
-    // body(t) for every time in order, then the overflow fault if the step after the last
-    // time overflows.
+    // body(t) for every time in order.
     template <class Body>
-    void Visit(Body&& body) const
+    void ForEach(Body&& body) const
     {
         for (const Run& r : runs_)
             for (std::int64_t j = 0; j < r.n; ++j)
                 body(r.t0 + double(j) * r.d);
+    }
+
+    // ForEach, then the overflow fault if the step after the last time overflows.
+    template <class Body>
+    void Visit(Body&& body) const
+    {
+        ForEach(body);
         RaiseOverflow();
     }
 

@@ -53,6 +53,35 @@ N QuantizeAt(N v, double step)
     return CeilOf(u / step) * step;
 }
 
+// Quantize with plain doubles for one step. When the step is a power of two whose reciprocal
+// is a double too, dividing by it and multiplying by that reciprocal round the same exact
+// quotient, so the division becomes a multiplication.
+class PlainQuantizer {
+public:
+    explicit PlainQuantizer(double step) : step_(step)
+    {
+        int e = 0;
+        const double inverse = 1.0 / step;
+        power_ = std::frexp(step, &e) == 0.5 && std::isfinite(inverse) && std::frexp(inverse, &e) == 0.5;
+        inverse_ = power_ ? inverse : 0.0;
+    }
+
+    double operator()(double v) const
+    {
+        if (!power_)
+            return QuantizeAt(v, step_);
+        const double u = step_ * 0.5 + v;
+        if (u > 0.0)
+            return std::floor(u * inverse_) * step_;
+        return std::ceil(u * inverse_) * step_;
+    }
+
+private:
+    double step_;
+    double inverse_;
+    bool power_;
+};
+
 // The values of one paint that every step reads.
 struct Frame {
     double W, H, Mid, SamplePeriod, Span, StartTime, EndTime, PixelTime, Step, BarWidth;
@@ -106,33 +135,37 @@ public:
           end_(std::max(first_, std::min(width, kMaxMergedColumns) + 2)),
           positiveBottom_(positiveBottom),
           negativeTop_(negativeTop),
-          up_(Size(), 0),
-          down_(Size(), 0),
+          up_{std::vector<std::int64_t>(Size(), 0), {}, true},
+          down_{std::vector<std::int64_t>(Size(), 0), {}, false},
           spanRight_(Size() + 1, kNone),
           spanLeft_(Size() + 1, kNone),
           spanOuter_(Size() + 1, 0)
     {
     }
 
+    // Bars over the same columns as the one before on their side are only measured: the
+    // tallest of them covers the others, so each side keeps one such bar pending.
     void AddPositive(int left, int top, int right)
     {
         if (top < positiveBottom_)
-            Add(left, right, top, positiveBottom_, up_, std::int64_t(positiveBottom_) - top);
+            Add(up_, left, right, std::int64_t(positiveBottom_) - top);
     }
 
     void AddNegative(int left, int right, int bottom)
     {
         if (bottom > negativeTop_)
-            Add(left, right, negativeTop_, bottom, down_, std::int64_t(bottom) - negativeTop_);
+            Add(down_, left, right, std::int64_t(bottom) - negativeTop_);
     }
 
     void Flush()
     {
+        Commit(up_);
+        Commit(down_);
         // Heights count rows away from the axis: height h covers the rows of levels 0 .. h - 1.
-        FlushSide(up_, [this](std::int64_t lo, std::int64_t hi) {
+        FlushSide(up_.heights, [this](std::int64_t lo, std::int64_t hi) {
             return std::pair{int(positiveBottom_ - hi), int(positiveBottom_ - lo)};
         });
-        FlushSide(down_, [this](std::int64_t lo, std::int64_t hi) {
+        FlushSide(down_.heights, [this](std::int64_t lo, std::int64_t hi) {
             return std::pair{int(negativeTop_ + lo), int(negativeTop_ + hi)};
         });
     }
@@ -142,16 +175,52 @@ private:
 
     std::size_t Size() const { return std::size_t(end_ - first_); }
 
-    void Add(int left, int right, int top, int bottom, std::vector<std::int64_t>& heights, std::int64_t height)
+    // The bars of one side of the axis: per merged column the rows covered, counted from
+    // the axis, and the bar still pending.
+    struct Side {
+        std::vector<std::int64_t> heights;
+        struct {
+            int left = 0, right = 0;
+            std::int64_t height = 0; // 0: none pending
+        } pending;
+        bool up;
+    };
+
+    void Add(Side& side, int left, int right, std::int64_t height)
+    {
+        auto& p = side.pending;
+        if (p.height != 0 && p.left == left && p.right == right) {
+            p.height = std::max(p.height, height);
+            return;
+        }
+        if (p.height != 0)
+            CommitTo(side);
+        p.left = left;
+        p.right = right;
+        p.height = height;
+    }
+
+    void Commit(Side& side)
+    {
+        if (side.pending.height != 0)
+            CommitTo(side);
+        side.pending.height = 0;
+    }
+
+    void CommitTo(Side& side) { Draw(side, side.pending.left, side.pending.right, side.pending.height); }
+
+    void Draw(Side& side, int left, int right, std::int64_t height)
     {
         if (right <= left)
             return;
         const int l = std::max(left, first_);
         const int r = std::min(right, end_);
         for (int c = l; c < r; ++c) {
-            std::int64_t& cell = heights[std::size_t(c - first_)];
+            std::int64_t& cell = side.heights[std::size_t(c - first_)];
             cell = std::max(cell, height);
         }
+        const int top = side.up ? int(positiveBottom_ - height) : negativeTop_;
+        const int bottom = side.up ? positiveBottom_ : int(negativeTop_ + height);
         if (left < first_)
             canvas_.FillRect(TRect{left, top, std::min(right, first_), bottom});
         if (right > end_)
@@ -218,8 +287,8 @@ private:
     int end_;
     int positiveBottom_;
     int negativeTop_;
-    std::vector<std::int64_t> up_;   // per column: rows above the axis covered
-    std::vector<std::int64_t> down_; // per column: rows below the axis covered
+    Side up_;   // rows above the axis
+    Side down_; // rows below the axis
     std::vector<Run> runs_;
     std::vector<std::int32_t> spanRight_;
     std::vector<std::int32_t> spanLeft_;
@@ -371,40 +440,51 @@ constexpr std::int64_t kDrawnPerColumn = 128;
 
 // The samples that the bars and the output are drawn from: every time of the sample loop,
 // or beyond kExactSamples an even choice of them, the first and the last always among them.
+// The caller raises the loop's overflow, if any, once it has handled them.
 template <class Body>
-void VisitSamples(const LoopTimes& times, int width, Body&& body)
+void ForEachSample(const LoopTimes& times, int width, Body&& body)
 {
     const std::int64_t n = times.Count();
     if (n <= kExactSamples) {
-        times.Visit(body);
+        times.ForEach(body);
         return;
     }
     const std::int64_t drawn = std::min(kExactSamples, kDrawnPerColumn * std::max<std::int64_t>(width, 1));
     __extension__ using Int128 = __int128;
     for (std::int64_t j = 0; j < drawn; ++j)
         body(times.At(std::int64_t(Int128(j) * (n - 1) / (drawn - 1))));
-    times.RaiseOverflow();
 }
 
 // The bars and the output, both drawn from the samples of one loop: each sample's value is
-// computed once for both. The bars go to the canvas at once, the output is kept, to be
-// drawn over the input. A fault in the bars ends the paint there; a fault in the output
-// alone (bars off) is kept too, since the output is drawn, up to its fault, after the input.
+// computed once for both. The bars go to the canvas at once; the output is kept, to be
+// drawn over the input, when keepOutput asks for it. A fault in the bars ends the paint
+// there; a fault in a kept output alone (bars off) is kept too, since the output is drawn,
+// up to its fault, after the input.
 class SamplePass {
 public:
-    SamplePass(TCanvas& canvas, const Frame& f, BarColumns* bars, bool output, TPoint start, int width)
-        : f_(f), bars_(bars), output_(output), calls_(canvas, true), trace_(calls_, start, MergesRuns(canvas)),
-          width_(width)
+    SamplePass(TCanvas& canvas, const Frame& f, BarColumns* bars, bool output, bool keepOutput, TPoint start,
+        int width)
+        : f_(f), bars_(bars), output_(output), keep_(keepOutput), calls_(canvas, keepOutput),
+          trace_(calls_, start, MergesRuns(canvas)), width_(width), quantize_(f.Step)
     {
     }
 
     void Run(const LoopTimes& times)
     {
         try {
-            VisitSamples(times, width_, [&](double t) { bars_ ? Both(t) : OutputOnly(t); });
+            ForEachSample(times, width_, [&](double t) {
+                batch_[batched_++] = t;
+                if (batched_ == kBatch)
+                    DrawBatch();
+            });
+            DrawBatch();
+            times.RaiseOverflow();
         } catch (...) {
-            if (bars_) {
+            if (bars_)
                 bars_->Flush();
+            if (!output_ || bars_ || !keep_) {
+                if (output_)
+                    trace_.Flush();
                 throw;
             }
             fault_ = std::current_exception();
@@ -415,7 +495,7 @@ public:
             trace_.Flush();
     }
 
-    // Draws the output, up to its fault, and raises the fault.
+    // Draws the kept output, up to its fault, and raises the fault.
     void DrawOutput()
     {
         calls_.Replay();
@@ -424,6 +504,61 @@ public:
     }
 
 private:
+    // Samples are computed a batch at a time, so that the arithmetic of neighbouring samples
+    // overlaps, with plain doubles; a batch in which a result is not finite is done again
+    // sample by sample with Evaluate, which raises the fault where it happened.
+    static constexpr int kBatch = 64;
+
+    void DrawBatch()
+    {
+        const int n = batched_;
+        batched_ = 0;
+        // The sines first, then the rest of each sample's arithmetic, which then overlaps
+        // from sample to sample.
+        double xs[kBatch], ys[kBatch];
+        for (int i = 0; i < n; ++i)
+            ys[i] = SignalAt(f_.p, batch_[i]);
+        bool near = true; // every coordinate well inside the 32-bit range (so also finite)
+        for (int i = 0; i < n; ++i) {
+            const double t = batch_[i];
+            ys[i] = f_.Y(quantize_(ys[i]));
+            xs[i] = f_.X(t);
+            near &= std::fabs(xs[i]) < kNear && std::fabs(ys[i]) < kNear;
+        }
+        if (bars_)
+            near &= std::fabs(f_.BarWidth) < kNear;
+        if (!near) {
+            for (int i = 0; i < n; ++i)
+                bars_ ? Both(batch_[i]) : OutputOnly(batch_[i]);
+            return;
+        }
+        // Coordinates that need no saturation truncate as the conversion does.
+        int x[kBatch], y[kBatch];
+        for (int i = 0; i < n; ++i) {
+            x[i] = int(xs[i]);
+            y[i] = int(ys[i]);
+        }
+        if (bars_) {
+            int left[kBatch], right[kBatch], below[kBatch];
+            for (int i = 0; i < n; ++i) {
+                left[i] = int(xs[i] - 1.0);
+                right[i] = int(xs[i] + f_.BarWidth + 1.0);
+                below[i] = int(ys[i] + 1.0);
+            }
+            for (int i = 0; i < n; ++i) {
+                if (ys[i] < f_.Mid)
+                    bars_->AddPositive(left[i], y[i], right[i]);
+                else
+                    bars_->AddNegative(left[i], right[i], below[i]);
+            }
+        }
+        if (output_)
+            for (int i = 0; i < n; ++i)
+                trace_.LineTo(x[i], y[i]);
+    }
+
+    static constexpr double kNear = 0x1p30;
+
     void Both(double t)
     {
         // {positive, left, top, right, bottom, x, y}
@@ -458,10 +593,14 @@ private:
     const Frame& f_;
     BarColumns* bars_;
     bool output_;
+    bool keep_;
     PenCalls calls_;
     Trace trace_;
     int width_;
     std::exception_ptr fault_;
+    PlainQuantizer quantize_;
+    double batch_[kBatch];
+    int batched_ = 0;
 };
 
 } // namespace
@@ -500,19 +639,20 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     canvas.Pen.Color = clBlue;
     canvas.Brush.SetColor(clBlue);
 
-    // The bars and the output walk the same sample times. When only the output is on, it
-    // is computed here all the same; drawing it waits for the input.
-    const bool samplesMerged = MergesRuns(canvas);
+    // The bars and the output walk the same sample times: with a pen whose runs merge, the
+    // output is computed with the bars and kept, to be drawn over the input. (With another
+    // pen, every segment would be kept; the output then walks the samples again.)
+    const LoopTimes sampleTimes(f.StartTime, f.EndTime, f.SamplePeriod);
     std::optional<BarColumns> bars;
     if (params.ShowDigital) {
         f.BarWidth = (SamplePeriod / Span * W).value();
         bars.emplace(canvas, width, axisY, Trunc((Mid + 1.0).value()));
     }
-    const bool outputWithSamples = params.ShowOutput && samplesMerged;
+    const bool outputWithBars = params.ShowOutput && MergesRuns(canvas);
     std::optional<SamplePass> samples;
-    if (params.ShowDigital || outputWithSamples) {
-        samples.emplace(canvas, f, bars ? &*bars : nullptr, outputWithSamples, axisStart, width);
-        samples->Run(LoopTimes(f.StartTime, f.EndTime, f.SamplePeriod));
+    if (params.ShowDigital || outputWithBars) {
+        samples.emplace(canvas, f, bars ? &*bars : nullptr, outputWithBars, true, axisStart, width);
+        samples->Run(sampleTimes);
     }
 
     canvas.MoveTo(0, axisY);
@@ -543,24 +683,10 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
 
     canvas.MoveTo(0, axisY);
     canvas.Pen.Color = clFuchsia;
-    if (params.ShowOutput) {
-        if (outputWithSamples) {
-            samples->DrawOutput();
-        } else {
-            PenCalls calls(canvas, false);
-            Trace output(calls, axisStart, MergesRuns(canvas));
-            RunPass(output, [&] {
-                VisitSamples(LoopTimes(f.StartTime, f.EndTime, f.SamplePeriod), width, [&](double t) {
-                    const auto point = Evaluate([&](auto zero) {
-                        using N = decltype(zero);
-                        const N x = f.X(N(t));
-                        return std::array{ValueOf(x), ValueOf(f.Y(QuantizeAt(SignalAt(params, N(t)), f.Step)))};
-                    });
-                    output.LineTo(Trunc(point[0]), Trunc(point[1]));
-                });
-            });
-        }
-    }
+    if (outputWithBars)
+        samples->DrawOutput();
+    else if (params.ShowOutput)
+        SamplePass(canvas, f, nullptr, true, false, axisStart, width).Run(sampleTimes);
 
     canvas.MoveTo(0, axisY);
     canvas.Pen.Color = clRed;
