@@ -2,11 +2,17 @@
 // the default picture, all four traces, and the slowest parameter sets known, each named
 // "<benchmark>/<WIDTH>x<HEIGHT>" (or "PaintWorst/<set>/<WIDTH>x<HEIGHT>") so that the JSON
 // output can be read by a script.
-#include "model/ViewportRendering.h"
+#include "app/FormInfo.h"
 #include "gfx/Canvas.h"
+#include "model/ViewportRendering.h"
+#include "platform/Application.h"
+#include "platform/QtBridge.h"
 
+#include <QApplication>
 #include <QImage>
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include <cstring>
 #include <string>
@@ -75,6 +81,24 @@ void Paint(benchmark::State& state, int width, int height, SignalParameters para
     }
 }
 
+// The information window's full repaint: every control painted and composed into the
+// window's picture.
+void InfoWindow(benchmark::State& state)
+{
+    Application->Initialize();
+    auto* form = new TFormInfo(Application);
+    form->Show();
+    for (auto _ : state) {
+        for (int i = 0; i < form->ComponentCount(); ++i)
+            if (auto* control = dynamic_cast<TControl*>(form->Components(i)))
+                control->Invalidate();
+        form->Invalidate();
+        const QImage picture = qtbridge::Grab(form);
+        benchmark::DoNotOptimize(picture.constBits());
+    }
+    delete form;
+}
+
 std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
 
 const int kRegistered = [] {
@@ -118,9 +142,19 @@ const int kRegistered = [] {
     benchmark::RegisterBenchmark("PaintWorst/TallTraces/4096x4096", Paint, 4096, 4096,
         Signal(44100, 20000, 100000, 0, 1, 1111))
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("InfoWindow", InfoWindow)->Unit(benchmark::kMillisecond);
     return 0;
 }();
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The information window needs the toolkit; no display is needed.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -96,6 +96,22 @@ private:
     TBrushStyle style_ = bsSolid;
 };
 
+// Text laid out once (lines, word breaks, tab stops, prefixes) for a font apart from its
+// colour, the width of a rectangle and the DT_ flags, to be drawn as often as needed: the
+// copies of raised or lowered text break into the same lines, so they share one layout.
+class TTextLayout {
+public:
+    TTextLayout();
+    ~TTextLayout();
+    TTextLayout(TTextLayout&&) noexcept;
+    TTextLayout& operator=(TTextLayout&&) noexcept;
+
+private:
+    friend class TCanvas;
+    struct Data;
+    std::unique_ptr<Data> data_;
+};
+
 class TCanvas {
 public:
     TCanvas() = default;
@@ -151,6 +167,11 @@ public:
     // brush they get none. Returns the height of the text drawn. With DT_CALCRECT nothing
     // is drawn and the rectangle is set to the extent of the text.
     int DrawText(std::string_view text, TRect& rect, unsigned flags);
+    // The layout that DrawText makes of text in a rectangle of the given width, in the
+    // canvas's font, and DrawText with it: in the layout's font and flags, in the canvas's
+    // font colour and brush.
+    TTextLayout LayOutText(std::string_view text, int width, unsigned flags) const;
+    int DrawText(const TTextLayout& text, TRect& rect);
     int TextWidth(std::string_view text);
     int TextHeight(std::string_view text);
 

@@ -152,31 +152,41 @@ private:
 
     static bool IsBlank(QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); }
 
-    // Greedy word breaking of one paragraph into lines.
+    // Greedy word breaking of one paragraph into lines: each line takes words while it
+    // stays within the width, and always its first word. A line's width only grows with
+    // each word it takes, so the last word that fits is found by halving the candidates,
+    // measuring a few prefixes of the line rather than one for each word.
     void Wrap(const Line& paragraph, std::int64_t maxWidth, std::vector<Line>& out) const
     {
         const QString& s = paragraph.Text;
         const qsizetype n = s.size();
         qsizetype start = 0;
+        std::vector<qsizetype> ends; // ends of the words from start on
         while (true) {
-            qsizetype end = -1; // end of the last word that the line holds
-            qsizetype i = start;
-            while (true) {
-                qsizetype j = i;
-                while (j < n && IsBlank(s[j]))
-                    ++j;
-                if (j == n)
+            ends.clear();
+            for (qsizetype i = start;;) {
+                while (i < n && IsBlank(s[i]))
+                    ++i;
+                if (i == n)
                     break;
-                qsizetype k = j;
-                while (k < n && !IsBlank(s[k]))
-                    ++k;
-                if (end >= 0 && Width(s, start, k) > maxWidth)
-                    break;
-                end = k;
-                i = k;
+                while (i < n && !IsBlank(s[i]))
+                    ++i;
+                ends.push_back(i);
             }
-            if (end < 0)
-                end = start; // nothing but blanks: an empty line
+            qsizetype end = start; // nothing but blanks: an empty line
+            if (!ends.empty()) {
+                // ends[0 .. fits] fit (the first always counts as fitting); the rest is unknown
+                // up to ends[over], which does not fit (or is past the last word).
+                std::size_t fits = 0, over = ends.size();
+                while (over - fits > 1) {
+                    const std::size_t mid = fits + (over - fits) / 2;
+                    if (Width(s, start, ends[mid]) > maxWidth)
+                        over = mid;
+                    else
+                        fits = mid;
+                }
+                end = ends[fits];
+            }
             out.push_back(Slice(paragraph, start, end));
             start = end;
             while (start < n && IsBlank(s[start]))
@@ -220,11 +230,40 @@ private:
 
 } // namespace
 
+struct TTextLayout::Data {
+    Data(const TFont& font, unsigned flags) : Font(font), Flags(flags), Layout(Font, flags) {}
+    FontData Font;
+    unsigned Flags;
+    TextLayout Layout;
+    std::vector<Line> Lines;
+};
+
+TTextLayout::TTextLayout() = default;
+TTextLayout::~TTextLayout() = default;
+TTextLayout::TTextLayout(TTextLayout&&) noexcept = default;
+TTextLayout& TTextLayout::operator=(TTextLayout&&) noexcept = default;
+
+TTextLayout TCanvas::LayOutText(std::string_view text, int width, unsigned flags) const
+{
+    TTextLayout laidOut;
+    laidOut.data_ = std::make_unique<TTextLayout::Data>(Font, flags);
+    laidOut.data_->Lines = laidOut.data_->Layout.Lines(text, width);
+    return laidOut;
+}
+
 int TCanvas::DrawText(std::string_view text, TRect& rect, unsigned flags)
 {
-    const FontData font(Font);
-    const TextLayout layout(font, flags);
-    const std::vector<Line> lines = layout.Lines(text, rect.Width());
+    return DrawText(LayOutText(text, rect.Width(), flags), rect);
+}
+
+int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
+{
+    if (!text.data_)
+        return 0;
+    const FontData& font = text.data_->Font;
+    const TextLayout& layout = text.data_->Layout;
+    const std::vector<Line>& lines = text.data_->Lines;
+    const unsigned flags = text.data_->Flags;
     const std::int64_t lineHeight = font.Height;
     const std::int64_t textHeight = std::int64_t(lines.size()) * lineHeight;
     const int result = int(std::min<std::int64_t>(textHeight, INT32_MAX));

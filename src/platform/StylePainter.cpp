@@ -2,11 +2,11 @@
 
 namespace {
 
-void DrawTextAt(TCanvas& canvas, std::string_view text, TRect rect, int offset, unsigned flags, TColor color)
+void DrawTextAt(TCanvas& canvas, const TTextLayout& text, TRect rect, int offset, TColor color)
 {
     OffsetRect(rect, offset, offset);
     canvas.Font.Color = color;
-    canvas.DrawText(text, rect, flags);
+    canvas.DrawText(text, rect);
 }
 
 } // namespace
@@ -33,11 +33,13 @@ void DrawTextCopies(TCanvas& canvas, std::string_view text, const TRect& rect, u
 {
     // A copy at offset 0 lies wholly under the text; drawn, it would tint the antialiased
     // edges of the glyphs.
+    // Every copy breaks into the same lines: the text is laid out once.
+    const TTextLayout laidOut = canvas.LayOutText(text, rect.Width(), flags);
     if (copies.Light && copies.Offset != 0)
-        DrawTextAt(canvas, text, rect, -copies.Offset, flags, *copies.Light);
+        DrawTextAt(canvas, laidOut, rect, -copies.Offset, *copies.Light);
     if (copies.Dark && copies.Offset != 0)
-        DrawTextAt(canvas, text, rect, copies.Offset, flags, *copies.Dark);
-    DrawTextAt(canvas, text, rect, 0, flags, copies.Text);
+        DrawTextAt(canvas, laidOut, rect, copies.Offset, *copies.Dark);
+    DrawTextAt(canvas, laidOut, rect, 0, copies.Text);
 }
 
 void DrawEngravedText(TCanvas& canvas, std::string_view text, const TRect& rect, unsigned flags)
