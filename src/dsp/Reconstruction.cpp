@@ -147,13 +147,20 @@ std::vector<double> Sinc(const SampledTone& tone, int taps, double startSeconds,
         });
 }
 
+// The filter of the settings, its order and ripple brought into their ranges.
+AnalogFilterDesign DesignOf(const ReconstructionSettings& settings, double cutoffHz)
+{
+    const int order = std::clamp(settings.FilterOrder, kMinFilterOrder, kMaxFilterOrder);
+    if (settings.Kind == ReconstructionKind::Butterworth)
+        return DesignButterworth(order, cutoffHz);
+    return DesignChebyshev1(order, std::clamp(settings.RippleDb, kMinRippleDb, kMaxRippleDb), cutoffHz);
+}
+
 std::vector<double> Filtered(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
     double stepSeconds, std::size_t count, double shift)
 {
     const double cutoff = EffectiveCutoffHz(settings, tone.SampleRateHz);
-    const AnalogFilterDesign design = settings.Kind == ReconstructionKind::Butterworth
-        ? DesignButterworth(settings.FilterOrder, cutoff)
-        : DesignChebyshev1(settings.FilterOrder, settings.RippleDb, cutoff);
+    const AnalogFilterDesign design = DesignOf(settings, cutoff);
     const double period = tone.SamplePeriodSeconds();
     HeldFilter filter(design, period);
 
@@ -203,10 +210,8 @@ double ReconstructionDelaySeconds(const SampledTone& tone, const ReconstructionS
     case ReconstructionKind::ZeroOrderHold:
         return period * 0.5;
     case ReconstructionKind::Butterworth:
-        return period * 0.5 + PhaseDelaySeconds(DesignButterworth(settings.FilterOrder, cutoff), tone.Signal.FrequencyHz);
     case ReconstructionKind::Chebyshev:
-        return period * 0.5
-            + PhaseDelaySeconds(DesignChebyshev1(settings.FilterOrder, settings.RippleDb, cutoff), tone.Signal.FrequencyHz);
+        return period * 0.5 + PhaseDelaySeconds(DesignOf(settings, cutoff), tone.Signal.FrequencyHz);
     }
     return 0.0;
 }

@@ -25,6 +25,7 @@ inline constexpr int kDefaultSincTaps = 128;
 
 struct ReconstructionSettings {
     ReconstructionKind Kind = ReconstructionKind::Sinc;
+    // Values out of their ranges are brought into them.
     int SincTaps = kDefaultSincTaps; // samples on each side of the instant, 1 to 1024
     int FilterOrder = 4;             // 1 to 10
     double RippleDb = 1.0;           // Chebyshev's passband ripple, 0.1 to 3 dB

@@ -18,19 +18,20 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-// Each trace of the time view takes at most this many samples; a span with more stops
-// drawing its sample stems there, as the main viewport's loops do.
-constexpr std::int64_t kMaxStems = std::int64_t(1) << 19;
+// The stems of one pixel column show at most this many of its samples.
+constexpr std::int64_t kStemsPerColumn = 128;
 
 // The error is measured at about this many points per sample period, at least the first
-// figure and at most the last, whatever the view's width; and the sinc, whose every point
-// sums 2 x Taps samples, at no more points than make kMaxSincTerms terms in all. Spans
-// longer than kMaxMeasurePoints / kMeasurePointsPerSample sample periods are measured at
-// instants spread evenly over them, where a steady tone's error shows the same figures.
+// figure and at most the last, whatever the view's width; the sinc, whose every point sums
+// 2 x Taps samples, at no more points than make kMaxSincTerms terms in all; and the
+// filters, which start afresh at instants far apart, at no more than kMaxFilterPoints.
+// Spans longer than that many points at kMeasurePointsPerSample are measured at instants
+// spread evenly over them, where a steady tone's error shows the same figures.
 constexpr double kMinMeasurePoints = 4096;
 constexpr double kMeasurePointsPerSample = 64;
 constexpr double kMaxMeasurePoints = 1 << 16;
-constexpr double kMaxSincTerms = 1 << 23;
+constexpr double kMaxSincTerms = 1 << 22;
+constexpr double kMaxFilterPoints = 1 << 14;
 
 // Raises the fault that a value that is not finite stands for.
 void CheckFinite(const std::vector<double>& values)
@@ -76,37 +77,46 @@ void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& val
 }
 
 // The samples as stems from the axis, merged per pixel column: each column draws one line
-// from the axis to the farthest sample on either side, and a dot at the sample where a
-// sample period is wide enough to show one.
+// from the axis to the farthest of its samples on either side, and a dot at the sample
+// where a sample period is wide enough to show one. A column with more than
+// kStemsPerColumn samples takes that many of them, picked evenly, so that a dense span still
+// fills the whole width with the shape of its samples.
 void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, double zoom)
 {
-    const int width = int(f.W);
-    std::vector<int> top(std::size_t(width), INT32_MAX), bottom(std::size_t(width), INT32_MIN);
+    const int width = int(f.W), height = int(f.H);
+    const double samples = std::ceil(f.Span / f.SamplePeriod); // those at n T < Span
+    if (!(samples < 4.0e18))
+        return;
+    const auto total = std::int64_t(samples);
     const int mid = TruncToPixel(f.Mid);
     const bool dots = f.SamplePeriod / f.Span * f.W >= 4.0;
-    std::vector<double> values;
-    for (std::int64_t n = 0; n < kMaxStems; ++n) {
-        const double t = tone.SampleTimeSeconds(n);
-        if (!(t < f.Span))
-            break;
-        const double v = tone.Sample(n);
-        if (!std::isfinite(v))
-            throw std::isnan(v) ? static_cast<const EMathError&>(EInvalidOp()) : static_cast<const EMathError&>(EOverflow());
-        const int x = f.X(t);
-        if (x < 0 || x >= width)
-            continue;
-        const int y = f.Y(v, zoom);
-        auto& columnTop = top[std::size_t(x)];
-        auto& columnBottom = bottom[std::size_t(x)];
-        columnTop = std::min({columnTop, y, mid});
-        columnBottom = std::max({columnBottom, y + 1, mid + 1});
-        if (dots) // kept inside the view
-            canvas.FillRect(TRect{std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + 2, width), std::min(y + 2, int(f.H))});
-    }
+    const double perColumn = f.Span / f.SamplePeriod / f.W;
     for (int x = 0; x < width; ++x) {
-        const int t = std::max(top[std::size_t(x)], 0), b = std::min(bottom[std::size_t(x)], int(f.H));
-        if (t < b)
-            canvas.FillRect(TRect{x, t, x + 1, b});
+        // The samples whose time falls in the column: x <= n T / Span x W < x + 1.
+        const std::int64_t first = std::int64_t(std::ceil(x * perColumn));
+        const std::int64_t last = std::min(std::int64_t(std::ceil((x + 1) * perColumn)), total) - 1;
+        if (last < first)
+            continue;
+        const std::int64_t count = last - first + 1;
+        const std::int64_t picks = std::min(count, kStemsPerColumn);
+        int top = mid, bottom = mid + 1;
+        for (std::int64_t i = 0; i < picks; ++i) {
+            const std::int64_t n = picks == 1 ? first : first + (count - 1) * i / (picks - 1);
+            const double v = tone.Sample(n);
+            if (std::isnan(v))
+                throw EInvalidOp();
+            if (std::isinf(v))
+                throw EOverflow();
+            const int y = f.Y(v, zoom);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+            if (dots) // kept inside the view
+                canvas.FillRect(TRect{std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + 2, width), std::min(y + 2, height)});
+        }
+        top = std::max(top, 0);
+        bottom = std::min(bottom, height);
+        if (top < bottom)
+            canvas.FillRect(TRect{x, top, x + 1, bottom});
     }
 }
 
@@ -247,6 +257,9 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     double most = kMaxMeasurePoints;
     if (settings.Reconstruction == dsp::ReconstructionKind::Sinc)
         most = std::clamp(kMaxSincTerms / (2.0 * settings.Taps), kMinMeasurePoints, most);
+    if (settings.Reconstruction == dsp::ReconstructionKind::Butterworth
+        || settings.Reconstruction == dsp::ReconstructionKind::Chebyshev)
+        most = kMaxFilterPoints;
     const double points = std::clamp(std::ceil(params.ViewportSamples * kMeasurePointsPerSample), kMinMeasurePoints, most);
     const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, 0.0, span, std::size_t(points));
     r.ErrorRmsDb = e.RmsDb;

@@ -228,6 +228,24 @@ TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
     EXPECT_EQ(surface.At(300, 150), clBlue);
 }
 
+TEST(LabView, DenseSamplesFillTheWholeWidth)
+{
+    // 3 million samples over 600 columns: each column shows the extent of its samples,
+    // out to the right edge. Column 590 spans 2.95 to 2.955 periods, where the sine runs
+    // from -0.309 to -0.279: its stem reaches from the axis down to row 130.
+    const int W = 600, H = 200;
+    const SignalParameters p = Tone(1e6, 1.0, 16.0, 3.0);
+    Surface surface(W, H);
+    PaintLabView(surface.canvas, W, H, p, LabSettings{});
+    for (int y = 101; y < 127; ++y)
+        EXPECT_EQ(surface.At(590, y), clBlue) << y;
+    EXPECT_EQ(surface.At(590, 140), clBlack);
+    EXPECT_EQ(surface.At(590, 90), clBlack);
+    // Column 75 (0.375 periods, the sine near 0.707): up to row 29.
+    EXPECT_EQ(surface.At(75, 40), clBlue);
+    EXPECT_EQ(surface.At(75, 110), clBlack);
+}
+
 TEST(LabView, TheErrorHasItsOwnZoom)
 {
     // The linear reconstruction's error at column x, drawn at Mid - e x ErrorZoom x H / 2,

@@ -1,0 +1,82 @@
+// The lab's timings: its time view for each reconstruction, its readouts, and two seconds of
+// sound at 48 kHz, at the default settings and at the costliest ones (1024 samples per side,
+// 10th-order filters, spans of millions of samples). Named "Lab<What>/<case>" for scripts.
+#include "model/LabSound.h"
+#include "model/LabView.h"
+#include "gfx/Canvas.h"
+
+#include <QImage>
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <utility>
+
+namespace {
+
+SignalParameters Signal(double rate, double frequency, double cycles)
+{
+    return SignalParameters{rate, frequency, 1, 0, cycles, cycles * rate / frequency, 16, 1, true, true, false, false};
+}
+
+LabSettings Using(dsp::ReconstructionKind kind, int taps = dsp::kDefaultSincTaps, int order = 4)
+{
+    LabSettings s;
+    s.Reconstruction = kind;
+    s.Taps = taps;
+    s.Order = order;
+    s.RemoveDelay = true;
+    return s;
+}
+
+void View(benchmark::State& state, SignalParameters params, LabSettings settings)
+{
+    QImage image(1920, 1080, QImage::Format_RGB32);
+    TCanvas canvas(&image);
+    for (auto _ : state) {
+        PaintLabView(canvas, 1920, 1080, params, settings);
+        benchmark::DoNotOptimize(image.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
+void Readouts(benchmark::State& state, SignalParameters params, LabSettings settings)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(MeasureLab(params, settings));
+}
+
+void Sound(benchmark::State& state, SignalParameters params, LabSettings settings)
+{
+    LabSoundRequest request;
+    request.Kind = dsp::SoundKind::Output;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(LabSoundPcm16(params, settings, request));
+}
+
+const int kRegistered = [] {
+    using K = dsp::ReconstructionKind;
+    const std::pair<const char*, LabSettings> settings[] = {
+        {"Hold", Using(K::ZeroOrderHold)},
+        {"Linear", Using(K::Linear)},
+        {"Sinc", Using(K::Sinc)},
+        {"Sinc1024", Using(K::Sinc, 1024)},
+        {"Butterworth10", Using(K::Butterworth, 128, 10)},
+        {"Chebyshev10", Using(K::Chebyshev, 128, 10)},
+    };
+    const std::pair<const char*, SignalParameters> spans[] = {
+        {"Default", Signal(44100, 8000, 10)},
+        {"DenseSamples", Signal(1e9, 1000, 1000)}, // a million samples per period
+    };
+    for (const auto& [name, s] : settings) {
+        for (const auto& [span, p] : spans) {
+            const std::string suffix = std::string(name) + "/" + span;
+            benchmark::RegisterBenchmark(("LabView1920x1080/" + suffix).c_str(), View, p, s)->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("LabReadouts/" + suffix).c_str(), Readouts, p, s)->Unit(benchmark::kMillisecond);
+        }
+        benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name)).c_str(), Sound, Signal(44100, 8000, 10), s)
+            ->Unit(benchmark::kMillisecond);
+    }
+    return 0;
+}();
+
+} // namespace
