@@ -7,6 +7,9 @@
 #include <QObject>
 #include <QTimerEvent>
 
+#include <algorithm>
+#include <limits>
+
 namespace detail {
 
 // The toolkit timer behind a TTimer; it delivers the ticks through the event loop.
@@ -22,7 +25,9 @@ public:
         Stop();
         if (AppEngine::Get().timersExhausted)
             throw EOutOfResources("Not enough timers available");
-        id_ = startTimer(static_cast<int>(interval), Qt::PreciseTimer);
+        // The toolkit counts in a signed int: a longer period runs at its longest.
+        const unsigned longest = static_cast<unsigned>(std::numeric_limits<int>::max());
+        id_ = startTimer(static_cast<int>(std::min(interval, longest)), Qt::PreciseTimer);
         if (id_ == 0)
             throw EOutOfResources("Not enough timers available");
         ++AppEngine::Get().armedTimers;

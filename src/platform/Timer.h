@@ -2,9 +2,11 @@
 // TTimer: calls OnTimer every Interval milliseconds on the user-interface thread. It is
 // enabled from the start and ticks only while it is enabled, has a handler and has an
 // Interval other than 0. Setting an Interval that differs from the current one, setting the
-// handler, or enabling it restarts the countdown. When the system has no timer left, arming
-// it raises EOutOfResources ("Not enough timers available"). An exception of the platform
-// that escapes OnTimer is handed to Application->HandleException; the timer goes on.
+// handler, or enabling it restarts the countdown. Interval is stored as it is; one beyond
+// the system timer's range (2^31 - 1 ms, about 24.8 days) ticks at that longest period.
+// When the system has no timer left, arming it raises EOutOfResources ("Not enough timers
+// available"). An exception of the platform that escapes OnTimer is handed to
+// Application->HandleException; the timer goes on.
 
 #include "platform/Component.h"
 #include "platform/Types.h"

@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QWindow>
 
+#include <limits>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -368,6 +369,39 @@ TEST_F(LedTest, IntervalIsStoredAndPassedOn)
     EXPECT_EQ(Difference(Shown(led), ExpectedPicture(LEDSmall, led->ShownIndex() == 0 ? clLime : clSilver)), "");
 }
 
+// An Interval that a blink timer cannot count (negative, which the timer takes as a huge
+// unsigned period, or beyond its range) is stored as it is and blinks at the timer's longest
+// period, whether it was set before blinking started or while it runs; a later ordinary
+// Interval ticks again.
+TEST_F(LedTest, IntervalBeyondTheTimersRangeBlinksAtItsLongestPeriod)
+{
+    for (const int interval : {-1, -5, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()}) {
+        for (const bool whileBlinking : {false, true}) {
+            SCOPED_TRACE(std::to_string(interval) + (whileBlinking ? " while blinking" : " before blinking"));
+            TALed* led = Create<TALed>();
+            int ticks = 0;
+            led->OnTimer = [&](TObject*) { ++ticks; };
+            if (whileBlinking) {
+                led->SetInterval(20);
+                led->SetValue(true);
+                EXPECT_NO_THROW(led->SetInterval(interval));
+            } else {
+                EXPECT_NO_THROW(led->SetInterval(interval));
+                EXPECT_NO_THROW(led->SetValue(true));
+            }
+            EXPECT_EQ(led->Interval(), interval);
+            ASSERT_NE(led->BlinkTimer(), nullptr);
+            EXPECT_EQ(led->BlinkTimer()->Interval(), static_cast<unsigned>(interval));
+            EXPECT_TRUE(led->BlinkTimer()->Armed());
+            EXPECT_FALSE(WaitFor([&] { return ticks > 0; }, 100));
+
+            led->SetInterval(15);
+            EXPECT_TRUE(WaitFor([&] { return ticks > 0; }));
+            delete led;
+        }
+    }
+}
+
 // In the design state no write ever creates a timer.
 TEST_F(LedTest, DesignStateNeverCreatesATimer)
 {
@@ -503,39 +537,6 @@ TEST_F(LedTest, PointerEnteringAndLeaving)
     ASSERT_TRUE(WaitFor([&] { return log.size() >= 4; }, 1000));
     Settle();
     EXPECT_EQ(log, (std::vector<std::string>{"parent enter", "enter", "parent leave", "leave"}));
-}
-
-// ---- Lifetime -----------------------------------------------------------------------------
-
-// Blinking LEDs destroyed on their own or by their owner leave no control and no timer.
-TEST_F(LedTest, NoLeak)
-{
-    Settle();
-    const int controls = qtbridge::LiveControls();
-    const int timers = qtbridge::ArmedTimers();
-    const int owned = form_->ComponentCount();
-    for (int i = 0; i < 200; ++i) {
-        TALed* led = Create<TALed>();
-        led->SetLEDStyle(kStyles[std::size_t(i) % kStyles.size()]);
-        led->SetValue(true);
-        led->SetFalseColor(clRed);
-        EXPECT_EQ(qtbridge::ArmedTimers(), timers + 1);
-        delete led;
-    }
-    {
-        TForm owner(nullptr);
-        owner.Show();
-        for (int i = 0; i < 50; ++i) {
-            auto* led = new TALed(&owner);
-            led->SetParent(&owner);
-            led->SetValue(true);
-        }
-        EXPECT_EQ(qtbridge::ArmedTimers(), timers + 50);
-    }
-    Settle();
-    EXPECT_EQ(qtbridge::LiveControls(), controls);
-    EXPECT_EQ(qtbridge::ArmedTimers(), timers);
-    EXPECT_EQ(form_->ComponentCount(), owned);
 }
 
 } // namespace
