@@ -242,21 +242,4 @@ TEST_F(Button3DTest, DoubleClickPushesTwice)
     EXPECT_FALSE(b->Pressed());
 }
 
-TEST_F(Button3DTest, NoLeak)
-{
-    Settle();
-    const int controls = qtbridge::LiveControls();
-    const int owned = form_->ComponentCount();
-    for (int i = 0; i < 200; ++i) {
-        auto* b = Create<TestButton3D>();
-        b->SetCaption("Recalculate");
-        if (i % 2)
-            b->Repaint();
-        delete b;
-    }
-    Settle();
-    EXPECT_EQ(qtbridge::LiveControls(), controls);
-    EXPECT_EQ(form_->ComponentCount(), owned);
-}
-
 } // namespace

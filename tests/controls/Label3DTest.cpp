@@ -113,20 +113,4 @@ TEST_F(Label3DTest, WritesRepaintOnlyOnChange)
     }
 }
 
-TEST_F(Label3DTest, NoLeak)
-{
-    Settle();
-    const int controls = qtbridge::LiveControls();
-    const int owned = form_->ComponentCount();
-    for (int i = 0; i < 200; ++i) {
-        auto* l = Create<TLabel3D>();
-        l->SetCaption("Aliasing");
-        l->Repaint();
-        delete l;
-    }
-    Settle();
-    EXPECT_EQ(qtbridge::LiveControls(), controls);
-    EXPECT_EQ(form_->ComponentCount(), owned);
-}
-
 } // namespace

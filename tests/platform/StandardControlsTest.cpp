@@ -10,6 +10,8 @@
 
 #include <QLineEdit>
 
+#include <utility>
+
 using namespace platform_test;
 
 namespace {
@@ -71,6 +73,51 @@ TEST(LabelAutoSize, OffKeepsTheBounds)
     label.SetBounds(1, 2, 40, 13);
     label.SetCaption("a long caption that does not fit");
     EXPECT_EQ(label.BoundsRect(), (TRect{1, 2, 41, 15}));
+}
+
+// The label draws its caption where its alignment says, and a change of alignment moves it:
+// the ink of a right-aligned caption lies (width - text width) to the right of the
+// left-aligned ink, a centred one half as far (rounded down).
+TEST_F(FormFixture, LabelDrawsItsCaptionWhereItsAlignmentSays)
+{
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetAutoSize(false);
+    label->SetBounds(10, 10, 120, 20);
+    label->SetColor(clNavy);
+    label->SetFont(kArialBold);
+    label->SetCaption("Input:");
+    ShowAndActivate(*form);
+    const int slack = label->Width() - Extent("Input:", kArialBold).X;
+    ASSERT_GT(slack, 1);
+
+    // The first and last column with ink (the font's yellow), or -1.
+    const auto inkColumns = [&] {
+        const QImage image = qtbridge::Grab(label);
+        int first = -1, last = -1;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (PixelAt(image, x, y) == clYellow) {
+                    if (first < 0)
+                        first = x;
+                    last = x;
+                }
+        return std::pair{first, last};
+    };
+    const auto [left, leftEnd] = inkColumns();
+    ASSERT_GE(left, 0);
+    const struct {
+        TAlignment alignment;
+        int shift;
+    } cases[] = {{taRightJustify, slack}, {taCenter, slack / 2}, {taLeftJustify, 0}, {taCenter, slack / 2},
+        {taRightJustify, slack}};
+    for (const auto& c : cases) {
+        label->SetAlignment(c.alignment);
+        Pump();
+        const auto [first, last] = inkColumns();
+        EXPECT_EQ(first, left + c.shift) << "alignment " << int(c.alignment);
+        EXPECT_EQ(last, leftEnd + c.shift) << "alignment " << int(c.alignment);
+    }
 }
 
 TEST_F(FormFixture, LabelFillsWithItsColourUnlessTransparent)
