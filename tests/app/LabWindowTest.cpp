@@ -14,7 +14,9 @@
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -128,6 +130,34 @@ TEST_F(LabTest, TheContextMenuOfTheTitleAndTheParametersOpensTheLab)
         EXPECT_NE(action->text().toStdString(), "Corvelle Lab\tF2");
     menu->close();
     Settle();
+}
+
+// While the information window is modal the main window takes no input: neither F2 nor the
+// context menu opens the lab.
+TEST_F(LabTest, NeitherKeyNorMenuOpensTheLabWhileAnotherWindowIsModal)
+{
+    bool inside = false;
+    QTimer::singleShot(0, [&] {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(apptest::WindowOf(FormInfo)));
+        Settle();
+        QTest::keyClick(apptest::WindowOf(form), Qt::Key_F2);
+        RightClick(form->Label1, QPoint(20, 10));
+        EXPECT_EQ(OpenMenu(), nullptr);
+        EXPECT_FALSE(lab->Visible());
+        inside = true;
+        FormInfo->Close();
+    });
+    QTimer::singleShot(10000, [] {
+        if (FormInfo && FormInfo->Visible())
+            FormInfo->Close();
+    });
+    apptest::ClickCentre(form->Button3D2);
+    EXPECT_TRUE(inside);
+    EXPECT_FALSE(lab->Visible());
+
+    // Afterwards F2 works again.
+    apptest::Key(form->EditSampleRate, Qt::Key_F2);
+    EXPECT_TRUE(lab->Visible());
 }
 
 TEST_F(LabTest, EveryButtonOnTheViewportStillMeasures)
@@ -429,9 +459,10 @@ TEST_F(LabTest, SaveSoundWritesTheChosenSoundAsAWavFileOrSaysWhyNot)
     const std::string nowhere = dir.filePath("no-such-folder/alias.wav").toStdString();
     SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(nowhere); });
     apptest::ClickCentre(lab->ButtonSave);
-    EXPECT_EQ(lab->LabelStatus->Caption(), "Not saved: No such file or directory.");
+    const std::string reason = std::strerror(ENOENT); // the system's words, in the desktop's language
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Not saved: " + reason + ".");
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(dialogs[0].Text, "The sound could not be saved to " + nowhere + ": No such file or directory");
+    EXPECT_EQ(dialogs[0].Text, "The sound could not be saved to " + nowhere + ": " + reason);
 }
 
 } // namespace
