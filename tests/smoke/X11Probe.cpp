@@ -2,7 +2,7 @@
 //
 //   corvelle-x11-probe wait TITLE SECONDS   waits until a window with that title is on screen
 //   corvelle-x11-probe shot FILE.png [TITLE] photographs the screen (or just that window)
-//   corvelle-x11-probe viewport FILE.png     finds the viewport on a photograph
+//   corvelle-x11-probe viewport FILE.png [WIDTH]  finds the viewport on a photograph
 //   corvelle-x11-probe close TITLE           asks the window to close, as a close button does
 //   corvelle-x11-probe icon TITLE FILE.png... the window offers each picture as its icon
 //                                            (_NET_WM_ICON), pixel for pixel
@@ -108,8 +108,9 @@ int Shot(Display* display, const char* file, const char* title)
 
 // The viewport: the zero axis is the row with the most pure blue on the screen; around it, a
 // region as wide as the blue of that row and 170 rows high must be mostly black, with the
-// blue bars and the lime sine in it.
-int Viewport(const char* file)
+// blue bars and the lime sine in it. With a width, the axis must span that many columns (the
+// viewport's width in the photograph's pixels), less at most two that a trace covers.
+int Viewport(const char* file, int width)
 {
     const QImage image = QImage(QString::fromLocal8Bit(file)).convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
@@ -148,6 +149,8 @@ int Viewport(const char* file)
         right, 100.0 * blacks / all, 100.0 * blues / all, 100.0 * limes / all);
     if (blacks * 10 < all * 4 || blues * 20 < all || limes * 200 < all)
         return Fail("the region around the axis is not a black viewport with lime and blue in it");
+    if (width > 0 && (right - left + 1 > width || right - left + 1 < width - 2))
+        return Fail("the viewport is " + std::to_string(right - left + 1) + " pixels wide, not " + std::to_string(width));
     return 0;
 }
 
@@ -261,7 +264,9 @@ int main(int argc, char** argv)
 {
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "viewport" && argc == 3)
-        return Viewport(argv[2]);
+        return Viewport(argv[2], 0);
+    if (command == "viewport" && argc == 4)
+        return Viewport(argv[2], std::atoi(argv[3]));
 
     Display* display = XOpenDisplay(nullptr);
     if (!display)
@@ -280,7 +285,7 @@ int main(int argc, char** argv)
     else if (command == "gone" && argc == 4)
         status = Gone(display, argv[2], std::atof(argv[3]));
     else
-        std::fprintf(stderr, "usage: corvelle-x11-probe wait TITLE SECONDS | shot FILE [TITLE] | viewport FILE | "
+        std::fprintf(stderr, "usage: corvelle-x11-probe wait TITLE SECONDS | shot FILE [TITLE] | viewport FILE [WIDTH] | "
                              "close TITLE | icon TITLE FILE... | minimize TITLE | gone TITLE SECONDS\n");
     XCloseDisplay(display);
     return status;

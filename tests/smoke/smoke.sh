@@ -4,7 +4,10 @@
 # window offers the program's icon at each size, then closes the main window as its close
 # button would and expects the program to end with status 0.
 #
-# Usage: smoke.sh PROGRAM PROBE SCREENSHOT.png ICON.png...
+# Usage: smoke.sh PROGRAM PROBE SCREENSHOT.png [ICON.png...]
+# CORVELLE_SMOKE_SCREEN sets the virtual screen (1024x768x24 unless set); with
+# CORVELLE_SMOKE_VIEWPORT_WIDTH the viewport must be that wide in the photograph's pixels
+# (its zero axis may lose a pixel or two at the ends under the traces).
 set -eu
 program=$1
 probe=$2
@@ -15,7 +18,7 @@ if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
         echo "smoke: xvfb-run is missing (scripts/install-deps.sh installs it)" >&2
         exit 1
     fi
-    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
+    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 ${CORVELLE_SMOKE_SCREEN:-1024x768x24}" sh "$0" "$@"
 fi
 
 shift 3 # the icons are left
@@ -29,8 +32,10 @@ status=0
 if "$probe" wait Corvelle 20; then
     sleep 1 # the first paint
     "$probe" shot "$shot"
-    "$probe" viewport "$shot" || status=1
-    "$probe" icon Corvelle "$@" || status=1
+    "$probe" viewport "$shot" ${CORVELLE_SMOKE_VIEWPORT_WIDTH:-} || status=1
+    if [ "$#" -gt 0 ]; then
+        "$probe" icon Corvelle "$@" || status=1
+    fi
     "$probe" close Corvelle
 else
     status=1
