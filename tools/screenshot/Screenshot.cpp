@@ -1,10 +1,14 @@
-// corvelle-screenshot MAIN.png INFO.png: builds the main window and the information window
-// as the program opens them, on Qt's offscreen platform, and writes what each window's client
-// area shows. The pictures are taken at the screen's device-pixel ratio: run it with
+// corvelle-screenshot MAIN.png INFO.png [LAB.png]: builds the main window and the
+// information window as the program opens them (and the lab window as the README shows it),
+// on Qt's offscreen platform, and writes what each window's client area shows. The pictures are taken at the screen's device-pixel ratio: run it with
 // QT_SCALE_FACTOR=2 for the 2x pictures.
 
 #include "app/AliasForm.h"
 #include "app/FormInfo.h"
+#include "app/LabForm.h"
+#include "controls/ALed.h"
+#include "controls/Button3D.h"
+#include "platform/Edit.h"
 #include "platform/Application.h"
 #include "platform/QtBridge.h"
 #include "version/Version.h"
@@ -19,9 +23,11 @@
 
 namespace {
 
-const char kHelp[] = R"(Usage: corvelle-screenshot MAIN.png INFO.png
+const char kHelp[] = R"(Usage: corvelle-screenshot MAIN.png INFO.png [LAB.png]
 Photographs Corvelle's main window and its information window as they open, and writes
-their client areas as PNG files. No display is needed: the windows are drawn on Qt's
+their client areas as PNG files. With LAB.png, also the lab window as the README shows it:
+the default tone rebuilt by the Butterworth filter, its delay removed, the error zoomed
+ten times. No display is needed: the windows are drawn on Qt's
 offscreen platform. The pictures have one pixel per device pixel; with QT_SCALE_FACTOR=2
 they are twice the windows' size.
 
@@ -29,9 +35,9 @@ they are twice the windows' size.
       --version  show the version and exit
 
 Exit status:
-  0  both pictures were written
+  0  every picture was written
   1  a picture could not be written
-  2  not two files given; nothing is written
+  2  not two or three files given; nothing is written
 )";
 
 void Settle()
@@ -61,8 +67,8 @@ int main(int argc, char** argv)
         PrintVersion("corvelle-screenshot");
         return 0;
     }
-    if (argc != 3 || argv[1][0] == '-' || argv[2][0] == '-') {
-        std::fputs("Usage: corvelle-screenshot MAIN.png INFO.png\n"
+    if (argc < 3 || argc > 4 || argv[1][0] == '-' || argv[2][0] == '-' || (argc == 4 && argv[3][0] == '-')) {
+        std::fputs("Usage: corvelle-screenshot MAIN.png INFO.png [LAB.png]\n"
                    "Try 'corvelle-screenshot --help' for more information.\n",
             stderr);
         return 2;
@@ -76,6 +82,17 @@ int main(int argc, char** argv)
     FormInfo->Show();
     written = Photograph(FormInfo, argv[2]) && written;
     FormInfo->Hide();
+    if (argc == 4) {
+        auto* lab = new TLabForm(Application);
+        lab->Follow(AliasForm);
+        lab->ALedButterworth->Click();
+        lab->ALedRemoveDelay->Click();
+        lab->EditErrorZoom->SetText("10");
+        lab->ButtonApply->Click();
+        lab->Show();
+        written = Photograph(lab, argv[3]) && written;
+        delete lab;
+    }
     if (!written)
         std::fprintf(stderr, "corvelle-screenshot: a picture could not be written\n");
     delete FormInfo;
