@@ -1,8 +1,10 @@
 #pragma once
 // The quantiser that turns a sample's value into one of the levels of the word length.
-// It is a small value type built from its design numbers (the kind and the step), with one
-// method that evaluates it, so that other rules can take its place without touching the
-// reconstructions that read its samples.
+// It is a small value type built from its design numbers (the rule, the step, the dither
+// and its seed, the noise shaping), with methods that evaluate it, so that other rules can
+// take its place without touching the reconstructions that read its samples.
+
+#include <cstdint>
 
 namespace dsp {
 
@@ -12,21 +14,58 @@ enum class QuantizerKind {
     // +step / 2 give 0, but a negative value below -step / 2 lands one step nearer to zero
     // than rounding to nearest would. Nothing is clipped.
     MainWindow,
+    // Round to nearest, mid-tread: round(v / step) x step, halves away from zero; 0 is a
+    // level. Nothing is clipped.
+    Nearest,
     // No quantisation at all: every value passes as it is.
     None,
 };
 
+// Noise added to each value before it is rounded, from a generator that gives the same
+// numbers for the same seed and sample index, so that every picture repeats.
+enum class DitherKind {
+    None,
+    Rectangular, // RPDF: uniform over one step, -step / 2 to +step / 2
+    Triangular,  // TPDF: the sum of two independent RPDF values, -step to +step
+};
+
+enum class NoiseShaping {
+    None,
+    // First-order error feedback: v[n] = x[n] - e[n - 1], y[n] = Q(v[n] + d[n]),
+    // e[n] = y[n] - v[n], so y[n] = x[n] + e[n] - e[n - 1]: the error spectrum is tilted by
+    // |1 - z^-1|^2 = 4 sin^2(pi f / fs), pushed away from 0 Hz towards half the sample rate.
+    FirstOrder,
+};
+
+// The shaping's error feedback starts afresh (e = 0) at every multiple of this many
+// sample indices, so that any sample can be computed from a bounded run of its
+// predecessors. One sample in this many is left unshaped; the spectrum and the measured
+// figures read samples from index 0, inside one such run.
+inline constexpr std::int64_t kShapingRunLength = std::int64_t(1) << 16;
+
 struct Quantizer {
     QuantizerKind Kind = QuantizerKind::MainWindow;
     double Step = 2.0 / 65536.0; // the distance between levels, full scale being -1 to +1
+    DitherKind Dither = DitherKind::None;
+    std::uint64_t Seed = 0;
+    NoiseShaping Shaping = NoiseShaping::None;
 
     // The main window's quantiser of the given word length: step 2 / 2^bits, bits a real
     // number. A word length whose step is not a positive finite number (2^bits beyond the
     // double range either way) gives the quantiser that passes values unchanged.
     static Quantizer MainWindowRule(double bits);
+    // Rounding to nearest at the given word length, with the same step and the same rule
+    // for steps that are not positive and finite.
+    static Quantizer NearestRule(double bits);
     static Quantizer Unquantized() { return Quantizer{QuantizerKind::None, 0.0}; }
 
+    // Whether values are quantised at all (a positive finite step and a rule).
+    bool Quantizes() const;
+    // The rule alone, without dither: the level that value rounds to.
     double operator()(double value) const;
+    // The dither added to the value of sample n before rounding; 0 without dither or when
+    // nothing is quantised.
+    double DitherAt(std::int64_t n) const;
 };
 
 } // namespace dsp

@@ -21,14 +21,35 @@ struct Tone {
 // seconds, for every integer n, so that samples before and after any span are the same
 // tone's.
 struct SampledTone {
+    SampledTone() = default;
+    SampledTone(Tone signal, double sampleRateHz, Quantizer quantize)
+        : Signal(signal), SampleRateHz(sampleRateHz), Quantize(quantize)
+    {
+    }
+
     Tone Signal;
     double SampleRateHz = 0.0;
     Quantizer Quantize;
 
     double SamplePeriodSeconds() const { return 1.0 / SampleRateHz; }
     double SampleTimeSeconds(std::int64_t n) const { return double(n) * SamplePeriodSeconds(); }
-    // Quantize(Signal.ValueAt(n x SamplePeriod)).
+    // The ideal value of sample n, Signal.ValueAt(n x SamplePeriod), before quantisation.
+    double IdealSample(std::int64_t n) const { return Signal.ValueAt(SampleTimeSeconds(n)); }
+    // Quantize(IdealSample(n) + Quantize.DitherAt(n)); with noise shaping, the error
+    // feedback of Quantize.Shaping run from the start of n's run of kShapingRunLength
+    // indices. Sample after sample in rising order costs a constant each.
     double Sample(std::int64_t n) const;
+
+    // Where the shaping's feedback last stopped: the value of sample Index and the
+    // feedback error e[Index]. A copy of the tone copies it; it never changes a result as
+    // long as the fields above are not changed after the first Sample.
+    struct ShapingState {
+        bool Valid = false;
+        std::int64_t Index = 0;
+        double Value = 0.0;
+        double Error = 0.0;
+    };
+    mutable ShapingState ShapingCache;
 };
 
 // The frequency at which a tone of frequencyHz sampled at sampleRateHz is heard after a

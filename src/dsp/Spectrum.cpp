@@ -1,0 +1,336 @@
+#include "dsp/Spectrum.h"
+
+#include "dsp/AnalogFilter.h"
+#include "dsp/Decibels.h"
+#include "dsp/Fft.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+#include <numbers>
+
+namespace dsp {
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kPi = std::numbers::pi;
+
+// sin(pi x) / (pi x).
+double Sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    // sin(pi x) with x reduced modulo 2, so that large x keeps its precision.
+    const double r = std::fmod(x, 2.0);
+    return std::sin(kPi * r) / (kPi * x);
+}
+
+// The 12-point Gauss-Legendre rule on [-1, 1], its nodes found by Newton's method on
+// P_12 from the Chebyshev guesses.
+struct GaussLegendre {
+    static constexpr int kPoints = 12;
+    std::array<double, kPoints> Nodes{}, Weights{};
+
+    GaussLegendre()
+    {
+        for (int i = 0; i < kPoints; ++i) {
+            double x = std::cos(kPi * (double(i) + 0.75) / (double(kPoints) + 0.5));
+            double derivative = 1.0;
+            for (int iteration = 0; iteration < 100; ++iteration) {
+                // P_n(x) by the three-term recurrence, and P_n'(x) = n (x P_n - P_(n-1)) / (x^2 - 1).
+                double p0 = 1.0, p1 = x;
+                for (int n = 2; n <= kPoints; ++n) {
+                    const double p2 = ((2.0 * n - 1.0) * x * p1 - (n - 1.0) * p0) / double(n);
+                    p0 = p1;
+                    p1 = p2;
+                }
+                derivative = double(kPoints) * (x * p1 - p0) / (x * x - 1.0);
+                const double dx = p1 / derivative;
+                x -= dx;
+                if (std::fabs(dx) < 1e-16)
+                    break;
+            }
+            Nodes[std::size_t(i)] = x;
+            Weights[std::size_t(i)] = 2.0 / ((1.0 - x * x) * derivative * derivative);
+        }
+    }
+
+    template <class F> double Integrate(F&& f, double a, double b) const
+    {
+        const double half = (b - a) * 0.5, mid = (a + b) * 0.5;
+        double sum = 0.0;
+        for (int i = 0; i < kPoints; ++i)
+            sum += Weights[std::size_t(i)] * f(mid + half * Nodes[std::size_t(i)]);
+        return sum * half;
+    }
+};
+
+const GaussLegendre& Rule()
+{
+    static const GaussLegendre rule;
+    return rule;
+}
+
+// I0(x) = sum_k ((x / 2)^k / k!)^2.
+double BesselI0(double x)
+{
+    double term = 1.0, sum = 1.0;
+    const double q = x * x * 0.25;
+    for (int k = 1; k < 500 && term > sum * 1e-17; ++k) {
+        term *= q / (double(k) * double(k));
+        sum += term;
+    }
+    return sum;
+}
+
+// The Kaiser window's transform, up to its constant: sinh(sqrt(beta^2 - w^2)) /
+// sqrt(beta^2 - w^2), which is sin(sqrt(w^2 - beta^2)) / sqrt(w^2 - beta^2) beyond beta.
+double KaiserTransform(double w)
+{
+    const double q = kSincKaiserBeta * kSincKaiserBeta - w * w;
+    const double a = std::sqrt(std::fabs(q));
+    if (a < 1e-6)
+        return 1.0 + q / 6.0;
+    return q > 0.0 ? std::sinh(a) / a : std::sin(a) / a;
+}
+
+// C(w) = integral from 0 to w of KaiserTransform, from a table of whole panels and one
+// Gauss-Legendre rule over the rest; odd in w.
+class KaiserIntegral {
+public:
+    explicit KaiserIntegral(double maxW)
+    {
+        const double panels = std::ceil(std::fabs(maxW) / kPanel);
+        const std::size_t count = std::size_t(std::min(panels, double(kMaxPanels))) + 1;
+        cumulative_.resize(count + 1);
+        cumulative_[0] = 0.0;
+        for (std::size_t i = 0; i < count; ++i)
+            cumulative_[i + 1] = cumulative_[i] + Rule().Integrate(KaiserTransform, double(i) * kPanel, double(i + 1) * kPanel);
+    }
+
+    double At(double w) const
+    {
+        if (w < 0.0)
+            return -At(-w);
+        const double panel = std::floor(w / kPanel);
+        if (panel < double(cumulative_.size() - 1)) {
+            const auto i = std::size_t(panel);
+            return cumulative_[i] + Rule().Integrate(KaiserTransform, double(i) * kPanel, w);
+        }
+        // Beyond the table: panel by panel from its end.
+        double sum = cumulative_.back();
+        double from = double(cumulative_.size() - 1) * kPanel;
+        for (; from + kPanel < w; from += kPanel)
+            sum += Rule().Integrate(KaiserTransform, from, from + kPanel);
+        return sum + Rule().Integrate(KaiserTransform, from, w);
+    }
+
+private:
+    // A panel of 2 radians holds at most a third of an oscillation of the transform, which
+    // the 12-point rule integrates to the last bits.
+    static constexpr double kPanel = 2.0;
+    static constexpr double kMaxPanels = 1 << 21;
+    std::vector<double> cumulative_;
+};
+
+double FoldToBaseBand(double frequencyHz, double sampleRateHz)
+{
+    double g = std::fmod(std::fabs(frequencyHz), sampleRateHz);
+    if (g > sampleRateHz * 0.5)
+        g = sampleRateHz - g;
+    return g;
+}
+
+std::size_t LargestPrimeFactor(std::size_t n)
+{
+    std::size_t largest = 1;
+    for (std::size_t p = 2; p * p <= n; ++p)
+        while (n % p == 0) {
+            largest = p;
+            n /= p;
+        }
+    return n > 1 ? std::max(largest, n) : largest;
+}
+
+} // namespace
+
+std::optional<double> BaseBandAliasHz(double frequencyHz, double sampleRateHz)
+{
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz) || !std::isfinite(frequencyHz)
+        || !(std::fabs(frequencyHz) > sampleRateHz * 0.5))
+        return std::nullopt;
+    return AliasFrequencyHz(frequencyHz, sampleRateHz);
+}
+
+std::vector<double> ImageFrequenciesHz(double frequencyHz, double sampleRateHz, double limitHz, std::size_t maxCount)
+{
+    std::vector<double> images;
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz) || !std::isfinite(frequencyHz) || maxCount == 0)
+        return images;
+    const double f = std::fabs(frequencyHz);
+    // The smallest images are |k fs - f| for k near f / fs and k fs + f for small k.
+    const double nearest = std::round(f / sampleRateHz);
+    if (!(nearest < 1e15))
+        return images;
+    const auto m = std::int64_t(maxCount);
+    const auto k0 = std::int64_t(nearest);
+    const auto add = [&](std::int64_t k) {
+        const double a = std::fabs(double(k) * sampleRateHz - f), b = double(k) * sampleRateHz + f;
+        for (double v : {a, b})
+            if (v <= limitHz)
+                images.push_back(v);
+    };
+    for (std::int64_t k = std::max<std::int64_t>(1, k0 - m - 1); k <= k0 + m + 1; ++k)
+        add(k);
+    for (std::int64_t k = 1; k <= std::min(m + 1, k0 - m - 2); ++k)
+        add(k);
+    std::sort(images.begin(), images.end());
+    const double tolerance = sampleRateHz * 1e-9;
+    std::vector<double> out;
+    for (double v : images) {
+        if (std::fabs(v - f) <= tolerance || (!out.empty() && v - out.back() <= tolerance))
+            continue;
+        out.push_back(v);
+        if (out.size() == maxCount)
+            break;
+    }
+    return out;
+}
+
+double TheoreticalSqnrDb(double bits) { return 6.02 * bits + 1.76; }
+
+std::vector<double> BlackmanHarrisWindow(std::size_t length)
+{
+    std::vector<double> w(length);
+    for (std::size_t n = 0; n < length; ++n) {
+        const double x = 2.0 * kPi * double(n) / double(length);
+        w[n] = 0.35875 - 0.48829 * std::cos(x) + 0.14128 * std::cos(2.0 * x) - 0.01168 * std::cos(3.0 * x);
+    }
+    return w;
+}
+
+std::size_t WholePeriodLength(double frequencyHz, double sampleRateHz, std::size_t minLength, std::size_t maxLength)
+{
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz) || !std::isfinite(frequencyHz) || maxLength == 0)
+        return 0;
+    const double ratio = std::fabs(frequencyHz) / sampleRateHz;
+    std::size_t period = 0;
+    for (std::size_t n = 1; n <= maxLength; ++n) {
+        const double periods = double(n) * ratio;
+        if (std::fabs(periods - std::round(periods)) <= 1e-9) {
+            period = n;
+            break;
+        }
+    }
+    if (period == 0)
+        return 0;
+    std::size_t length = (std::max<std::size_t>(minLength, 1) + period - 1) / period * period;
+    if (length > maxLength)
+        length = maxLength / period * period;
+    return LargestPrimeFactor(length) <= 64 ? length : 0;
+}
+
+double SampleSpectrum::LevelAtDb(double frequencyHz) const
+{
+    if (LevelDb.empty() || !std::isfinite(frequencyHz))
+        return kNaN;
+    const double bin = std::round(FoldToBaseBand(frequencyHz, SampleRateHz) / BinHz());
+    return LevelDb[std::min(std::size_t(bin), LevelDb.size() - 1)];
+}
+
+SampleSpectrum AnalyseSamples(const SampledTone& tone)
+{
+    SampleSpectrum s;
+    if (!(tone.SampleRateHz > 0.0) || !std::isfinite(tone.SampleRateHz))
+        return s;
+    s.SampleRateHz = tone.SampleRateHz;
+    s.Length = WholePeriodLength(tone.Signal.FrequencyHz, tone.SampleRateHz, kMinSpectrumLength, kMaxSpectrumLength);
+    s.WholePeriods = s.Length > 0;
+    if (!s.WholePeriods)
+        s.Length = kMaxSpectrumLength;
+    const std::vector<double> window
+        = s.WholePeriods ? std::vector<double>(s.Length, 1.0) : BlackmanHarrisWindow(s.Length);
+
+    std::vector<std::complex<double>> x(s.Length);
+    double sumW = 0.0, sumW2 = 0.0;
+    for (std::size_t n = 0; n < s.Length; ++n) {
+        x[n] = tone.Sample(std::int64_t(n)) * window[n];
+        sumW += window[n];
+        sumW2 += window[n] * window[n];
+    }
+    const std::vector<std::complex<double>> spectrum = ForwardFft(x);
+    s.LevelDb.resize(s.Length / 2 + 1);
+    for (std::size_t k = 0; k < s.LevelDb.size(); ++k) {
+        const bool edge = k == 0 || 2 * k == s.Length;
+        s.LevelDb[k] = GainToDecibels((edge ? 1.0 : 2.0) * std::abs(spectrum[k]) / sumW);
+    }
+    s.NoiseBinOffsetDb = 10.0 * std::log10(2.0 * sumW2 / (sumW * sumW));
+    return s;
+}
+
+double MeasuredSnrDb(const SampledTone& tone, std::size_t count)
+{
+    double signal = 0.0, noise = 0.0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const double x = tone.IdealSample(std::int64_t(n));
+        const double e = tone.Sample(std::int64_t(n)) - x;
+        signal += x * x;
+        noise += e * e;
+    }
+    if (noise == 0.0)
+        return signal > 0.0 ? std::numeric_limits<double>::infinity() : kNaN;
+    return 10.0 * std::log10(signal / noise);
+}
+
+std::vector<double> ReconstructionMagnitudes(const ReconstructionSettings& settings, double sampleRateHz,
+    const std::vector<double>& frequenciesHz)
+{
+    std::vector<double> out(frequenciesHz.size(), kNaN);
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz))
+        return out;
+    const double period = 1.0 / sampleRateHz;
+    switch (settings.Kind) {
+    case ReconstructionKind::ZeroOrderHold:
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = std::fabs(Sinc(frequenciesHz[i] * period));
+        break;
+    case ReconstructionKind::Linear:
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double s = Sinc(frequenciesHz[i] * period);
+            out[i] = s * s;
+        }
+        break;
+    case ReconstructionKind::Sinc: {
+        const double taps = double(std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps));
+        double maxW = 0.0;
+        for (double f : frequenciesHz)
+            if (std::isfinite(f))
+                maxW = std::max(maxW, 2.0 * kPi * taps * (std::fabs(f) * period + 0.5));
+        const KaiserIntegral integral(maxW);
+        const double scale = 1.0 / (kPi * BesselI0(kSincKaiserBeta));
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            const double v = frequenciesHz[i] * period;
+            if (!std::isfinite(v))
+                continue;
+            out[i] = std::fabs(
+                (integral.At(2.0 * kPi * taps * (v + 0.5)) - integral.At(2.0 * kPi * taps * (v - 0.5))) * scale);
+        }
+        break;
+    }
+    case ReconstructionKind::Butterworth:
+    case ReconstructionKind::Chebyshev: {
+        const double cutoff = EffectiveCutoffHz(settings, sampleRateHz);
+        const AnalogFilterDesign design = settings.Kind == ReconstructionKind::Butterworth
+            ? DesignButterworth(settings.FilterOrder, cutoff)
+            : DesignChebyshev1(settings.FilterOrder, settings.RippleDb, cutoff);
+        for (std::size_t i = 0; i < out.size(); ++i)
+            out[i] = std::fabs(Sinc(frequenciesHz[i] * period)) * std::abs(FrequencyResponse(design, frequenciesHz[i]));
+        break;
+    }
+    }
+    return out;
+}
+
+} // namespace dsp
