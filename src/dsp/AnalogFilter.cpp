@@ -108,7 +108,7 @@ double PhaseDelaySeconds(const AnalogFilterDesign& design, double frequencyHz)
 }
 
 HeldFilter::HeldFilter(const AnalogFilterDesign& design, double stepSeconds)
-    : design_(design), stepSeconds_(stepSeconds), state_(design.Poles.size())
+    : design_(design), state_(design.Poles.size())
 {
     for (std::size_t k = 0; k < design_.Poles.size(); ++k) {
         const Complex p = design_.Poles[k];

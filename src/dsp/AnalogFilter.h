@@ -67,7 +67,6 @@ public:
 
 private:
     AnalogFilterDesign design_;
-    double stepSeconds_;
     std::vector<std::complex<double>> stepPole_;  // e^(p_k T)
     std::vector<std::complex<double>> stepInput_; // r_k (e^(p_k T) - 1) / p_k
     std::vector<std::complex<double>> state_;

@@ -25,7 +25,7 @@ constexpr double kWarmUpTimeConstants = 21.0;
 constexpr std::int64_t kMaxWarmUpSteps = 4096;
 // All instants together step the filters through at most about this many samples: where
 // the instants lie further apart, each starts afresh from the steady state.
-constexpr std::int64_t kMaxFilterSteps = std::int64_t(1) << 22;
+constexpr std::int64_t kMaxFilterSteps = std::int64_t(1) << 19;
 
 // The samples of a tone in a sliding block, so that neighbouring instants reuse them.
 class SampleBlock {

@@ -23,15 +23,17 @@ constexpr std::int64_t kStemsPerColumn = 128;
 
 // The error is measured at about this many points per sample period, at least the first
 // figure and at most the last, whatever the view's width; the sinc, whose every point sums
-// 2 x Taps samples, at no more points than make kMaxSincTerms terms in all; and the
-// filters, which start afresh at instants far apart, at no more than kMaxFilterPoints.
-// Spans longer than that many points at kMeasurePointsPerSample are measured at instants
-// spread evenly over them, where a steady tone's error shows the same figures.
+// 2 x Taps samples, at no more points than make kMaxSincTerms terms in all (and at least
+// kMinSincPoints); and the filters, which start afresh at instants far apart, at no more
+// than kMaxFilterPoints. Spans longer than that many points at kMeasurePointsPerSample are
+// measured at instants spread evenly over them, where a steady tone's error shows the same
+// figures.
 constexpr double kMinMeasurePoints = 4096;
 constexpr double kMeasurePointsPerSample = 64;
 constexpr double kMaxMeasurePoints = 1 << 16;
-constexpr double kMaxSincTerms = 1 << 22;
-constexpr double kMaxFilterPoints = 1 << 14;
+constexpr double kMaxSincTerms = 1 << 21;
+constexpr double kMinSincPoints = 1024;
+constexpr double kMaxFilterPoints = 4096;
 
 // Raises the fault that a value that is not finite stands for.
 void CheckFinite(const std::vector<double>& values)
@@ -107,7 +109,8 @@ void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, dou
                 throw EInvalidOp();
             if (std::isinf(v))
                 throw EOverflow();
-            const int y = f.Y(v, zoom);
+            // Rows beyond the view (a coordinate may be saturated) only need to lie beyond it.
+            const int y = std::clamp(f.Y(v, zoom), -2, height + 1);
             top = std::min(top, y);
             bottom = std::max(bottom, y + 1);
             if (dots) // kept inside the view
@@ -254,13 +257,15 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
     }
-    double most = kMaxMeasurePoints;
-    if (settings.Reconstruction == dsp::ReconstructionKind::Sinc)
-        most = std::clamp(kMaxSincTerms / (2.0 * settings.Taps), kMinMeasurePoints, most);
+    double least = kMinMeasurePoints, most = kMaxMeasurePoints;
+    if (settings.Reconstruction == dsp::ReconstructionKind::Sinc) {
+        most = std::clamp(kMaxSincTerms / (2.0 * std::max(settings.Taps, 1)), kMinSincPoints, most);
+        least = std::min(least, most);
+    }
     if (settings.Reconstruction == dsp::ReconstructionKind::Butterworth
         || settings.Reconstruction == dsp::ReconstructionKind::Chebyshev)
         most = kMaxFilterPoints;
-    const double points = std::clamp(std::ceil(params.ViewportSamples * kMeasurePointsPerSample), kMinMeasurePoints, most);
+    const double points = std::clamp(std::ceil(params.ViewportSamples * kMeasurePointsPerSample), least, most);
     const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, 0.0, span, std::size_t(points));
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;
