@@ -7,6 +7,7 @@
 
 using detail::AppEngine;
 using detail::ControlWidget;
+
 TControl::TControl(TComponent* AOwner) : TComponent(AOwner)
 {
     widget_ = new ControlWidget(this);
