@@ -269,7 +269,7 @@ void TCanvas::FillRect(const TRect& rect)
 {
     if (!target_)
         return;
-    const TCanvasLayer layer(*this);
+    const TCanvasLayer layer(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     const TRect r = TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     FillDeviceRectUnclipped(*target_, r, Brush);
 }
@@ -278,7 +278,9 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (!target_ || !NormalizeFigure(left, top, right, bottom))
         return;
-    const TCanvasLayer layer(*this);
+    const std::int64_t reach = PenWidth(Pen);
+    const TCanvasLayer layer(*this, std::int64_t(left) - reach, std::int64_t(top) - reach,
+        std::int64_t(right) + reach, std::int64_t(bottom) + reach);
     if (Pen.Style == psClear) {
         // Without an outline the fill covers one pixel less on the right and the bottom.
         const TRect r = TCanvasInternals::ClipToDevice(*this, left, top, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
@@ -309,7 +311,10 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
 void TCanvas::LineTo(int x, int y)
 {
     if (target_) {
-        const TCanvasLayer layer(*this);
+        const std::int64_t reach = PenWidth(Pen);
+        const TCanvasLayer layer(*this, std::int64_t(std::min(PenPos.X, x)) - reach,
+            std::int64_t(std::min(PenPos.Y, y)) - reach, std::int64_t(std::max(PenPos.X, x)) + reach + 1,
+            std::int64_t(std::max(PenPos.Y, y)) + reach + 1);
         const TRect clip = TCanvasInternals::DeviceClip(*this);
         DrawLineDevice(*target_, clip, TCanvasInternals::DeviceX(*this, PenPos.X),
             TCanvasInternals::DeviceY(*this, PenPos.Y), TCanvasInternals::DeviceX(*this, x),
@@ -340,6 +345,6 @@ void TCanvas::SetPixel(int x, int y, TColor color)
     const std::int64_t dy = TCanvasInternals::DeviceY(*this, y);
     if (dx < clip.Left || dy < clip.Top || dx >= clip.Right || dy >= clip.Bottom)
         return;
-    const TCanvasLayer layer(*this);
+    const TCanvasLayer layer(*this, x, y, std::int64_t(x) + 1, std::int64_t(y) + 1);
     PutPixelUnclipped(*target_, int(dx), int(dy), ColorToPixel(color));
 }

@@ -34,6 +34,9 @@ class TCanvasLayer {
 public:
     enum class Mode { Draw, Read, Invert };
     explicit TCanvasLayer(TCanvas& canvas, Mode mode = Mode::Draw);
+    // A drawing primitive that stays inside these bounds (canvas coordinates, right and
+    // bottom exclusive): only that part of the layer is looked at when it ends.
+    TCanvasLayer(TCanvas& canvas, std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom);
     ~TCanvasLayer() { Flush(); }
     // Puts what has been drawn so far on the image (before glyphs are drawn there).
     void Flush();

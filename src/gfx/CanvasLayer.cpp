@@ -75,6 +75,14 @@ TCanvasLayer::TCanvasLayer(TCanvas& canvas, Mode mode) : canvas_(canvas), mode_(
     before_ = layer.copy();
 }
 
+TCanvasLayer::TCanvasLayer(TCanvas& canvas, std::int64_t left, std::int64_t top, std::int64_t right,
+    std::int64_t bottom)
+    : TCanvasLayer(canvas)
+{
+    if (canvas_.layer_)
+        region_ = TCanvasInternals::ClipToDevice(canvas_, left, top, right, bottom);
+}
+
 void TCanvasLayer::Flush()
 {
     if (!canvas_.layer_ || region_.IsEmpty())

@@ -114,7 +114,9 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWid
     //   outline and the brush covers the figure one pixel smaller on the right and bottom.
     if (!target_ || !NormalizeFigure(left, top, right, bottom))
         return;
-    const TCanvasLayer layer(*this);
+    const std::int64_t reach = std::max(Pen.Width, 1);
+    const TCanvasLayer layer(*this, std::int64_t(left) - reach, std::int64_t(top) - reach,
+        std::int64_t(right) + reach, std::int64_t(bottom) + reach);
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     if (clip.IsEmpty())
         return;
@@ -209,7 +211,7 @@ void TCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap)
     const TRect r = TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     if (r.IsEmpty())
         return;
-    const TCanvasLayer layer(*this);
+    const TCanvasLayer layer(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     const std::int64_t destLeft = TCanvasInternals::DeviceX(*this, rect.Left);
     const std::int64_t destTop = TCanvasInternals::DeviceY(*this, rect.Top);
     const std::int64_t n = rect.Width();
