@@ -348,11 +348,15 @@ int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
                 } else {
                     // Each character where the canvas-pixel layout puts it: the enlarged
                     // font's own advances would drift from the layout along the line.
+                    // Characters wholly outside the clip are skipped.
                     for (qsizetype c = run; c < i;) {
-                        const qsizetype n = (line.Text[c].isHighSurrogate() && c + 1 < i) ? 2 : 1;
+                        const qsizetype units = (line.Text[c].isHighSurrogate() && c + 1 < i) ? 2 : 1;
                         const std::int64_t cx = runX + font.Metrics.horizontalAdvance(line.Text.mid(run, c - run));
-                        painter.drawText(QPoint(int(cx * ratio), int(baseline * ratio)), line.Text.mid(c, n));
-                        c += n;
+                        if (cx >= clip.Right + slack)
+                            break;
+                        if (cx + 2 * slack > clip.Left)
+                            painter.drawText(QPoint(int(cx * ratio), int(baseline * ratio)), line.Text.mid(c, units));
+                        c += units;
                     }
                 }
             }

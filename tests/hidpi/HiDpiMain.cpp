@@ -8,6 +8,17 @@
 
 #include <cstdlib>
 
+#if defined(CORVELLE_SANITIZE_OPTIONS)
+// The application object's toolkit lives as long as the process, as in the program, and so
+// do the fonts that fontconfig loaded for it: the leak that the smoke test's suppressions
+// leave aside for the real program (tests/smoke/lsan-suppressions.txt). Ours are still
+// reported.
+extern "C" __attribute__((used, visibility("default"))) const char* __lsan_default_suppressions()
+{
+    return "leak:libfontconfig.so\n";
+}
+#endif
+
 int main(int argc, char** argv)
 {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
