@@ -55,8 +55,8 @@ private:
 };
 
 // The Kaiser window I0(beta sqrt(1 - x^2)) / I0(beta), |x| <= 1, tabulated over y = x^2,
-// in which it is a smooth (entire) function, and read by linear interpolation: the error
-// is below 1e-9 of the window's peak.
+// in which it is a smooth (entire) function, and read by linear interpolation over 2^16
+// intervals: the error is about 1e-9 of the window's peak.
 class KaiserTable {
 public:
     static const KaiserTable& Instance()

@@ -1,5 +1,6 @@
 #include "dsp/Wav.h"
 
+#include <cassert>
 #include <cmath>
 
 namespace dsp {
@@ -30,6 +31,7 @@ std::vector<std::int16_t> ToPcm16(const std::vector<double>& samples)
 
 std::string EncodeWav16Mono(const std::vector<std::int16_t>& samples, std::uint32_t sampleRateHz)
 {
+    assert(samples.size() <= kMaxWavSamples);
     const auto dataBytes = std::uint32_t(samples.size() * 2);
     std::string bytes;
     bytes.reserve(44 + dataBytes);

@@ -1,6 +1,7 @@
 #pragma once
 // 16-bit PCM and the WAV file format (RIFF, one channel).
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ namespace dsp {
 std::vector<std::int16_t> ToPcm16(const std::vector<double>& samples);
 
 // The bytes of a 16-bit mono PCM WAV file: the 44-byte RIFF header, then the samples,
-// little-endian.
+// little-endian. The format's sizes are 32 bits: at most kMaxWavSamples samples.
+inline constexpr std::size_t kMaxWavSamples = (0xFFFFFFFFu - 36u) / 2u;
 std::string EncodeWav16Mono(const std::vector<std::int16_t>& samples, std::uint32_t sampleRateHz);
 
 } // namespace dsp
