@@ -139,9 +139,17 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
     // floor((2 i m + n) / 2n). It is divided out once, at the first visible step, and then
     // carried along as quotient and remainder (2m <= 2n, so at most one carry per step).
     const std::int64_t den = 2 * n;
-    const Int128 num = Int128(2) * iFirst * m + n;
-    std::int64_t off = static_cast<std::int64_t>(num / den);
-    std::int64_t rem = static_cast<std::int64_t>(num % den);
+    std::int64_t off, rem;
+    if (iFirst < (std::int64_t(1) << 30) && m < (std::int64_t(1) << 31)) {
+        // The usual case, short of saturated end points: the product fits in 64 bits.
+        const std::int64_t num = 2 * iFirst * m + n;
+        off = num / den;
+        rem = num % den;
+    } else {
+        const Int128 num = Int128(2) * iFirst * m + n;
+        off = static_cast<std::int64_t>(num / den);
+        rem = static_cast<std::int64_t>(num % den);
+    }
     const PixelRows rows(image);
     const bool solid = width > 1 || pen.Style == psSolid;
     for (std::int64_t i = iFirst; i <= iLast; ++i) {
@@ -321,6 +329,23 @@ void TCanvas::LineTo(int x, int y)
             TCanvasInternals::DeviceY(*this, y), Pen);
     }
     PenPos = TPoint{x, y};
+}
+
+void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
+{
+    if (count == 0)
+        return;
+    if (target_) {
+        const TCanvasLayer layer(*this);
+        const TRect clip = TCanvasInternals::DeviceClip(*this);
+        for (std::size_t i = 0; i < count; ++i) {
+            const TSegment& s = segments[i];
+            DrawLineDevice(*target_, clip, TCanvasInternals::DeviceX(*this, s.From.X),
+                TCanvasInternals::DeviceY(*this, s.From.Y), TCanvasInternals::DeviceX(*this, s.To.X),
+                TCanvasInternals::DeviceY(*this, s.To.Y), Pen);
+        }
+    }
+    PenPos = segments[count - 1].To;
 }
 
 std::optional<TColor> TCanvas::Pixel(int x, int y) const

@@ -112,6 +112,11 @@ private:
     std::unique_ptr<Data> data_;
 };
 
+// A line from one point to another, drawn as LineTo draws it (without its end point).
+struct TSegment {
+    TPoint From, To;
+};
+
 class TCanvas {
 public:
     TCanvas() = default;
@@ -151,6 +156,8 @@ public:
     void RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
     void MoveTo(int x, int y) { PenPos = TPoint{x, y}; }
     void LineTo(int x, int y);
+    // MoveTo(From) and LineTo(To) for each segment in turn, clipped once for all of them.
+    void DrawSegments(const TSegment* segments, std::size_t count);
 
     // An opaque copy of the bitmap, scaled to the rectangle (nearest pixel).
     void StretchDraw(const TRect& rect, const TBitmap& bitmap);

@@ -295,8 +295,9 @@ private:
     std::vector<std::int64_t> spanOuter_;
 };
 
-// Where a trace's canvas calls go: straight to the canvas, or kept to be drawn later, when
-// the trace is computed before the traces that lie under it are drawn.
+// Where a trace's canvas calls go: kept to be drawn later, when the trace is computed before
+// the traces that lie under it are drawn, or else drawn in batches as they come. Runs of
+// line-tos are drawn as one polyline.
 class PenCalls {
 public:
     PenCalls(TCanvas& canvas, bool keep) : canvas_(canvas), keep_(keep) {}
@@ -305,11 +306,35 @@ public:
     void LineTo(int x, int y) { Call(Kind::Line, x, y); }
     void SetPixel(int x, int y) { Call(Kind::Pixel, x, y); }
 
-    // Draws the calls kept so far, in order.
+    // Draws what a pass that does not keep its calls has not drawn yet.
+    void Flush()
+    {
+        if (!keep_)
+            Replay();
+    }
+
+    // Draws the calls kept so far, in order: the line-tos between pixels as one batch of
+    // segments.
     void Replay()
     {
-        for (const Kept& k : kept_)
-            Draw(k.kind, k.x, k.y);
+        TPoint pen = canvas_.PenPos;
+        for (const Kept& k : kept_) {
+            switch (k.kind) {
+            case Kind::Move:
+                pen = TPoint{k.x, k.y};
+                break;
+            case Kind::Line:
+                segments_.push_back(TSegment{pen, TPoint{k.x, k.y}});
+                pen = TPoint{k.x, k.y};
+                break;
+            case Kind::Pixel:
+                DrawSegments();
+                canvas_.SetPixel(k.x, k.y, canvas_.Pen.Color);
+                break;
+            }
+        }
+        DrawSegments();
+        canvas_.MoveTo(pen.X, pen.Y);
         kept_.clear();
     }
 
@@ -319,33 +344,25 @@ private:
         Kind kind;
         int x, y;
     };
+    static constexpr std::size_t kDrawAfter = 1024;
 
     void Call(Kind kind, int x, int y)
     {
-        if (keep_)
-            kept_.push_back(Kept{kind, x, y});
-        else
-            Draw(kind, x, y);
+        kept_.push_back(Kept{kind, x, y});
+        if (!keep_ && kept_.size() >= kDrawAfter)
+            Replay();
     }
 
-    void Draw(Kind kind, int x, int y)
+    void DrawSegments()
     {
-        switch (kind) {
-        case Kind::Move:
-            canvas_.MoveTo(x, y);
-            break;
-        case Kind::Line:
-            canvas_.LineTo(x, y);
-            break;
-        case Kind::Pixel:
-            canvas_.SetPixel(x, y, canvas_.Pen.Color);
-            break;
-        }
+        canvas_.DrawSegments(segments_.data(), segments_.size());
+        segments_.clear();
     }
 
     TCanvas& canvas_;
     bool keep_;
     std::vector<Kept> kept_;
+    std::vector<TSegment> segments_;
 };
 
 // Whether consecutive vertical segments of a trace drawn with the canvas's pen may be
@@ -366,7 +383,7 @@ public:
     void LineTo(int x, int y)
     {
         if (x != pen_.X || !merge_) {
-            Flush();
+            FlushRun();
             calls_.LineTo(x, y);
             pen_ = TPoint{x, y};
             return;
@@ -387,8 +404,16 @@ public:
         pen_.Y = y;
     }
 
-    // Draws the pending run and leaves the pen where the chain stands.
+    // Draws the pending run, leaves the pen where the chain stands, and draws what the
+    // calls have not drawn yet.
     void Flush()
+    {
+        FlushRun();
+        calls_.Flush();
+    }
+
+private:
+    void FlushRun()
     {
         if (pending_) {
             pending_ = false;
@@ -409,7 +434,6 @@ public:
         calls_.MoveTo(pen_.X, pen_.Y);
     }
 
-private:
     PenCalls& calls_;
     TPoint pen_;
     bool merge_;
@@ -430,6 +454,25 @@ void RunPass(Merged& merged, Pass&& pass)
         throw;
     }
     merged.Flush();
+}
+
+// The one routine of the traces that are drawn through a point per time of a loop: a chain
+// of line-tos from start through point(zero, t) for each time t, which gives {x, y, ...} and
+// is run with plain doubles (zero a double) or, where a result is not finite, once more with
+// checked arithmetic (zero a Real), which raises the fault where it happened. after(result)
+// follows each point that was drawn, so that a trace can carry values on to the next point.
+template <class Point, class After>
+void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& point, After&& after)
+{
+    PenCalls calls(canvas, false);
+    Trace trace(calls, start, MergesRuns(canvas));
+    RunPass(trace, [&] {
+        times.Visit([&](double t) {
+            const auto p = Evaluate([&](auto zero) { return point(zero, t); });
+            trace.LineTo(Trunc(p[0]), Trunc(p[1]));
+            after(p);
+        });
+    });
 }
 
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
@@ -662,23 +705,20 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     // The input's values, kept for the error trace, which takes the input at the same times.
     std::vector<double> inputValues;
     if (params.ShowInput) {
-        PenCalls calls(canvas, false);
-        Trace input(calls, axisStart, MergesRuns(canvas));
         if (params.ShowDifference)
             inputValues.reserve(std::size_t(pixelTimes.Count()));
-        RunPass(input, [&] {
-            pixelTimes.Visit([&](double t) {
-                const auto point = Evaluate([&](auto zero) {
-                    using N = decltype(zero);
-                    const N x = f.X(N(t));
-                    const N a = SignalAt(params, N(t));
-                    return std::array{ValueOf(x), ValueOf(f.Y(a)), ValueOf(a)};
-                });
+        DrawTrace(
+            canvas, axisStart, pixelTimes,
+            [&](auto zero, double t) {
+                using N = decltype(zero);
+                const N x = f.X(N(t));
+                const N a = SignalAt(params, N(t));
+                return std::array{ValueOf(x), ValueOf(f.Y(a)), ValueOf(a)};
+            },
+            [&](const auto& point) {
                 if (params.ShowDifference)
                     inputValues.push_back(point[2]);
-                input.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
-        });
     }
 
     canvas.MoveTo(0, axisY);
@@ -691,41 +731,37 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     canvas.MoveTo(0, axisY);
     canvas.Pen.Color = clRed;
     if (params.ShowDifference) {
-        PenCalls calls(canvas, false);
-        Trace error(calls, axisStart, MergesRuns(canvas));
         // The two samples around t; neighbouring columns mostly share them.
         double lastT0 = 0.0, q0 = 0.0, q1 = 0.0;
         bool haveSamples = false;
         std::size_t i = 0;
-        RunPass(error, [&] {
-            pixelTimes.Visit([&](double t) {
+        DrawTrace(
+            canvas, axisStart, pixelTimes,
+            [&](auto zero, double t) {
+                using N = decltype(zero);
                 const bool haveInput = i < inputValues.size();
-                const double known = haveInput ? inputValues[i] : 0.0;
+                const N a = haveInput ? N(inputValues[i]) : SignalAt(params, N(t));
+                // The sample instant at or before t, and the one after it.
+                const N t0 = FloorOf(N(t) / f.SamplePeriod) * f.SamplePeriod;
+                N s0 = q0, s1 = q1;
+                if (!haveSamples || ValueOf(t0) != lastT0) {
+                    s0 = QuantizeAt(SignalAt(params, t0), f.Step);
+                    s1 = QuantizeAt(
+                        SinOf((t0 + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
+                            * params.SignalAmplitude,
+                        f.Step);
+                }
+                // The output at t: the two samples joined by a straight line.
+                const N r = s0 + (s1 - s0) / f.SamplePeriod * (N(t) - t0);
+                const N x = f.X(N(t));
+                return std::array{ValueOf(x), ValueOf(f.Y(a - r)), ValueOf(t0), ValueOf(s0), ValueOf(s1)};
+            },
+            [&](const auto& point) {
                 ++i;
-                const auto point = Evaluate([&](auto zero) {
-                    using N = decltype(zero);
-                    const N a = haveInput ? N(known) : SignalAt(params, N(t));
-                    // The sample instant at or before t, and the one after it.
-                    const N t0 = FloorOf(N(t) / f.SamplePeriod) * f.SamplePeriod;
-                    N s0 = q0, s1 = q1;
-                    if (!haveSamples || ValueOf(t0) != lastT0) {
-                        s0 = QuantizeAt(SignalAt(params, t0), f.Step);
-                        s1 = QuantizeAt(
-                            SinOf((t0 + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
-                                * params.SignalAmplitude,
-                            f.Step);
-                    }
-                    // The output at t: the two samples joined by a straight line.
-                    const N r = s0 + (s1 - s0) / f.SamplePeriod * (N(t) - t0);
-                    const N x = f.X(N(t));
-                    return std::array{ValueOf(x), ValueOf(f.Y(a - r)), ValueOf(t0), ValueOf(s0), ValueOf(s1)};
-                });
                 haveSamples = true;
                 lastT0 = point[2];
                 q0 = point[3];
                 q1 = point[4];
-                error.LineTo(Trunc(point[0]), Trunc(point[1]));
             });
-        });
     }
 }
