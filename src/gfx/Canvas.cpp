@@ -7,6 +7,7 @@
 #include <cassert>
 #include <cstdlib>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -338,11 +339,38 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
     if (target_) {
         const TCanvasLayer layer(*this);
         const TRect clip = TCanvasInternals::DeviceClip(*this);
+        // Every segment is drawn in the one pen, so the order in which they are drawn does
+        // not change the picture. With a one-pixel pen, the tall ones (mostly vertical, over
+        // more rows than a band) are kept and drawn last, a band of rows at a time across all
+        // of them, each clipped to the band (a clipped line lights exactly the pixels of the
+        // unclipped one): tall traces side by side then fill the image a few cache lines at
+        // a time instead of a column at a time.
+        constexpr std::int64_t kBandRows = 16;
+        const bool band = PenWidth(Pen) == 1 && clip.Bottom - clip.Top > kBandRows;
+        struct Tall {
+            std::int64_t x0, y0, x1, y1;
+        };
+        std::vector<Tall> tall;
         for (std::size_t i = 0; i < count; ++i) {
             const TSegment& s = segments[i];
-            DrawLineDevice(*target_, clip, TCanvasInternals::DeviceX(*this, s.From.X),
-                TCanvasInternals::DeviceY(*this, s.From.Y), TCanvasInternals::DeviceX(*this, s.To.X),
-                TCanvasInternals::DeviceY(*this, s.To.Y), Pen);
+            const std::int64_t x0 = TCanvasInternals::DeviceX(*this, s.From.X);
+            const std::int64_t y0 = TCanvasInternals::DeviceY(*this, s.From.Y);
+            const std::int64_t x1 = TCanvasInternals::DeviceX(*this, s.To.X);
+            const std::int64_t y1 = TCanvasInternals::DeviceY(*this, s.To.Y);
+            const std::int64_t dy = std::llabs(y1 - y0);
+            if (band && dy > 2 * kBandRows && dy > std::llabs(x1 - x0)) {
+                tall.push_back(Tall{x0, y0, x1, y1});
+                continue;
+            }
+            DrawLineDevice(*target_, clip, x0, y0, x1, y1, Pen);
+        }
+        for (std::int64_t top = clip.Top; !tall.empty() && top < clip.Bottom; top += kBandRows) {
+            TRect rows = clip;
+            rows.Top = int(top);
+            rows.Bottom = int(std::min<std::int64_t>(top + kBandRows, clip.Bottom));
+            for (const Tall& t : tall)
+                if (std::min(t.y0, t.y1) < rows.Bottom && std::max(t.y0, t.y1) >= rows.Top)
+                    DrawLineDevice(*target_, rows, t.x0, t.y0, t.x1, t.y1, Pen);
         }
     }
     PenPos = segments[count - 1].To;

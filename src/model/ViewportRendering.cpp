@@ -344,7 +344,7 @@ private:
         Kind kind;
         int x, y;
     };
-    static constexpr std::size_t kDrawAfter = 1024;
+    static constexpr std::size_t kDrawAfter = 16384;
 
     void Call(Kind kind, int x, int y)
     {
