@@ -4,8 +4,10 @@
 # a fixed time ($FUZZ_SECONDS, 30 by default). Each run starts from the committed seeds in
 # fuzz/corpus/<target>/ and keeps the inputs it adds in the build folder, never in the
 # source tree. A crash, an exception other than the platform's, a sanitizer finding, a leak
-# or an input that takes longer than a second fails the run; the input that did it is left
-# in <build folder>/fuzz-artifacts/.
+# or an input that takes longer than its target's time limit fails the run; the input that
+# did it is left in <build folder>/fuzz-artifacts/. The limit is a second for reading a
+# number; a viewport may draw every one of up to 2^24 samples, which takes a few seconds
+# under the sanitizers and the fuzzer's counters, so a paint has 15.
 set -eu
 cd "$(dirname "$0")/.."
 FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
@@ -28,7 +30,11 @@ mkdir -p "$artifacts"
 pids=""
 for t in $TARGETS; do
     mkdir -p "$FUZZ_BUILD_DIR/fuzz-corpus/$t"
-    "$FUZZ_BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$FUZZ_SECONDS" -timeout=1 -print_final_stats=1 \
+    case $t in
+    viewport) limit=15 ;;
+    *) limit=1 ;;
+    esac
+    "$FUZZ_BUILD_DIR/fuzz/fuzz_$t" -max_total_time="$FUZZ_SECONDS" -timeout="$limit" -print_final_stats=1 \
         -artifact_prefix="$artifacts/$t-" "$FUZZ_BUILD_DIR/fuzz-corpus/$t" "fuzz/corpus/$t" \
         >"$FUZZ_BUILD_DIR/fuzz-$t.log" 2>&1 &
     pids="$pids $!"
