@@ -51,7 +51,7 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
 std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request)
 {
-    return dsp::SynthesizeSound(LabTone(params), LabReconstruction(settings), SoundSettingsOf(request));
+    return dsp::SynthesizeSound(LabTone(params, settings), LabReconstruction(settings), SoundSettingsOf(request));
 }
 
 std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const LabSettings& settings,

@@ -184,14 +184,26 @@ std::string LabSettingsProblem(const LabSettings& s)
         return "The cutoff must be a positive number of hertz.";
     if (!std::isfinite(s.ErrorZoom))
         return "The error zoom must be a finite number.";
+    if (s.SpectrumLimitHz && !(*s.SpectrumLimitHz > 0.0 && std::isfinite(*s.SpectrumLimitHz)))
+        return "The spectrum's limit must be a positive number of hertz.";
     return "";
 }
 
-dsp::SampledTone LabTone(const SignalParameters& params)
+dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings)
 {
+    dsp::Quantizer q = settings.Rounding == dsp::QuantizerKind::MainWindow
+        ? dsp::Quantizer::MainWindowRule(params.ViewportBits)
+        : dsp::Quantizer::NearestRule(params.ViewportBits);
+    if (q.Quantizes()) {
+        q.Dither = settings.Dither;
+        q.Seed = settings.Seed;
+        q.Shaping = settings.Shaping;
+    }
     return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, params.SignalPhase},
-        params.SampleRate, dsp::Quantizer::MainWindowRule(params.ViewportBits)};
+        params.SampleRate, q};
 }
+
+dsp::SampledTone LabTone(const SignalParameters& params) { return LabTone(params, LabSettings{}); }
 
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings)
 {
@@ -218,7 +230,7 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     if (!f.Drawable)
         return;
 
-    const dsp::SampledTone tone = LabTone(params);
+    const dsp::SampledTone tone = LabTone(params, settings);
     const std::size_t columns = std::size_t(width);
     std::vector<double> input(columns);
     for (std::size_t i = 0; i < columns; ++i)
@@ -248,7 +260,7 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     const double period = (Real(1.0) / params.SampleRate).value();
     r.SamplesPerPeriod = params.SampleRate / std::fabs(params.SignalFrequency);
     r.NyquistHz = params.SampleRate * 0.5;
-    const dsp::SampledTone tone = LabTone(params);
+    const dsp::SampledTone tone = LabTone(params, settings);
     const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
     const bool rateOk = period > 0.0 && std::isfinite(period);
     r.DelaySeconds = rateOk ? dsp::ReconstructionDelaySeconds(tone, reconstruction) : kNaN;

@@ -4,9 +4,11 @@
 // window only binds its controls to them.
 
 #include "model/SignalParameters.h"
+#include "dsp/Quantizer.h"
 #include "dsp/Reconstruction.h"
 #include "dsp/Tone.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -21,16 +23,27 @@ struct LabSettings {
     std::optional<double> CutoffHz;   // the filters' cutoff; none means half the sample rate
     bool RemoveDelay = false;
     double ErrorZoom = 1.0;           // the error trace's own vertical magnification
+    // The lab's quantiser at the main window's word length: rounding to nearest, or the
+    // main window's rule (dsp::QuantizerKind::MainWindow), with its dither and shaping.
+    dsp::QuantizerKind Rounding = dsp::QuantizerKind::Nearest;
+    dsp::DitherKind Dither = dsp::DitherKind::None;
+    std::uint64_t Seed = 1;
+    dsp::NoiseShaping Shaping = dsp::NoiseShaping::None;
+    // The spectrum's upper frequency; none means 3 x the sample rate.
+    std::optional<double> SpectrumLimitHz;
+    bool LogFrequency = false; // the spectrum's frequency axis logarithmic, over three decades
 };
 
 // Why the settings cannot be used, in a sentence for the window, or empty when they can:
 // samples per side outside 1 to 1024, an order outside 1 to 10, a ripple outside 0.1 to
 // 3 dB, a cutoff that is not a positive finite number of hertz, an error zoom that is not
-// finite. Only the settings that the chosen reconstruction reads are checked.
+// finite, a spectrum limit that is not a positive finite number of hertz. Only the settings that the chosen reconstruction reads are checked.
 std::string LabSettingsProblem(const LabSettings& settings);
 
 // The tone and samples that the lab works on: SignalParameters' tone, sampled at its sample
-// rate and quantised with the main window's rule at its word length.
+// rate and quantised at its word length by the lab's quantiser (rounding, dither, seed,
+// shaping); without settings, by the lab's default quantiser, rounding to nearest.
+dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings);
 dsp::SampledTone LabTone(const SignalParameters& params);
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
 

@@ -47,7 +47,7 @@ double LinearErrorRmsDb(double fs, double f)
 
 // The band-limited output of samples over a whole number of periods has the samples'
 // power: the error is then the RMS of the quantisation errors of the samples themselves.
-double QuantisationErrorRmsDb(const SignalParameters& p)
+double QuantisationErrorRmsDb(const SignalParameters& p, bool mainWindowRule)
 {
     const double step = 2.0 / std::pow(2.0, p.ViewportBits);
     const long n = std::lround(p.ViewportSamples);
@@ -55,7 +55,9 @@ double QuantisationErrorRmsDb(const SignalParameters& p)
     for (long i = 0; i < n; ++i) {
         const double v = std::sin(2.0 * kPi * p.SignalFrequency * double(i) / p.SampleRate);
         const double u = step * 0.5 + v;
-        const double q = u > 0 ? std::floor(u / step) * step : std::ceil(u / step) * step;
+        const double q = !mainWindowRule ? std::round(v / step) * step
+            : u > 0                      ? std::floor(u / step) * step
+                                         : std::ceil(u / step) * step;
         power += (v - q) * (v - q);
     }
     return 10.0 * std::log10(power / double(n) / 0.5);
@@ -73,13 +75,22 @@ TEST(LabReadouts, TheAnswerFlipsWithTheReconstruction)
     EXPECT_NEAR(linear48.ErrorRmsDb, -16.4, 0.1);
     EXPECT_NEAR(linear96.ErrorRmsDb, -28.2, 0.1);
 
-    const LabReadouts sinc48 = MeasureLab(at48, Using(dsp::ReconstructionKind::Sinc));
-    const LabReadouts sinc96 = MeasureLab(at96, Using(dsp::ReconstructionKind::Sinc));
+    // Band-limited, with the main window's quantiser (-140 against -90 dB) and rounding to
+    // nearest, the lab's own (-146 against -99 dB).
+    LabSettings mainRule = Using(dsp::ReconstructionKind::Sinc);
+    mainRule.Rounding = dsp::QuantizerKind::MainWindow;
+    const LabReadouts sinc48 = MeasureLab(at48, mainRule);
+    const LabReadouts sinc96 = MeasureLab(at96, mainRule);
     EXPECT_LT(sinc48.ErrorRmsDb, -85.0);
     EXPECT_LT(sinc96.ErrorRmsDb, -85.0);
     EXPECT_LT(sinc48.ErrorRmsDb, sinc96.ErrorRmsDb);
-    EXPECT_NEAR(sinc48.ErrorRmsDb, QuantisationErrorRmsDb(at48), 0.5);
-    EXPECT_NEAR(sinc96.ErrorRmsDb, QuantisationErrorRmsDb(at96), 0.5);
+    EXPECT_NEAR(sinc48.ErrorRmsDb, QuantisationErrorRmsDb(at48, true), 0.5);
+    EXPECT_NEAR(sinc96.ErrorRmsDb, QuantisationErrorRmsDb(at96, true), 0.5);
+    const LabReadouts nearest48 = MeasureLab(at48, Using(dsp::ReconstructionKind::Sinc));
+    const LabReadouts nearest96 = MeasureLab(at96, Using(dsp::ReconstructionKind::Sinc));
+    EXPECT_NEAR(nearest48.ErrorRmsDb, QuantisationErrorRmsDb(at48, false), 0.5);
+    EXPECT_NEAR(nearest96.ErrorRmsDb, QuantisationErrorRmsDb(at96, false), 0.5);
+    EXPECT_LT(nearest96.ErrorRmsDb, sinc96.ErrorRmsDb - 5.0);
     // The peaks lie above the RMS, by at most a full-scale sine's 3 dB for the linear error.
     EXPECT_GT(linear48.ErrorPeakDb, linear48.ErrorRmsDb - 3.02);
     EXPECT_GT(sinc96.ErrorPeakDb, sinc96.ErrorRmsDb - 3.02);

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -57,7 +58,8 @@ protected:
 TEST_F(RenderLab, MeasurePrintsTheReadoutsAsOneJsonObject)
 {
     const QJsonObject linear = Measure({"--sample-rate", "48e3", "--frequency", "10e3", "--bits", "24", "--filter", "linear"});
-    EXPECT_EQ(linear.keys(), (QStringList{"delay_s", "error_peak_db", "error_rms_db", "nyquist_hz", "samples_per_period"}));
+    EXPECT_EQ(linear.keys(), (QStringList{"alias_hz", "delay_s", "error_peak_db", "error_rms_db", "images_hz",
+                                 "nyquist_hz", "samples_per_period", "snr_measured_db", "sqnr_theory_db"}));
     EXPECT_DOUBLE_EQ(linear["samples_per_period"].toDouble(), 4.8);
     EXPECT_DOUBLE_EQ(linear["nyquist_hz"].toDouble(), 24000.0);
     EXPECT_NEAR(linear["error_rms_db"].toDouble(), -16.4, 0.1);
@@ -75,6 +77,64 @@ TEST_F(RenderLab, MeasurePrintsTheReadoutsAsOneJsonObject)
     EXPECT_EQ(fault.status, 1);
     EXPECT_NE(fault.err.find("Floating point division by zero"), std::string::npos) << fault.err;
     EXPECT_EQ(fault.out, "");
+}
+
+TEST_F(RenderLab, MeasureGivesTheAliasTheImagesAndTheNoise)
+{
+    // 30 kHz at 44.1 kHz: the alias at 44.1 - 30 = 14.1 kHz, images at 2 x 44.1 - 30,
+    // 44.1 + 30 and 3 x 44.1 - 30 kHz; 10 kHz has no alias.
+    const QJsonObject alias = Measure({"--frequency", "30e3"});
+    EXPECT_NEAR(alias["alias_hz"].toDouble(), 14100.0, 1e-6);
+    const std::vector<double> images = {14100.0, 58200.0, 74100.0, 102300.0};
+    ASSERT_EQ(alias["images_hz"].toArray().size(), 4);
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(alias["images_hz"].toArray()[i].toDouble(), images[std::size_t(i)], 1e-6) << i;
+    EXPECT_TRUE(Measure({"--frequency", "10e3"})["alias_hz"].isNull());
+
+    // 997 Hz at 48 kHz, 16 bits: 6.02 x 16 + 1.76 = 98.08 dB in theory, measured within
+    // 0.5 dB rounding to nearest; the main window's rule 10 log10 7 = 8.45 dB lower; TPDF
+    // dither three times the noise power, 4.77 dB lower.
+    const QStringList tone = {"--sample-rate", "48e3", "--frequency", "997", "--bits", "16"};
+    const QJsonObject nearest = Measure(tone);
+    EXPECT_NEAR(nearest["sqnr_theory_db"].toDouble(), 98.08, 1e-9);
+    EXPECT_NEAR(nearest["snr_measured_db"].toDouble(), 98.08, 0.5);
+    EXPECT_NEAR(Measure(QStringList(tone) << "--quantiser" << "main")["snr_measured_db"].toDouble(),
+        98.08 - 10.0 * std::log10(7.0), 0.5);
+    const QStringList dithered = QStringList(tone) << "--dither" << "tpdf" << "--seed" << "5";
+    const double tpdf = Measure(dithered)["snr_measured_db"].toDouble();
+    EXPECT_NEAR(nearest["snr_measured_db"].toDouble() - tpdf, 10.0 * std::log10(3.0), 0.5);
+    EXPECT_EQ(Measure(dithered)["snr_measured_db"].toDouble(), tpdf); // the seed repeats it
+    EXPECT_NE(Measure(QStringList(tone) << "--dither" << "tpdf" << "--seed" << "6")["snr_measured_db"].toDouble(), tpdf);
+    // First-order shaping doubles the total noise power: 3 dB lower.
+    EXPECT_NEAR(Measure(QStringList(dithered) << "--shaping" << "first")["snr_measured_db"].toDouble(),
+        tpdf - 10.0 * std::log10(2.0), 0.5);
+    // Nothing quantised (a word length beyond the double range): no noise, null.
+    EXPECT_TRUE(Measure({"--bits", "5000"})["snr_measured_db"].isNull());
+}
+
+TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
+{
+    // 30 kHz at 44.1 kHz over 0 to 132.3 kHz: the samples' lines (blue) at the images, the
+    // tone (lime) at 30 kHz, the output (fuchsia) at the alias, the alias written.
+    const Result r = Render({"--frequency", "30e3", "--view", "spectrum", "--size", "640x240", "-o", Out("s.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage image(Out("s.png"));
+    ASSERT_EQ(image.size(), QSize(640, 240));
+    int lime = 0, fuchsia = 0, blue = 0, yellow = 0, white = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
+            lime += rgb == 0x00FF00;
+            fuchsia += rgb == 0xFF00FF;
+            blue += rgb == 0x0000FF;
+            yellow += rgb == 0xFFFF00;
+            white += rgb == 0xFFFFFF;
+        }
+    EXPECT_GT(lime, 50);
+    EXPECT_GT(fuchsia, 100);
+    EXPECT_GT(blue, 1000);
+    EXPECT_GT(yellow, 100);
+    EXPECT_GT(white, 20); // the texts
 }
 
 TEST_F(RenderLab, TheLabViewShowsEveryTrace)
@@ -139,8 +199,19 @@ TEST_F(RenderLab, SoundWritesAWavOfTheRateAndLengthAsked)
 TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)
 {
     const std::vector<QStringList> cases = {
-        {"--view", "spectrum"},
+        {"--view", "spectra"},
         {"--view"},
+        {"--limit", "0"},
+        {"--limit", "inf"},
+        {"--log=yes"},
+        {"--quantiser", "floor"},
+        {"--dither", "gaussian"},
+        {"--dither", "TPDF"},
+        {"--seed", "-1"},
+        {"--seed", "18446744073709551616"},
+        {"--seed", "1.5"},
+        {"--seed", ""},
+        {"--shaping", "second"},
         {"--filter", "bessel"},
         {"--filter", "Sinc"},
         {"--taps", "0"},
@@ -184,6 +255,8 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
     EXPECT_EQ(r.status, 0);
     for (const char* option : {"--view", "--filter", "zoh", "linear", "sinc", "butterworth", "chebyshev", "--taps",
              "--order", "--ripple", "--cutoff", "--no-delay", "--error-zoom", "--sound", "--seconds", "--rate",
-             "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s"})
+             "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s",
+             "spectrum", "--limit", "--log", "--quantiser", "--dither", "rpdf", "tpdf", "--seed", "--shaping",
+             "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }

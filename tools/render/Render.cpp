@@ -3,6 +3,7 @@
 // or the lab's time view, its sounds as a WAV file, or its readouts as JSON.
 #include "dsp/AnalogFilter.h"
 #include "model/LabSound.h"
+#include "model/LabSpectrum.h"
 #include "model/LabView.h"
 #include "model/SignalParameters.h"
 #include "model/ViewportRendering.h"
@@ -13,12 +14,17 @@
 
 #include <QBuffer>
 #include <QByteArray>
+#include <QGuiApplication>
 #include <QImage>
+
+#include <cstdlib>
+#include <memory>
 
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -76,10 +82,28 @@ does not start with a number reads as 0. Nothing is checked or rounded.
       --version       show the version and exit
 
 The lab (the program's lab window, which shows every reconstruction):
-  --view main|lab     main: the main window's viewport (the default); lab: the lab's
+  --view main|lab|spectrum
+                      main: the main window's viewport (the default); lab: the lab's
                       time view over the same span, with the input (lime), the samples
                       (blue), the chosen reconstruction (fuchsia) and the error, input
-                      minus output (red), whatever --show says
+                      minus output (red), whatever --show says; spectrum: the lab's
+                      spectrum, in dB relative to full scale, of the quantised samples
+                      (blue, with the images around each multiple of the sample rate),
+                      the tone (lime), the reconstruction's magnitude response (yellow),
+                      the output (fuchsia), the folds at each multiple of half the
+                      sample rate (grey), the theoretical noise floor (aqua), the
+                      alias and the measured SNR
+  --limit HZ          the spectrum's upper frequency (default 3 x the sample rate)
+  --log               the spectrum's frequency axis logarithmic, over three decades
+  --quantiser KIND    the lab's quantiser at --bits: nearest (round to nearest, the
+                      default) or main (the main window's rule, which moves negative
+                      values below half a step one step towards zero)
+  --dither KIND       none (the default), rpdf (uniform, one step wide) or tpdf
+                      (triangular, two steps wide), added before rounding
+  --seed N            the dither's seed, a whole number from 0 to 2^64 - 1
+                      (default 1): the same seed gives the same picture
+  --shaping KIND      none (the default) or first: first-order noise shaping, which
+                      moves the noise from low frequencies towards half the sample rate
   --filter KIND       the lab's reconstruction (default sinc):
                         zoh          each sample held: the staircase
                         linear       the samples joined by straight lines
@@ -107,8 +131,12 @@ The lab (the program's lab window, which shows every reconstruction):
   --measure           print the lab's readouts as one JSON object on standard output
                       and write no file: samples_per_period, nyquist_hz,
                       error_rms_db (relative to a full-scale sine), error_peak_db
-                      (relative to full scale) and delay_s; a figure that the
-                      parameters leave undefined is null
+                      (relative to full scale), delay_s, alias_hz (the tone's alias
+                      in the base band, null when the tone lies below half the sample
+                      rate), images_hz (the first four images, k x fs +/- f),
+                      sqnr_theory_db (6.02 x bits + 1.76) and snr_measured_db (the
+                      ideal samples' power over that of their departure from them);
+                      a figure that the parameters leave undefined is null
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -131,6 +159,10 @@ Examples:
       the error of straight lines between the samples of a 10 kHz tone
   corvelle-render --frequency 30e3 --sound output -o alias.wav
       a 30 kHz tone sampled at 44.1 kHz: heard at 14.1 kHz
+  corvelle-render --frequency 30e3 --view spectrum --size 800x300 -o alias.png
+      where that alias comes from: the image of 30 kHz about 44.1 kHz
+  corvelle-render --sample-rate 48e3 --frequency 997 --bits 8 --dither tpdf --measure
+      8 bits with triangular dither: the noise floor rises by 4.8 dB
 )";
 
 struct Options {
@@ -139,6 +171,7 @@ struct Options {
     int height = 180;
     std::string output;
     bool lab = false;
+    bool spectrum = false;
     LabSettings labSettings;
     std::optional<dsp::SoundKind> sound;
     double seconds = 2.0;
@@ -286,9 +319,54 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
                 return UsageError("--size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide));
         } else if (arg == "--view") {
             const auto v = value();
-            if (!v || (*v != "main" && *v != "lab"))
-                return UsageError("--view takes main or lab");
+            if (!v || (*v != "main" && *v != "lab" && *v != "spectrum"))
+                return UsageError("--view takes main, lab or spectrum");
             options.lab = *v == "lab";
+            options.spectrum = *v == "spectrum";
+        } else if (arg == "--limit") {
+            const auto v = value();
+            const auto hz = v ? ParseFinite(*v) : std::nullopt;
+            if (!hz || !(*hz > 0.0))
+                return UsageError("--limit takes a positive number of hertz");
+            options.labSettings.SpectrumLimitHz = *hz;
+        } else if (arg == "--log") {
+            if (inlineValue)
+                return UsageError("--log takes no value");
+            options.labSettings.LogFrequency = true;
+        } else if (arg == "--quantiser") {
+            const auto v = value();
+            if (v && *v == "nearest")
+                options.labSettings.Rounding = dsp::QuantizerKind::Nearest;
+            else if (v && *v == "main")
+                options.labSettings.Rounding = dsp::QuantizerKind::MainWindow;
+            else
+                return UsageError("--quantiser takes nearest or main");
+        } else if (arg == "--dither") {
+            const auto v = value();
+            if (v && *v == "none")
+                options.labSettings.Dither = dsp::DitherKind::None;
+            else if (v && *v == "rpdf")
+                options.labSettings.Dither = dsp::DitherKind::Rectangular;
+            else if (v && *v == "tpdf")
+                options.labSettings.Dither = dsp::DitherKind::Triangular;
+            else
+                return UsageError("--dither takes none, rpdf or tpdf");
+        } else if (arg == "--seed") {
+            const auto v = value();
+            std::uint64_t seed = 0;
+            const auto [end, ec] = v ? std::from_chars(v->data(), v->data() + v->size(), seed)
+                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (!v || v->empty() || ec != std::errc() || end != v->data() + v->size())
+                return UsageError("--seed takes a whole number from 0 to 18446744073709551615");
+            options.labSettings.Seed = seed;
+        } else if (arg == "--shaping") {
+            const auto v = value();
+            if (v && *v == "none")
+                options.labSettings.Shaping = dsp::NoiseShaping::None;
+            else if (v && *v == "first")
+                options.labSettings.Shaping = dsp::NoiseShaping::FirstOrder;
+            else
+                return UsageError("--shaping takes none or first");
         } else if (arg == "--filter") {
             static const std::pair<std::string_view, dsp::ReconstructionKind> kinds[] = {
                 {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
@@ -402,16 +480,25 @@ std::string JsonNumber(double v)
 int Measure(const SignalParameters& params, const LabSettings& settings)
 {
     LabReadouts r;
+    LabNoiseFigures noise;
     try {
         r = MeasureLab(params, settings);
+        noise = MeasureLabNoise(params, settings);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
     }
+    std::string images = "[";
+    for (std::size_t i = 0; i < noise.ImagesHz.size(); ++i)
+        images += (i ? ", " : "") + JsonNumber(noise.ImagesHz[i]);
+    images += "]";
     std::printf("{\"samples_per_period\": %s, \"nyquist_hz\": %s, \"error_rms_db\": %s, \"error_peak_db\": %s, "
-                "\"delay_s\": %s}\n",
+                "\"delay_s\": %s, \"alias_hz\": %s, \"images_hz\": %s, \"sqnr_theory_db\": %s, "
+                "\"snr_measured_db\": %s}\n",
         JsonNumber(r.SamplesPerPeriod).c_str(), JsonNumber(r.NyquistHz).c_str(), JsonNumber(r.ErrorRmsDb).c_str(),
-        JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str());
+        JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str(),
+        noise.AliasHz ? JsonNumber(*noise.AliasHz).c_str() : "null", images.c_str(),
+        JsonNumber(noise.SqnrTheoryDb).c_str(), JsonNumber(noise.SnrMeasuredDb).c_str());
     return std::fflush(stdout) == 0 ? 0 : kExitWrite;
 }
 
@@ -466,6 +553,14 @@ int main(int argc, char** argv)
     if (options.sound)
         return WriteSound(params, options);
 
+    // The spectrum writes its labels, whose glyphs need the toolkit's fonts: on Qt's
+    // offscreen platform, so that no display is needed.
+    std::unique_ptr<QGuiApplication> glyphs;
+    if (options.spectrum) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        glyphs = std::make_unique<QGuiApplication>(argc, argv);
+    }
+
     QImage image(options.width, options.height, QImage::Format_RGB32);
     if (image.isNull()) {
         std::fprintf(stderr, "corvelle-render: not enough memory for a %d x %d picture\n", options.width,
@@ -480,6 +575,8 @@ int main(int argc, char** argv)
     try {
         if (options.lab)
             PaintLabView(canvas, options.width, options.height, params, options.labSettings);
+        else if (options.spectrum)
+            PaintLabSpectrum(canvas, options.width, options.height, params, options.labSettings);
         else
             PaintViewport(canvas, options.width, options.height, params);
     } catch (const Exception& e) {

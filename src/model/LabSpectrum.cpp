@@ -1,0 +1,403 @@
+#include "model/LabSpectrum.h"
+
+#include "dsp/Decibels.h"
+#include "dsp/Spectrum.h"
+#include "gfx/Canvas.h"
+#include "gfx/Rect.h"
+#include "platform_base/FloatMath.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double kTopDb = 10.0;
+// The logarithmic axis spans this ratio below the limit: three decades.
+constexpr double kLogSpan = 1000.0;
+
+std::string Format(double value, std::chars_format format, int precision)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    if (ec != std::errc())
+        return "?";
+    std::string s(buffer, end);
+    if (s.starts_with('-') && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}
+
+// "14.1 kHz", "500 Hz", "1.5 MHz": at most four significant digits.
+std::string FormatFrequency(double hz)
+{
+    const double a = std::fabs(hz);
+    if (a >= 1e6)
+        return Format(hz / 1e6, std::chars_format::general, 4) + " MHz";
+    if (a >= 1e3)
+        return Format(hz / 1e3, std::chars_format::general, 4) + " kHz";
+    return Format(hz, std::chars_format::general, 4) + " Hz";
+}
+
+// The step of about `wanted` ticks over span: 1, 2 or 5 times a power of ten.
+double NiceStep(double span, double wanted)
+{
+    const double raw = span / wanted;
+    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
+    for (double m : {1.0, 2.0, 5.0})
+        if (raw <= m * decade)
+            return m * decade;
+    return 10.0 * decade;
+}
+
+// The plot's frame: the frequency and level axes and where they lie on the canvas.
+struct SpectrumFrame {
+    int Left, Top, Right, Bottom;
+    double LimitHz;
+    bool Log;
+    double BottomDb;
+
+    int PlotWidth() const { return Right - Left; }
+    double FrequencyAt(double x) const // x in pixels from Left
+    {
+        const double u = x / double(PlotWidth());
+        return Log ? LimitHz / kLogSpan * std::pow(kLogSpan, u) : LimitHz * u;
+    }
+    int X(double f) const
+    {
+        double u = f / LimitHz;
+        if (Log)
+            u = f > 0.0 ? std::log(f / (LimitHz / kLogSpan)) / std::log(kLogSpan) : -1.0;
+        return Left + TruncToPixel(std::clamp(u, -1.0, 2.0) * double(PlotWidth()));
+    }
+    int Y(double db) const
+    {
+        if (std::isnan(db))
+            db = BottomDb;
+        const double u = std::clamp((kTopDb - db) / (kTopDb - BottomDb), 0.0, 1.0);
+        return Top + TruncToPixel(u * double(Bottom - Top - 1));
+    }
+};
+
+void Text(TCanvas& canvas, const std::string& text, TRect rect, unsigned flags, TColor color)
+{
+    canvas.Font.Color = color;
+    canvas.DrawText(text, rect, flags | DT_SINGLELINE | DT_NOPREFIX);
+}
+
+void DottedVertical(TCanvas& canvas, int x, int top, int bottom, TColor color)
+{
+    for (int y = top; y < bottom; y += 2)
+        canvas.SetPixel(x, y, color);
+}
+
+void DottedHorizontal(TCanvas& canvas, int y, int left, int right, TColor color)
+{
+    for (int x = left; x < right; x += 3)
+        canvas.SetPixel(x, y, color);
+}
+
+// A line of the samples' spectrum within one pixel column: its level and where it lies
+// on the unfolded frequency axis.
+struct Peak {
+    double LevelDb;
+    double FrequencyHz;
+};
+
+// The highest bin of each half band that the column [fa, fb) crosses, unfolded back to
+// the column's frequencies. The samples' spectrum repeats every fs and is mirrored, so on
+// the half band [k fs / 2, (k + 1) fs / 2) it reads bins upwards for even k and downwards
+// for odd k. A column wider than a whole period holds every bin: its peak is the global one.
+std::vector<Peak> ColumnPeaks(const dsp::SampleSpectrum& s, double fa, double fb, const Peak& globalBase)
+{
+    std::vector<Peak> peaks;
+    const double fs = s.SampleRateHz, half = fs * 0.5, bin = s.BinHz();
+    const auto last = double(s.LevelDb.size() - 1);
+    if (fb - fa >= fs) {
+        // The copies of the global peak inside the column, the first few.
+        const double first = std::ceil((fa - globalBase.FrequencyHz) / fs);
+        for (int i = 0; i < 2; ++i) {
+            const double m = first + i;
+            for (double f : {m * fs + globalBase.FrequencyHz, (m + 1.0) * fs - globalBase.FrequencyHz})
+                if (f >= fa && f < fb)
+                    peaks.push_back(Peak{globalBase.LevelDb, f});
+        }
+        if (peaks.empty())
+            peaks.push_back(Peak{globalBase.LevelDb, (fa + fb) * 0.5});
+        return peaks;
+    }
+    if (fb - fa < bin) {
+        const double f = (fa + fb) * 0.5;
+        peaks.push_back(Peak{s.LevelAtDb(f), f});
+        return peaks;
+    }
+    double a = fa;
+    for (int guard = 0; a < fb && guard < 8; ++guard) {
+        const double k = std::floor(a / half);
+        const double end = std::min(fb, (k + 1.0) * half);
+        const bool up = std::fmod(k, 2.0) == 0.0;
+        const auto fold = [&](double f) { return up ? f - k * half : (k + 1.0) * half - f; };
+        double ba = std::clamp(std::round(fold(a) / bin), 0.0, last), bb = std::clamp(std::round(fold(end) / bin), 0.0, last);
+        if (ba > bb)
+            std::swap(ba, bb);
+        Peak best{-std::numeric_limits<double>::infinity(), a};
+        for (auto b = std::size_t(ba); b <= std::size_t(bb); ++b)
+            if (s.LevelDb[b] > best.LevelDb)
+                best = Peak{s.LevelDb[b], up ? k * half + double(b) * bin : (k + 1.0) * half - double(b) * bin};
+        peaks.push_back(best);
+        if (!(end > a))
+            break;
+        a = end;
+    }
+    return peaks;
+}
+
+SpectrumFrame MakeFrame(TCanvas& canvas, int width, int height, double limitHz, bool log, double bottomDb)
+{
+    SpectrumFrame f{0, 0, width, height, limitHz, log, bottomDb};
+    const int textHeight = canvas.TextHeight("0");
+    const int left = canvas.TextWidth("-120 dB") + 8;
+    if (width - left - 8 >= 40 && height - 2 * textHeight - 4 >= 30) {
+        f.Left = left;
+        f.Top = textHeight + 2;
+        f.Right = width - 8;
+        f.Bottom = height - textHeight - 4;
+    }
+    return f;
+}
+
+void PaintAxes(TCanvas& canvas, const SpectrumFrame& f, int width, int height)
+{
+    const int textHeight = canvas.TextHeight("0");
+    const bool labels = f.Left > 0;
+    canvas.Pen.Color = clGray;
+    canvas.MoveTo(f.Left, f.Bottom);
+    canvas.LineTo(f.Right, f.Bottom);
+    canvas.MoveTo(f.Left, f.Top);
+    canvas.LineTo(f.Left, f.Bottom);
+
+    // Levels: every 20 dB, or 40, 60 ... where the rows would crowd each other.
+    double stepDb = 20.0;
+    while ((f.Y(-stepDb) - f.Y(0.0)) < textHeight + 2 && stepDb < 200.0)
+        stepDb += 20.0;
+    for (double db = 0.0; db >= f.BottomDb; db -= stepDb) {
+        const int y = f.Y(db);
+        canvas.MoveTo(f.Left - 3, y);
+        canvas.LineTo(f.Left, y);
+        DottedHorizontal(canvas, y, f.Left + 1, f.Right, clGray);
+        if (labels)
+            Text(canvas, Format(db, std::chars_format::fixed, 0) + " dB",
+                TRect{0, y - textHeight / 2, f.Left - 5, y + textHeight}, DT_RIGHT, clSilver);
+    }
+
+    // Frequencies: nice steps on the linear axis, decades (and 2 and 5 within them) on the
+    // logarithmic one; each label centred under its tick, left out where it would overlap
+    // the one before.
+    std::vector<double> ticks;
+    if (f.Log) {
+        const double low = f.LimitHz / kLogSpan;
+        for (double decade = std::pow(10.0, std::floor(std::log10(low))); decade <= f.LimitHz; decade *= 10.0)
+            for (double m : {1.0, 2.0, 5.0})
+                if (m * decade >= low && m * decade <= f.LimitHz)
+                    ticks.push_back(m * decade);
+    } else {
+        const double step = NiceStep(f.LimitHz, std::max(2.0, double(f.PlotWidth()) / 90.0));
+        for (double t = 0.0; t <= f.LimitHz * (1.0 + 1e-9) && ticks.size() < 200; t += step)
+            ticks.push_back(t);
+    }
+    int lastRight = std::numeric_limits<int>::min();
+    for (double t : ticks) {
+        const int x = f.X(t);
+        canvas.MoveTo(x, f.Bottom);
+        canvas.LineTo(x, f.Bottom + 3);
+        if (!labels)
+            continue;
+        const std::string text = FormatFrequency(t);
+        const int w = canvas.TextWidth(text);
+        const int l = std::clamp(x - w / 2, 0, std::max(0, width - w));
+        if (l <= lastRight + 6)
+            continue;
+        Text(canvas, text, TRect{l, f.Bottom + 3, l + w, height}, DT_LEFT, clSilver);
+        lastRight = l + w;
+    }
+}
+
+} // namespace
+
+double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings)
+{
+    return settings.SpectrumLimitHz ? *settings.SpectrumLimitHz : params.SampleRate * 3.0;
+}
+
+LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    LabNoiseFigures r;
+    const double period = (Real(1.0) / params.SampleRate).value();
+    r.SqnrTheoryDb = dsp::TheoreticalSqnrDb(params.ViewportBits);
+    if (!(period > 0.0) || !std::isfinite(period) || !std::isfinite(params.SignalFrequency)) {
+        r.SnrMeasuredDb = kNaN;
+        return r;
+    }
+    r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
+    r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
+        std::numeric_limits<double>::infinity(), maxImages);
+    const dsp::SampledTone tone = LabTone(params, settings);
+    std::size_t length = dsp::WholePeriodLength(params.SignalFrequency, params.SampleRate, dsp::kMinSpectrumLength,
+        dsp::kMaxSpectrumLength);
+    if (length == 0)
+        length = dsp::kMaxSpectrumLength;
+    r.SnrMeasuredDb = dsp::MeasuredSnrDb(tone, length);
+    return r;
+}
+
+std::string FormatAlias(const std::optional<double>& aliasHz)
+{
+    if (!aliasHz || !std::isfinite(*aliasHz))
+        return "";
+    return "alias " + FormatFrequency(*aliasHz);
+}
+
+std::string FormatSnr(double db)
+{
+    if (std::isnan(db))
+        return "-";
+    if (std::isinf(db))
+        return db < 0 ? "-inf dB" : "inf dB";
+    return Format(db, std::chars_format::fixed, 1) + " dB";
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings)
+{
+    const double fs = params.SampleRate;
+    const double period = (Real(1.0) / fs).value();
+    const double limit = LabSpectrumLimitHz(params, settings);
+    (void)(Real(limit) / double(width)).value(); // a width of 0 faults, as in the time view
+
+    TCanvasStateSaver saver(canvas);
+    canvas.Brush.SetColor(clBlack);
+    canvas.Pen.Width = 1;
+    canvas.Pen.Style = psSolid;
+    canvas.FillRect(TRect{0, 0, width, height});
+    canvas.Brush.SetStyle(bsClear);
+
+    const dsp::SampledTone tone = LabTone(params, settings);
+    const bool quantised = tone.Quantize.Quantizes();
+    const double sqnr = dsp::TheoreticalSqnrDb(params.ViewportBits);
+    const bool drawable = period > 0.0 && std::isfinite(period) && limit > 0.0 && std::isfinite(limit)
+        && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
+
+    dsp::SampleSpectrum spectrum;
+    if (drawable)
+        spectrum = dsp::AnalyseSamples(tone);
+    const double floorDb = -sqnr + spectrum.NoiseBinOffsetDb;
+    double bottomDb = -200.0;
+    if (quantised && std::isfinite(floorDb))
+        bottomDb = std::clamp(std::floor((floorDb - 30.0) / 20.0) * 20.0, -300.0, -120.0);
+    const SpectrumFrame f = MakeFrame(canvas, width, height, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
+        settings.LogFrequency, bottomDb);
+    PaintAxes(canvas, f, width, height);
+    if (!drawable || spectrum.LevelDb.empty())
+        return;
+
+    // Fold marks at every multiple of half the sample rate, where they are apart enough to see.
+    const double half = fs * 0.5;
+    if (f.X(limit) - f.X(limit - half) >= 3 || f.Log)
+        for (double m = 1.0; m * half <= limit && m < 4096.0; m += 1.0) {
+            const int x = f.X(m * half);
+            if (x > f.Left)
+                DottedVertical(canvas, x, f.Top, f.Bottom, clGray);
+        }
+
+    // The tone itself, behind the spectra.
+    const double toneHz = std::fabs(params.SignalFrequency);
+    if (toneHz <= limit && (!f.Log || toneHz >= limit / kLogSpan)) {
+        const int x = f.X(toneHz);
+        canvas.Pen.Color = clLime;
+        canvas.MoveTo(x, f.Bottom - 1);
+        canvas.LineTo(x, f.Y(dsp::GainToDecibels(std::fabs(params.SignalAmplitude))) - 1);
+    }
+
+    // The samples' spectrum and the output's, column by column.
+    Peak globalBase{-std::numeric_limits<double>::infinity(), 0.0};
+    for (std::size_t b = 0; b < spectrum.LevelDb.size(); ++b)
+        if (spectrum.LevelDb[b] > globalBase.LevelDb)
+            globalBase = Peak{spectrum.LevelDb[b], double(b) * spectrum.BinHz()};
+    const int columns = f.PlotWidth();
+    std::vector<std::vector<Peak>> peaks(std::size_t(std::max(columns, 0)));
+    std::vector<double> candidates, centres(peaks.size());
+    for (int c = 0; c < columns; ++c) {
+        const double fa = f.FrequencyAt(c), fb = f.FrequencyAt(c + 1);
+        peaks[std::size_t(c)] = ColumnPeaks(spectrum, fa, fb, globalBase);
+        for (const Peak& p : peaks[std::size_t(c)])
+            candidates.push_back(p.FrequencyHz);
+        centres[std::size_t(c)] = (fa + fb) * 0.5;
+    }
+    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
+    const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
+    const std::vector<double> response = dsp::ReconstructionMagnitudes(reconstruction, fs, centres);
+
+    std::vector<int> samplesY(peaks.size()), outputY(peaks.size());
+    std::size_t next = 0;
+    for (std::size_t c = 0; c < peaks.size(); ++c) {
+        double samples = -std::numeric_limits<double>::infinity(), output = samples;
+        for (const Peak& p : peaks[c]) {
+            samples = std::max(samples, p.LevelDb);
+            output = std::max(output, p.LevelDb + dsp::GainToDecibels(weights[next++]));
+        }
+        samplesY[c] = f.Y(std::max(samples, -1e6));
+        outputY[c] = f.Y(std::max(output, -1e6));
+    }
+    // Each column from its own level halfway to each neighbour's, so that the trace is
+    // joined and a line stands out in its own column alone.
+    const auto trace = [&](const std::vector<int>& ys, TColor color) {
+        canvas.Brush.SetColor(color);
+        for (std::size_t c = 0; c < ys.size(); ++c) {
+            int high = ys[c], low = ys[c];
+            for (std::size_t n : {c - 1, c + 1})
+                if (n < ys.size()) {
+                    const int mid = ys[c] + (ys[n] - ys[c]) / 2;
+                    high = std::min(high, mid);
+                    low = std::max(low, mid);
+                }
+            const int x = f.Left + int(c);
+            canvas.FillRect(TRect{x, high, x + 1, low + 1});
+        }
+        canvas.Brush.SetStyle(bsClear);
+    };
+    trace(samplesY, clBlue);
+    std::vector<int> responseY(response.size());
+    for (std::size_t c = 0; c < response.size(); ++c)
+        responseY[c] = f.Y(std::max(dsp::GainToDecibels(response[c]), -1e6));
+    trace(responseY, clYellow);
+    trace(outputY, clFuchsia);
+
+    // The theoretical floor of white quantisation noise, per bin.
+    if (quantised && std::isfinite(floorDb)) {
+        DottedHorizontal(canvas, f.Y(floorDb), f.Left + 1, f.Right, clAqua);
+        const int textHeight = canvas.TextHeight("0");
+        if (f.Left > 0)
+            Text(canvas, "theory " + FormatSnr(sqnr),
+                TRect{f.Left + 4, f.Y(floorDb) - textHeight - 1, f.Right, f.Y(floorDb)}, DT_LEFT, clAqua);
+    }
+
+    // Texts along the top: the measured SNR at the right, the alias by its mark; none in
+    // a view too small for the axes' labels.
+    if (f.Left == 0)
+        return;
+    const int textHeight = canvas.TextHeight("0");
+    const LabNoiseFigures figures = MeasureLabNoise(params, settings, 0);
+    Text(canvas, "SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured", TRect{f.Left, 0, f.Right, textHeight + 2},
+        DT_RIGHT, clWhite);
+    if (figures.AliasHz && *figures.AliasHz <= limit) {
+        const int x = f.X(*figures.AliasHz);
+        canvas.Pen.Color = clWhite;
+        canvas.MoveTo(x, f.Top);
+        canvas.LineTo(x, f.Top + 6);
+        const std::string text = FormatAlias(figures.AliasHz);
+        const int w = canvas.TextWidth(text);
+        const int l = x + 3 + w <= f.Right ? x + 3 : std::max(f.Left, x - 3 - w);
+        Text(canvas, text, TRect{l, f.Top, l + w, f.Top + textHeight}, DT_LEFT, clWhite);
+    }
+}

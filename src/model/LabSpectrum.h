@@ -1,0 +1,48 @@
+#pragma once
+// The lab's spectrum view and noise figures: where the tone's images and alias lie, the
+// spectrum of the quantised samples, what the chosen reconstruction keeps of it, and the
+// quantisation noise measured and in theory. Pure functions, like the time view.
+
+#include "model/LabView.h"
+#include "model/SignalParameters.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+class TCanvas;
+
+// The spectrum's upper frequency: the settings' own, or 3 x the sample rate.
+double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings);
+
+struct LabNoiseFigures {
+    std::optional<double> AliasHz;  // the tone's alias in the base band; none below half the sample rate
+    std::vector<double> ImagesHz;   // the first images, k x fs +/- f, in rising order
+    double SqnrTheoryDb = 0.0;      // 6.02 x bits + 1.76, for the main window's bits
+    double SnrMeasuredDb = 0.0;     // over the samples the spectrum analyses; +inf when nothing is quantised
+};
+
+// The figures, with at most maxImages images. Faults: a sample rate of 0 raises the
+// platform's floating-point exception; a sample rate or frequency that is not finite
+// leaves the figures NaN and the lists empty.
+LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages = 4);
+
+// "alias 14.1 kHz", or empty when there is no alias.
+std::string FormatAlias(const std::optional<double>& aliasHz);
+// "98.1 dB", "inf dB" or "-".
+std::string FormatSnr(double db);
+
+// Paints the spectrum view of the given size from scratch: a black ground; the frequency
+// axis from 0 (linear) or a thousandth of the limit (logarithmic) up to the limit, and the
+// level axis in dB relative to full scale, with ticks and labels in units; the multiples
+// of half the sample rate as dotted grey fold marks; the spectrum of the quantised samples
+// (its images around every multiple of the sample rate) in blue; the tone as a lime line;
+// the chosen reconstruction's magnitude response in yellow and the output's spectrum (the
+// samples' spectrum weighted by it) in fuchsia; the theoretical noise floor of
+// 6.02 x bits + 1.76 dB as a dotted aqua line, with the measured SNR and the alias written
+// at the top. A view too small for the labels is all plot, without labels or texts.
+//
+// Faults as in the time view: a sample rate of 0 or a width of 0 raise the platform's
+// floating-point exception before anything is drawn; a tone that is not finite draws the
+// ground and the axes only.
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings);

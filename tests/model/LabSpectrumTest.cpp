@@ -1,0 +1,153 @@
+// The lab's spectrum view: its lines at the images worked out here by hand, the output's
+// level at an image from the hold's sinc in closed form, and the lab's quantiser followed
+// by the time view, the sound and the figures.
+#include "model/LabSound.h"
+#include "model/LabSpectrum.h"
+#include "gfx/Canvas.h"
+#include "platform_base/Exceptions.h"
+
+#include <QImage>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+#include <set>
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr TColor kGuide = RGB(0x12, 0x34, 0x56);
+
+SignalParameters Tone(double fs, double f, double bits, double cycles = 10.0)
+{
+    return SignalParameters{fs, f, 1.0, 0.0, cycles, cycles * fs / f, bits, 1.0, true, true, false, false};
+}
+
+struct Surface {
+    Surface(int width, int height) : image(width, height, QImage::Format_RGB32), canvas(&image)
+    {
+        image.fill(ColorToPixel(kGuide));
+    }
+    TColor At(int x, int y) const { return canvas.Pixel(x, y).value_or(kGuide); }
+    // The first row from the top where the column holds the colour, or -1.
+    int Top(int x, TColor color) const
+    {
+        for (int y = 0; y < image.height(); ++y)
+            if (At(x, y) == color)
+                return y;
+        return -1;
+    }
+    QImage image;
+    TCanvas canvas;
+};
+
+// The level axis of a view too small for labels: +10 dB at row 0, bottomDb at the last.
+int RowOf(double db, double bottomDb, int height) { return int((10.0 - db) / (10.0 - bottomDb) * (height - 1)); }
+
+TEST(LabSpectrum, TheSamplesLinesStandAtTheImagesOnBothAxes)
+{
+    // 10 kHz at 44.1 kHz, up to 3 x 44.1 = 132.3 kHz: lines at 44.1 k - 10 k = 34.1, 54.1,
+    // 78.2, 98.2 and 122.3 kHz, each alone in its column; the view is too low for labels,
+    // so the plot fills it. 16 bits over 16758 samples put the floor at
+    // -98.08 + 10 log10(2 / 16758) = -137.3 dB and the bottom of the axis at -180 dB.
+    const int W = 400, H = 40;
+    const double limit = 132300.0, fmin = limit / 1000.0;
+    const std::vector<double> images = {34100.0, 54100.0, 78200.0, 98200.0, 122300.0};
+    for (bool log : {false, true}) {
+        SCOPED_TRACE(log ? "logarithmic" : "linear");
+        LabSettings s;
+        s.LogFrequency = log;
+        Surface surface(W, H);
+        PaintLabSpectrum(surface.canvas, W, H, Tone(44100, 10000, 16), s);
+        std::set<int> expected, found;
+        for (double f : images) {
+            const double u = log ? std::log(f / fmin) / std::log(1000.0) : f / limit;
+            expected.insert(int(u * W));
+        }
+        for (int x = 0; x < W; ++x) {
+            const int top = surface.Top(x, clBlue);
+            if (top >= 0 && top <= RowOf(-3.0, -180.0, H))
+                found.insert(x);
+        }
+        EXPECT_EQ(found, expected);
+    }
+}
+
+TEST(LabSpectrum, TheOutputKeepsEachImageAsTheReconstructionWeighsIt)
+{
+    // 30 kHz at 44.1 kHz through the hold: the output reads 20 log10 |sinc(f / fs)| at the
+    // tone's own frequency (an image of the alias: -8.09 dB) and at the alias (-1.51 dB).
+    // 60 columns of 2.205 kHz each, 400 rows over +10 to -180 dB.
+    const int W = 60, H = 400;
+    LabSettings s;
+    s.Reconstruction = dsp::ReconstructionKind::ZeroOrderHold;
+    Surface surface(W, H);
+    const SignalParameters p = Tone(44100, 30000, 16);
+    PaintLabSpectrum(surface.canvas, W, H, p, s);
+    for (double f : {30000.0, 14100.0}) {
+        const double x = f / 44100.0;
+        const double db = 20.0 * std::log10(std::fabs(std::sin(kPi * x) / (kPi * x)));
+        const int column = int(f / 132300.0 * W);
+        EXPECT_NEAR(surface.Top(column, clFuchsia), RowOf(db, -180.0, H), 1) << f;
+    }
+    // The texts: the alias named, none for a tone below half the sample rate.
+    const LabNoiseFigures figures = MeasureLabNoise(p, s);
+    EXPECT_EQ(FormatAlias(figures.AliasHz), "alias 14.1 kHz");
+    EXPECT_EQ(FormatAlias(MeasureLabNoise(Tone(48000, 6010, 16), s).AliasHz), "");
+    EXPECT_EQ(FormatSnr(98.08), "98.1 dB");
+}
+
+TEST(LabSpectrum, TheLabsQuantiserRulesTheTimeViewTheSoundAndTheFigures)
+{
+    // One bit, step 1: rounding to nearest sends the sine's values below -0.5 to -1; the
+    // main window's rule sends every value from -1.5 up to 0.5 to 0, so no sample lies
+    // below the axis.
+    const int W = 200, H = 100;
+    const SignalParameters p = Tone(44100, 1000, 1.0, 2.0);
+    LabSettings nearest, main;
+    main.Rounding = dsp::QuantizerKind::MainWindow;
+    const auto blueBelow = [&](const LabSettings& s) {
+        Surface surface(W, H);
+        PaintLabView(surface.canvas, W, H, p, s);
+        int count = 0;
+        for (int y = H / 2 + 5; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                count += surface.At(x, y) == clBlue;
+        return count;
+    };
+    EXPECT_GT(blueBelow(nearest), 20);
+    EXPECT_EQ(blueBelow(main), 0);
+
+    LabSoundRequest output;
+    output.Kind = dsp::SoundKind::Output;
+    output.Seconds = 0.05;
+    EXPECT_NE(LabSoundSamples(p, nearest, output), LabSoundSamples(p, main, output));
+
+    // 16 bits at 997 Hz, 48 kHz: within 0.5 dB of 98.08 dB, and 10 log10 7 lower under the
+    // main window's rule.
+    const SignalParameters t = Tone(48000, 997, 16);
+    EXPECT_NEAR(MeasureLabNoise(t, nearest).SnrMeasuredDb, 98.08, 0.5);
+    EXPECT_NEAR(MeasureLabNoise(t, main).SnrMeasuredDb, 98.08 - 10.0 * std::log10(7.0), 0.5);
+    EXPECT_NEAR(MeasureLabNoise(t, main).SqnrTheoryDb, 98.08, 1e-9);
+}
+
+TEST(LabSpectrum, FaultsAsInTheTimeView)
+{
+    Surface surface(100, 50);
+    SignalParameters p = Tone(44100, 8000, 16);
+    p.SampleRate = 0.0;
+    EXPECT_THROW(PaintLabSpectrum(surface.canvas, 100, 50, p, LabSettings{}), EZeroDivide);
+    EXPECT_THROW(MeasureLabNoise(p, LabSettings{}), EZeroDivide);
+    EXPECT_EQ(surface.At(10, 10), kGuide); // nothing drawn before the fault
+    EXPECT_THROW(PaintLabSpectrum(surface.canvas, 0, 50, Tone(44100, 8000, 16), LabSettings{}), EZeroDivide);
+    EXPECT_EQ(surface.At(10, 10), kGuide);
+
+    // A limit that is not positive is refused by the settings' check.
+    LabSettings s;
+    s.SpectrumLimitHz = 0.0;
+    EXPECT_FALSE(LabSettingsProblem(s).empty());
+    s.SpectrumLimitHz = 20000.0;
+    EXPECT_TRUE(LabSettingsProblem(s).empty());
+}
+
+} // namespace
