@@ -1,5 +1,6 @@
 // Paint timings side by side: Clear (one fill of the surface, the floor of any paint),
-// the default picture, all four traces, and the slowest parameter sets known, each named
+// the default picture, all four traces, the slowest parameter sets known, a panel with its
+// labels at device-pixel ratios 1 to 3, each named
 // "<benchmark>/<WIDTH>x<HEIGHT>" (or "PaintWorst/<set>/<WIDTH>x<HEIGHT>") so that the JSON
 // output can be read by a script.
 #include "app/FormInfo.h"
@@ -81,6 +82,44 @@ void Paint(benchmark::State& state, int width, int height, SignalParameters para
     }
 }
 
+// A panel of the main window's parameter area (636 x 168) as a 2x screen has it or not: its
+// fill and six bevel rings, then the seven labels of its fields, at a device-pixel ratio.
+// Beside the 1x figures they show what drawing in blocks and glyphs at device resolution
+// cost.
+void PanelAtRatio(benchmark::State& state, int ratio, bool text)
+{
+    constexpr int kW = 636, kH = 168;
+    QImage image(kW * ratio, kH * ratio, QImage::Format_ARGB32_Premultiplied);
+    TCanvas canvas(&image);
+    canvas.SetPixelRatio(ratio);
+    canvas.Font = TFont{"Arial", -11, fsBold, clYellow};
+    const char* const captions[] = {"Sample Rate:", "Signal Frequency:", "Signal Amplitude:",
+        "Signal Phase (degrees):", "Cycles per Viewport:", "Viewport Bits:", "Viewport Amplitude Zoom:"};
+    for (auto _ : state) {
+        canvas.Brush.SetColor(clNavy);
+        canvas.FillRect(TRect{0, 0, kW, kH});
+        for (int ring = 0; ring < 6; ++ring) {
+            canvas.Brush.SetColor(ring < 3 ? clWhite : clGray);
+            canvas.FillRect(TRect{ring, ring, kW - ring - 1, ring + 1});
+            canvas.FillRect(TRect{ring, ring, ring + 1, kH - ring - 1});
+            canvas.Brush.SetColor(ring < 3 ? clGray : clWhite);
+            canvas.FillRect(TRect{kW - ring - 1, ring, kW - ring, kH - ring});
+            canvas.FillRect(TRect{ring, kH - ring - 1, kW - ring, kH - ring});
+        }
+        if (text) {
+            canvas.Brush.SetStyle(bsClear);
+            int top = 16;
+            for (const char* caption : captions) {
+                TRect r{40, top, 193, top + 14};
+                canvas.DrawText(caption, r, DT_RIGHT);
+                top += 20;
+            }
+        }
+        benchmark::DoNotOptimize(image.bits());
+        benchmark::ClobberMemory();
+    }
+}
+
 // The information window's full repaint: every control painted and composed into the
 // window's picture.
 void InfoWindow(benchmark::State& state)
@@ -143,6 +182,13 @@ const int kRegistered = [] {
         Signal(44100, 20000, 100000, 0, 1, 1111))
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("InfoWindow", InfoWindow)->Unit(benchmark::kMillisecond);
+    for (const int ratio : {1, 2, 3}) {
+        const std::string at = "/ratio" + std::to_string(ratio);
+        benchmark::RegisterBenchmark(("PanelBevels" + at).c_str(), PanelAtRatio, ratio, false)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark(("PanelWithLabels" + at).c_str(), PanelAtRatio, ratio, true)
+            ->Unit(benchmark::kMicrosecond);
+    }
     return 0;
 }();
 

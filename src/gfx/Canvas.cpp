@@ -278,8 +278,16 @@ void TCanvas::FillRect(const TRect& rect)
 {
     if (!target_)
         return;
-    const TCanvasLayer layer(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     const TRect r = TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
+    if (layer_ && Brush.Style() == bsSolid) {
+        // Every block of the rectangle takes the brush: straight onto the image, as the
+        // layer would put it there.
+        const TRect blocks{r.Left * ratio_, r.Top * ratio_, std::min(r.Right * ratio_, device_->width()),
+            std::min(r.Bottom * ratio_, device_->height())};
+        FillDeviceRectUnclipped(*device_, blocks, Brush);
+        return;
+    }
+    const TCanvasLayer layer(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
     FillDeviceRectUnclipped(*target_, r, Brush);
 }
 

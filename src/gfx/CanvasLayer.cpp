@@ -15,18 +15,6 @@ int Scaled(int v, int ratio) { return int(std::clamp<std::int64_t>(std::int64_t(
 // Canvas pixels of an image of n device pixels at the ratio, rounded up.
 int CanvasSide(int n, int ratio) { return (n + ratio - 1) / ratio; }
 
-// Calls write(deviceRow, x0, x1) for the device pixels of the block of layer pixel (x, y),
-// cut at the image's edge.
-template <class Write>
-void ForBlock(const QImage& device, int ratio, int x, int y, Write write)
-{
-    const int x0 = x * ratio;
-    const int x1 = std::min(x0 + ratio, device.width());
-    const int y1 = std::min(y * ratio + ratio, device.height());
-    for (int dy = y * ratio; dy < y1; ++dy)
-        write(dy, x0, x1);
-}
-
 } // namespace
 
 void TCanvas::SetPixelRatio(int ratio)
@@ -94,20 +82,32 @@ void TCanvasLayer::Flush()
         auto* row = reinterpret_cast<std::uint32_t*>(layer.scanLine(y));
         const auto* was
             = mode_ == Mode::Draw ? nullptr : reinterpret_cast<const std::uint32_t*>(before_.constScanLine(y));
-        for (int x = region_.Left; x < region_.Right; ++x) {
-            const std::uint32_t pixel = row[x];
-            const bool written = was ? pixel != was[x] : (pixel >> 24) != 0;
-            if (written) {
-                ForBlock(device, ratio, x, y, [&](int dy, int x0, int x1) {
-                    auto* out = reinterpret_cast<std::uint32_t*>(device.scanLine(dy));
-                    if (mode_ == Mode::Invert)
-                        for (int dx = x0; dx < x1; ++dx)
-                            out[dx] = (out[dx] ^ 0x00FFFFFFu) | 0xFF000000u;
-                    else
-                        std::fill(out + x0, out + x1, pixel);
-                });
+        const auto written = [&](int x) { return was ? row[x] != was[x] : (row[x] >> 24) != 0; };
+        for (int x = region_.Left; x < region_.Right;) {
+            if (!written(x)) {
+                row[x++] = 0;
+                continue;
             }
-            row[x] = 0;
+            // A run of written pixels of one colour goes to the image as one span per
+            // device row.
+            const std::uint32_t pixel = row[x];
+            int end = x + 1;
+            if (mode_ != Mode::Invert)
+                while (end < region_.Right && row[end] == pixel && written(end))
+                    ++end;
+            const int x0 = x * ratio;
+            const int x1 = std::min(end * ratio, device.width());
+            const int y1 = std::min(y * ratio + ratio, device.height());
+            for (int dy = y * ratio; dy < y1; ++dy) {
+                auto* out = reinterpret_cast<std::uint32_t*>(device.scanLine(dy));
+                if (mode_ == Mode::Invert)
+                    for (int dx = x0; dx < x1; ++dx)
+                        out[dx] = (out[dx] ^ 0x00FFFFFFu) | 0xFF000000u;
+                else
+                    std::fill(out + x0, out + x1, pixel);
+            }
+            std::fill(row + x, row + end, 0u);
+            x = end;
         }
     }
     // What a Read primitive found is on the image already; from now on the layer is empty.

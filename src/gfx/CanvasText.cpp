@@ -28,6 +28,8 @@
 
 #include <QColor>
 #include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QImage>
 #include <QPainter>
 #include <QString>
@@ -228,6 +230,32 @@ private:
     qreal ratio_;
 };
 
+// Draws each character (one code point each) at its own baseline point, in one glyph run;
+// when the face lacks a glyph for one of them, the characters are drawn one at a time.
+void DrawGlyphsAt(QPainter& painter, const QRawFont& raw, const QString& chars, const QList<QPointF>& positions)
+{
+    if (positions.isEmpty())
+        return;
+    QList<quint32> glyphs(chars.size());
+    int count = int(glyphs.size());
+    if (raw.isValid() && raw.glyphIndexesForChars(chars.constData(), int(chars.size()), glyphs.data(), &count)
+        && count == positions.size() && !glyphs.mid(0, count).contains(0u)) {
+        glyphs.resize(count);
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+        return;
+    }
+    qsizetype c = 0;
+    for (const QPointF& at : positions) {
+        const qsizetype units = (chars[c].isHighSurrogate() && c + 1 < chars.size()) ? 2 : 1;
+        painter.drawText(at, chars.mid(c, units));
+        c += units;
+    }
+}
+
 } // namespace
 
 struct TTextLayout::Data {
@@ -296,7 +324,9 @@ int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
 
     // Cells and underlines are geometry, drawn in canvas pixels on the layer; the glyphs go
     // straight onto the image, at device resolution, after what the layer holds.
-    TCanvasLayer layer(*this);
+    // Nothing is drawn outside the clip worked out above (image coordinates).
+    TCanvasLayer layer(*this, std::int64_t(clip.Left) - origin_.X, std::int64_t(clip.Top) - origin_.Y,
+        std::int64_t(clip.Right) - origin_.X, std::int64_t(clip.Bottom) - origin_.Y);
     const int ratio = ratio_;
     const std::uint32_t ink = ColorToPixel(Font.Color);
     QFont deviceFont = font.Font;
@@ -311,6 +341,7 @@ int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
         (clip.Bottom - clip.Top) * ratio));
     painter.setFont(deviceFont);
     painter.setPen(QColor::fromRgb(ink));
+    const QRawFont rawFont = ratio > 1 ? QRawFont::fromFont(deviceFont) : QRawFont();
 
     for (std::size_t n = 0; n < lines.size(); ++n) {
         const Line& line = lines[n];
@@ -348,16 +379,21 @@ int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
                 } else {
                     // Each character where the canvas-pixel layout puts it: the enlarged
                     // font's own advances would drift from the layout along the line.
-                    // Characters wholly outside the clip are skipped.
+                    // Characters wholly outside the clip are left out.
+                    QString chars;
+                    QList<QPointF> positions;
                     for (qsizetype c = run; c < i;) {
                         const qsizetype units = (line.Text[c].isHighSurrogate() && c + 1 < i) ? 2 : 1;
                         const std::int64_t cx = runX + font.Metrics.horizontalAdvance(line.Text.mid(run, c - run));
                         if (cx >= clip.Right + slack)
                             break;
-                        if (cx + 2 * slack > clip.Left)
-                            painter.drawText(QPoint(int(cx * ratio), int(baseline * ratio)), line.Text.mid(c, units));
+                        if (cx + 2 * slack > clip.Left) {
+                            chars += line.Text.mid(c, units);
+                            positions.append(QPointF(double(cx * ratio), double(baseline * ratio)));
+                        }
                         c += units;
                     }
+                    DrawGlyphsAt(painter, rawFont, chars, positions);
                 }
             }
             run = i + 1;
