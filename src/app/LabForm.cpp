@@ -1,6 +1,7 @@
 #include "app/LabForm.h"
 
 #include "app/AliasForm.h"
+#include "model/LabSpectrum.h"
 #include "model/NumberText.h"
 #include "controls/ALed.h"
 #include "controls/Button3D.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 
 TLabForm* LabForm = nullptr;
 
@@ -73,7 +75,8 @@ bool TLabForm::Key::operator==(const Key& other) const
     const LabSettings& y = other.Settings;
     return Params == other.Params && x.Reconstruction == y.Reconstruction && x.Taps == y.Taps && x.Order == y.Order
         && x.RippleDb == y.RippleDb && x.CutoffHz == y.CutoffHz && x.RemoveDelay == y.RemoveDelay
-        && x.ErrorZoom == y.ErrorZoom;
+        && x.ErrorZoom == y.ErrorZoom && x.Rounding == y.Rounding && x.Dither == y.Dither && x.Seed == y.Seed
+        && x.Shaping == y.Shaping && x.SpectrumLimitHz == y.SpectrumLimitHz && x.LogFrequency == y.LogFrequency;
 }
 
 TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
@@ -81,6 +84,7 @@ TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
     params_ = &ownParams_;
     CreateControls();
     ShowReconstruction();
+    ShowQuantiser();
     ShowDevice(Sound->Available());
 }
 
@@ -133,6 +137,7 @@ void TLabForm::Refresh(bool usersAction)
         fault_.Arm();
     ShowReadouts();
     PaintBoxLab->Invalidate();
+    PaintBoxSpectrum->Invalidate();
 }
 
 void TLabForm::ShowReadouts()
@@ -148,6 +153,12 @@ void TLabForm::ShowReadouts()
             ValueDelay->SetCaption(texts.Delay);
             const double cutoff = dsp::EffectiveCutoffHz(LabReconstruction(Settings), params_->SampleRate);
             LabelWindow->SetCaption("Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz");
+            const LabNoiseFigures noise = MeasureLabNoise(*params_, Settings);
+            std::string text = "SNR " + FormatSnr(noise.SnrMeasuredDb) + " measured, " + FormatSnr(noise.SqnrTheoryDb)
+                + " in theory";
+            if (noise.AliasHz)
+                text += "; " + FormatAlias(noise.AliasHz);
+            ValueNoise->SetCaption(text);
         },
         true);
 }
@@ -158,6 +169,18 @@ void TLabForm::PaintBoxLabPaint(TObject* /*Sender*/)
     fault_.Run(
         Key{*params_, Settings},
         [this] { PaintLabView(PaintBoxLab->Canvas(), PaintBoxLab->Width(), PaintBoxLab->Height(), *params_, Settings); },
+        true);
+}
+
+// The spectrum has its own report key: the same fault in both views is still one fault.
+void TLabForm::PaintBoxSpectrumPaint(TObject* /*Sender*/)
+{
+    fault_.Run(
+        Key{*params_, Settings},
+        [this] {
+            PaintLabSpectrum(PaintBoxSpectrum->Canvas(), PaintBoxSpectrum->Width(), PaintBoxSpectrum->Height(), *params_,
+                Settings);
+        },
         true);
 }
 
@@ -176,6 +199,16 @@ void TLabForm::ReadSettings()
         EditCutoff->SetText("");
     }
     s.ErrorZoom = TextToNumber(EditErrorZoom->Text());
+    // An empty limit, or one that is not a frequency, is 3 x the sample rate.
+    const double limit = TextToNumber(EditLimit->Text());
+    if (limit > 0 && std::isfinite(limit)) {
+        s.SpectrumLimitHz = limit;
+    } else {
+        s.SpectrumLimitHz.reset();
+        EditLimit->SetText("");
+    }
+    // Seeds are whole numbers that a double holds exactly.
+    s.Seed = static_cast<std::uint64_t>(ReadField(EditSeed, 0.0, 9007199254740992.0, true));
     s.RemoveDelay = ALedRemoveDelay->Value();
     levelDb_ = ReadField(EditLevel, -120.0, 0.0, false);
     errorGainDb_ = ReadField(EditErrorGain, 0.0, 120.0, false);
@@ -213,6 +246,52 @@ void TLabForm::ShowReconstruction()
     ALedSinc->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Sinc);
     ALedButterworth->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Butterworth);
     ALedChebyshev->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Chebyshev);
+}
+
+// The quantiser's lamps and the dither's are radio groups, the shaping and the axis switches.
+void TLabForm::ChooseQuantiser(TObject* Sender)
+{
+    Settings.Rounding = Sender == ALedMainRule ? dsp::QuantizerKind::MainWindow : dsp::QuantizerKind::Nearest;
+    ShowQuantiser();
+    ReadSettings();
+    Refresh(true);
+}
+
+void TLabForm::ChooseDither(TObject* Sender)
+{
+    Settings.Dither = Sender == ALedRpdf ? dsp::DitherKind::Rectangular
+        : Sender == ALedTpdf             ? dsp::DitherKind::Triangular
+                                         : dsp::DitherKind::None;
+    ShowQuantiser();
+    ReadSettings();
+    Refresh(true);
+}
+
+void TLabForm::ToggleShaping(TObject* /*Sender*/)
+{
+    Settings.Shaping = Settings.Shaping == dsp::NoiseShaping::None ? dsp::NoiseShaping::FirstOrder : dsp::NoiseShaping::None;
+    ShowQuantiser();
+    ReadSettings();
+    Refresh(true);
+}
+
+void TLabForm::ToggleLog(TObject* /*Sender*/)
+{
+    Settings.LogFrequency = !Settings.LogFrequency;
+    ShowQuantiser();
+    ReadSettings();
+    Refresh(true);
+}
+
+void TLabForm::ShowQuantiser()
+{
+    ALedNearest->SetValue(Settings.Rounding != dsp::QuantizerKind::MainWindow);
+    ALedMainRule->SetValue(Settings.Rounding == dsp::QuantizerKind::MainWindow);
+    ALedDitherNone->SetValue(Settings.Dither == dsp::DitherKind::None);
+    ALedRpdf->SetValue(Settings.Dither == dsp::DitherKind::Rectangular);
+    ALedTpdf->SetValue(Settings.Dither == dsp::DitherKind::Triangular);
+    ALedShaping->SetValue(Settings.Shaping == dsp::NoiseShaping::FirstOrder);
+    ALedLog->SetValue(Settings.LogFrequency);
 }
 
 void TLabForm::ToggleRemoveDelay(TObject* /*Sender*/)

@@ -1,8 +1,10 @@
 #pragma once
 // TLabForm: the lab window, "Corvelle Lab". Beside the main window, not modal, it shows the
 // main window's tone through the reconstruction the user picks (hold, linear, band-limited,
-// Butterworth, Chebyshev), its error on a zoom of its own with the readouts beside it, and
-// plays the input, the output and the error, or saves them as a WAV file.
+// Butterworth, Chebyshev), its error on a zoom of its own with the readouts beside it, the
+// spectrum below with the images, the alias and the quantisation noise of the lab's own
+// quantiser (rounding, dither, shaping), and plays the input, the output and the error, or
+// saves them as a WAV file.
 //
 // It follows the main window: every recalculation there (Recalculate, Enter, a display
 // switch, a resize) redraws the lab from the main window's SignalParameters. Its own
@@ -96,6 +98,31 @@ public:
     TLabel* LabelDelay = nullptr;
     TLabel* ValueDelay = nullptr;
     TPaintBox* PaintBoxLab = nullptr;
+    // The spectrum, with its settings and the lab's quantiser above it.
+    TPanel* PanelSpectrum = nullptr;
+    TPanel* PanelSpectrumSettings = nullptr;
+    TLabel* LabelLimit = nullptr;
+    TLabel* LabelLog = nullptr;
+    TALed* ALedLog = nullptr;
+    TLabel* LabelQuantiser = nullptr;
+    TLabel* LabelNearest = nullptr;
+    TALed* ALedNearest = nullptr;
+    TLabel* LabelMainRule = nullptr;
+    TALed* ALedMainRule = nullptr;
+    TLabel* LabelShaping = nullptr;
+    TALed* ALedShaping = nullptr;
+    TLabel* LabelDither = nullptr;
+    TLabel* LabelDitherNone = nullptr;
+    TALed* ALedDitherNone = nullptr;
+    TLabel* LabelRpdf = nullptr;
+    TALed* ALedRpdf = nullptr;
+    TLabel* LabelTpdf = nullptr;
+    TALed* ALedTpdf = nullptr;
+    TLabel* LabelSeed = nullptr;
+    TLabel* ValueNoise = nullptr; // the measured SNR, the theory's and the alias
+    TEdit* EditLimit = nullptr;
+    TEdit* EditSeed = nullptr;
+    TPaintBox* PaintBoxSpectrum = nullptr;
     // The desktop's audio output.
     TSoundOutput* Sound = nullptr;
 
@@ -108,6 +135,11 @@ public:
     void SaveSound(TObject* Sender);
     void SoundFinished(TObject* Sender);
     void PaintBoxLabPaint(TObject* Sender);
+    void PaintBoxSpectrumPaint(TObject* Sender);
+    void ChooseQuantiser(TObject* Sender);
+    void ChooseDither(TObject* Sender);
+    void ToggleLog(TObject* Sender);
+    void ToggleShaping(TObject* Sender);
     void FormClose(TObject* Sender);
     // Shows the lab (or brings it to the front) with the main window's numbers as they are.
     void ShowLab(TObject* Sender);
@@ -136,8 +168,10 @@ private:
     void Refresh(bool usersAction);
     void ShowReadouts();
     LabSoundRequest SoundRequest(dsp::SoundKind kind, double deviceRateHz) const;
-    // The lamps of the reconstruction show Settings.Reconstruction.
+    // The lamps of the reconstruction, the quantiser, the dither, the shaping and the
+    // axis show Settings.
     void ShowReconstruction();
+    void ShowQuantiser();
     // The play buttons say whether there is an audio device.
     void ShowDevice(bool available);
     void SetStatus(const std::string& text);

@@ -110,7 +110,7 @@ void TLabForm::CreateControls()
     SetName("LabForm");
     // Near the top-left corner of the screen, so that it leaves most of the centred main
     // window in view.
-    SetBounds(24, 24, 708, 540);
+    SetBounds(24, 24, 708, 720);
     SetBorderStyle(bsSizeable);
     SetCaption("Corvelle Lab");
     SetColor(clNavy);
@@ -125,7 +125,7 @@ void TLabForm::CreateControls()
     LabelTitle->SetAlign(alClient);
     LabelTitle->SetAlignment(taCenter);
     LabelTitle->SetAutoSize(false);
-    LabelTitle->SetCaption("Reconstruction and Sound of the Sampled Tone");
+    LabelTitle->SetCaption("Reconstruction, Spectrum and Sound of the Sampled Tone");
     LabelTitle->SetColor(clYellow);
     LabelTitle->SetFont(TFont{"MS Sans Serif", -19, 0, clBlack});
 
@@ -205,6 +205,44 @@ void TLabForm::CreateControls()
     EditLevel = NewField(this, PanelSound, "EditLevel", {524, 11, 40, 22}, 5, "-12");
     EditErrorGain = NewField(this, PanelSound, "EditErrorGain", {638, 11, 44, 22}, 6, "0");
 
+    // The spectrum, under its settings and the lab's quantiser, above the sound.
+    PanelSpectrum = NewPanel(this, this, "PanelSpectrum", alBottom, 230, clNavy);
+    PanelSpectrumSettings = NewPanel(this, PanelSpectrum, "PanelSpectrumSettings", alTop, 58, clNavy);
+    LabelLimit = NewLabel(this, PanelSpectrumSettings, "LabelLimit", {8, 10, 100, 14}, "Spectrum to (Hz):", clYellow);
+    LabelLog = NewLabel(this, PanelSpectrumSettings, "LabelLog", {194, 10, 62, 14}, "Log Axis:", clYellow);
+    ALedLog = NewLed(this, PanelSpectrumSettings, "ALedLog", 260, 9, clFuchsia, clPurple, false);
+    ALedLog->OnClick = [this](TObject* Sender) { ToggleLog(Sender); };
+    LabelQuantiser =
+        NewLabel(this, PanelSpectrumSettings, "LabelQuantiser", {284, 10, 70, 14}, "Quantiser:", clFuchsia, taLeftJustify);
+    LabelNearest = NewLabel(this, PanelSpectrumSettings, "LabelNearest", {350, 10, 60, 14}, "Nearest:", clYellow);
+    ALedNearest = NewLed(this, PanelSpectrumSettings, "ALedNearest", 414, 9, clLime, clGreen, true);
+    LabelMainRule = NewLabel(this, PanelSpectrumSettings, "LabelMainRule", {432, 10, 74, 14}, "Main Rule:", clYellow);
+    ALedMainRule = NewLed(this, PanelSpectrumSettings, "ALedMainRule", 510, 9, clLime, clGreen, false);
+    for (TALed* led : {ALedNearest, ALedMainRule})
+        led->OnClick = [this](TObject* Sender) { ChooseQuantiser(Sender); };
+    LabelShaping = NewLabel(this, PanelSpectrumSettings, "LabelShaping", {532, 10, 114, 14}, "Noise Shaping:", clYellow);
+    ALedShaping = NewLed(this, PanelSpectrumSettings, "ALedShaping", 650, 9, clFuchsia, clPurple, false);
+    ALedShaping->OnClick = [this](TObject* Sender) { ToggleShaping(Sender); };
+    LabelDither = NewLabel(this, PanelSpectrumSettings, "LabelDither", {8, 36, 50, 14}, "Dither:", clFuchsia, taLeftJustify);
+    LabelDitherNone = NewLabel(this, PanelSpectrumSettings, "LabelDitherNone", {56, 36, 40, 14}, "None:", clYellow);
+    ALedDitherNone = NewLed(this, PanelSpectrumSettings, "ALedDitherNone", 100, 35, clLime, clGreen, true);
+    LabelRpdf = NewLabel(this, PanelSpectrumSettings, "LabelRpdf", {118, 36, 40, 14}, "RPDF:", clYellow);
+    ALedRpdf = NewLed(this, PanelSpectrumSettings, "ALedRpdf", 162, 35, clLime, clGreen, false);
+    LabelTpdf = NewLabel(this, PanelSpectrumSettings, "LabelTpdf", {180, 36, 40, 14}, "TPDF:", clYellow);
+    ALedTpdf = NewLed(this, PanelSpectrumSettings, "ALedTpdf", 224, 35, clLime, clGreen, false);
+    for (TALed* led : {ALedDitherNone, ALedRpdf, ALedTpdf})
+        led->OnClick = [this](TObject* Sender) { ChooseDither(Sender); };
+    LabelSeed = NewLabel(this, PanelSpectrumSettings, "LabelSeed", {244, 36, 70, 14}, "Dither Seed:", clYellow);
+    ValueNoise = NewLabel(this, PanelSpectrumSettings, "ValueNoise", {408, 36, 284, 14}, "", clLime, taLeftJustify);
+    // Empty: 3 x the sample rate, whatever the sample rate is.
+    EditLimit = NewField(this, PanelSpectrumSettings, "EditLimit", {112, 6, 76, 22}, 0, "");
+    EditSeed = NewField(this, PanelSpectrumSettings, "EditSeed", {318, 32, 81, 22}, 1, "1");
+    PaintBoxSpectrum = new TPaintBox(this);
+    PaintBoxSpectrum->SetName("PaintBoxSpectrum");
+    PaintBoxSpectrum->SetParent(PanelSpectrum);
+    PaintBoxSpectrum->SetAlign(alClient);
+    PaintBoxSpectrum->OnPaint = [this](TObject* Sender) { PaintBoxSpectrumPaint(Sender); };
+
     // The time view, with the readouts on its right.
     PanelView = NewPanel(this, this, "PanelView", alClient, 240, std::nullopt);
     PanelReadouts = NewPanel(this, PanelView, "PanelReadouts", alRight, 150, clNavy);
@@ -231,26 +269,37 @@ void TLabForm::CreateControls()
     Sound->SetName("Sound");
     Sound->OnFinished = [this](TObject* Sender) { SoundFinished(Sender); };
 
+    PanelSpectrumSettings->SetTabOrder(0);
     PanelSettings->SetTabOrder(0);
-    PanelSound->SetTabOrder(1);
-    PanelTitle->SetTabOrder(2);
-    PanelStatus->SetTabOrder(3);
-    PanelView->SetTabOrder(4);
+    PanelSpectrum->SetTabOrder(1);
+    PanelSound->SetTabOrder(2);
+    PanelTitle->SetTabOrder(3);
+    PanelStatus->SetTabOrder(4);
+    PanelView->SetTabOrder(5);
 
     // Names for the screen reader: each field and lamp after the caption beside it.
     for (auto [control, label] : std::initializer_list<std::pair<TControl*, TLabel*>>{{EditTaps, LabelTaps},
              {EditOrder, LabelOrder}, {EditRipple, LabelRipple}, {EditCutoff, LabelCutoff},
              {EditErrorZoom, LabelErrorZoom}, {ALedRemoveDelay, LabelRemoveDelay}, {ALedHold, LabelHold},
              {ALedLinear, LabelLinear}, {ALedSinc, LabelSinc}, {ALedButterworth, LabelButterworth},
-             {ALedChebyshev, LabelChebyshev}, {EditLevel, LabelLevel}, {EditErrorGain, LabelErrorGain}}) {
+             {ALedChebyshev, LabelChebyshev}, {EditLevel, LabelLevel}, {EditErrorGain, LabelErrorGain},
+             {EditLimit, LabelLimit}, {ALedLog, LabelLog}, {ALedNearest, LabelNearest}, {ALedMainRule, LabelMainRule},
+             {ALedShaping, LabelShaping}, {ALedDitherNone, LabelDitherNone}, {ALedRpdf, LabelRpdf},
+             {ALedTpdf, LabelTpdf}, {EditSeed, LabelSeed}}) {
         std::string name = label->Caption();
         if (!name.empty() && name.back() == ':')
             name.pop_back();
         control->SetAccessibleName(name);
     }
-    for (TALed* led : {ALedHold, ALedLinear, ALedSinc, ALedButterworth, ALedChebyshev})
+    for (TALed* led : {ALedHold, ALedLinear, ALedSinc, ALedButterworth, ALedChebyshev, ALedNearest, ALedMainRule,
+             ALedDitherNone, ALedRpdf, ALedTpdf})
         led->SetAccessibleRole(arRadioButton);
-    ALedRemoveDelay->SetAccessibleRole(arCheckBox);
+    for (TALed* led : {ALedRemoveDelay, ALedShaping, ALedLog})
+        led->SetAccessibleRole(arCheckBox);
+    EditLimit->SetAccessibleDescription("Empty: 3 times the sample rate");
+    PaintBoxSpectrum->SetAccessibleName("Spectrum");
+    PaintBoxSpectrum->SetAccessibleDescription(
+        "The samples' spectrum with its images, the tone, the reconstruction's response and the output, in dB");
     EditCutoff->SetAccessibleDescription("Empty: half the sample rate");
     PaintBoxLab->SetAccessibleName("Time view");
     PaintBoxLab->SetAccessibleDescription("The input, the samples, the reconstructed output and the error");

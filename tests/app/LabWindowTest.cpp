@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <algorithm>
+#include <charconv>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -243,6 +245,97 @@ TEST_F(LabTest, TheReconstructionLampsAreARadioGroup)
     EXPECT_TRUE(lab->ALedRemoveDelay->Value());
     EXPECT_TRUE(lab->Settings.RemoveDelay);
     EXPECT_NE(View(), previous);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)
+{
+    // 997 Hz sampled at 48 kHz with 16 bits: 98.1 dB in theory, measured within 0.5 dB
+    // when rounding to nearest and 10 log10 7 = 8.45 dB lower under the main window's rule.
+    Enter(form->EditSampleRate, "48e3");
+    Enter(form->EditSignalFrequency, "997");
+    OpenWithF2();
+    // The figure after "SNR ", read the same under every locale.
+    const auto snr = [&] {
+        const std::string text = lab->ValueNoise->Caption();
+        double value = 0.0;
+        std::from_chars(text.data() + 4, text.data() + text.size(), value);
+        return value;
+    };
+    EXPECT_EQ(lab->ValueNoise->Caption().find("SNR "), 0u);
+    EXPECT_NE(lab->ValueNoise->Caption().find("98.1 dB in theory"), std::string::npos);
+    EXPECT_NEAR(snr(), 98.08, 0.5);
+    EXPECT_TRUE(lab->ALedNearest->Value());
+    const QImage nearestTime = View(), nearestSpectrum = apptest::Picture(lab->PaintBoxSpectrum);
+    EXPECT_GT(apptest::CountColor(nearestSpectrum, clBlue), 100);
+    EXPECT_GT(apptest::CountColor(nearestSpectrum, clYellow), 100);
+
+    const QImage mainViewport = apptest::Picture(form->PaintBox1);
+    apptest::ClickCentre(lab->ALedMainRule);
+    EXPECT_TRUE(lab->ALedMainRule->Value());
+    EXPECT_FALSE(lab->ALedNearest->Value());
+    EXPECT_EQ(lab->Settings.Rounding, dsp::QuantizerKind::MainWindow);
+    EXPECT_NEAR(snr(), 98.08 - 10.0 * std::log10(7.0), 0.5);
+    EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), nearestSpectrum);
+    EXPECT_EQ(apptest::Picture(form->PaintBox1), mainViewport); // the main window keeps its rule
+    apptest::ClickCentre(lab->ALedNearest);
+    EXPECT_EQ(View(), nearestTime);
+
+    // The dither lamps are a radio group; TPDF costs 10 log10 3 = 4.8 dB; the same seed
+    // repeats the picture, another seed typed in and applied with Enter changes it.
+    TALed* dither[] = {lab->ALedDitherNone, lab->ALedRpdf, lab->ALedTpdf};
+    const double plain = snr();
+    apptest::ClickCentre(lab->ALedTpdf);
+    EXPECT_EQ(lab->Settings.Dither, dsp::DitherKind::Triangular);
+    EXPECT_EQ(std::count_if(std::begin(dither), std::end(dither), [](TALed* led) { return led->Value(); }), 1);
+    EXPECT_TRUE(lab->ALedTpdf->Value());
+    const double tpdf = snr();
+    EXPECT_NEAR(plain - tpdf, 10.0 * std::log10(3.0), 0.5);
+    const QImage seed1 = apptest::Picture(lab->PaintBoxSpectrum);
+    Enter(lab->EditSeed, "77");
+    EXPECT_EQ(lab->Settings.Seed, 77u);
+    EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), seed1);
+    Enter(lab->EditSeed, "1");
+    EXPECT_EQ(apptest::Picture(lab->PaintBoxSpectrum), seed1);
+    apptest::ClickCentre(lab->ALedRpdf);
+    EXPECT_EQ(lab->Settings.Dither, dsp::DitherKind::Rectangular);
+    EXPECT_FALSE(lab->ALedTpdf->Value());
+
+    // Shaping and the logarithmic axis are switches; each changes the picture.
+    QImage before = apptest::Picture(lab->PaintBoxSpectrum);
+    apptest::ClickCentre(lab->ALedShaping);
+    EXPECT_EQ(lab->Settings.Shaping, dsp::NoiseShaping::FirstOrder);
+    EXPECT_TRUE(lab->ALedShaping->Value());
+    EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), before);
+    before = apptest::Picture(lab->PaintBoxSpectrum);
+    apptest::ClickCentre(lab->ALedLog);
+    EXPECT_TRUE(lab->Settings.LogFrequency);
+    EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), before);
+    apptest::ClickCentre(lab->ALedLog);
+    EXPECT_FALSE(lab->Settings.LogFrequency);
+    EXPECT_EQ(apptest::Picture(lab->PaintBoxSpectrum), before);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LabTest, TheSpectrumsLimitAndTheAliasFollowTheFields)
+{
+    // 30 kHz at 44.1 kHz: the alias named; a limit typed in changes the axis, an empty or
+    // meaningless one is 3 x the sample rate.
+    Enter(form->EditSignalFrequency, "30e3");
+    OpenWithF2();
+    EXPECT_NE(lab->ValueNoise->Caption().find("; alias 14.1 kHz"), std::string::npos) << lab->ValueNoise->Caption();
+    const QImage wide = apptest::Picture(lab->PaintBoxSpectrum);
+    Enter(lab->EditLimit, "25e3");
+    EXPECT_EQ(lab->Settings.SpectrumLimitHz, 25000.0);
+    EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), wide);
+    Enter(lab->EditLimit, "-5");
+    EXPECT_EQ(lab->EditLimit->Text(), "");
+    EXPECT_FALSE(lab->Settings.SpectrumLimitHz.has_value());
+    EXPECT_EQ(apptest::Picture(lab->PaintBoxSpectrum), wide);
+
+    // Below half the sample rate, no alias.
+    Enter(form->EditSignalFrequency, "10e3");
+    EXPECT_EQ(lab->ValueNoise->Caption().find("alias"), std::string::npos);
     EXPECT_TRUE(dialogs.empty());
 }
 
