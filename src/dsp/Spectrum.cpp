@@ -97,13 +97,16 @@ double KaiserTransform(double w)
 }
 
 // C(w) = integral from 0 to w of KaiserTransform, from a table of whole panels and one
-// Gauss-Legendre rule over the rest; odd in w.
+// Gauss-Legendre rule over the rest; odd in w. Beyond kAsymptoticW it is the whole
+// integral, pi I0(beta) / 2, less the tail: with b = sqrt(w^2 - beta^2) and
+// g(b) = 1 / sqrt(b^2 + beta^2), integral from b to infinity of sin(x) g(x) dx
+// = cos(b) g(b) - sin(b) g'(b) + O(b^-3), so that no loop runs over more than the table.
 class KaiserIntegral {
 public:
     explicit KaiserIntegral(double maxW)
     {
-        const double panels = std::ceil(std::fabs(maxW) / kPanel);
-        const std::size_t count = std::size_t(std::min(panels, double(kMaxPanels))) + 1;
+        const double panels = std::ceil(std::min(std::fabs(maxW), kAsymptoticW) / kPanel);
+        const std::size_t count = std::size_t(panels) + 1;
         cumulative_.resize(count + 1);
         cumulative_[0] = 0.0;
         for (std::size_t i = 0; i < count; ++i)
@@ -114,14 +117,18 @@ public:
     {
         if (w < 0.0)
             return -At(-w);
-        const double panel = std::floor(w / kPanel);
-        if (panel < double(cumulative_.size() - 1)) {
-            const auto i = std::size_t(panel);
-            return cumulative_[i] + Rule().Integrate(KaiserTransform, double(i) * kPanel, w);
+        if (w >= kAsymptoticW) {
+            const double beta2 = kSincKaiserBeta * kSincKaiserBeta;
+            const double b = std::sqrt(w * w - beta2);
+            const double g = 1.0 / std::sqrt(b * b + beta2);
+            const double dg = -b * g * g * g;
+            return kPi * BesselI0(kSincKaiserBeta) * 0.5 - (std::cos(b) * g - std::sin(b) * dg);
         }
-        // Beyond the table: panel by panel from its end.
-        double sum = cumulative_.back();
-        double from = double(cumulative_.size() - 1) * kPanel;
+        const double panel = std::floor(w / kPanel);
+        const auto i = std::size_t(std::min(panel, double(cumulative_.size() - 1)));
+        double sum = cumulative_[i];
+        double from = double(i) * kPanel;
+        // Only a w beyond the table that it was made for walks on, and never past kAsymptoticW.
         for (; from + kPanel < w; from += kPanel)
             sum += Rule().Integrate(KaiserTransform, from, from + kPanel);
         return sum + Rule().Integrate(KaiserTransform, from, w);
@@ -131,7 +138,8 @@ private:
     // A panel of 2 radians holds at most a third of an oscillation of the transform, which
     // the 12-point rule integrates to the last bits.
     static constexpr double kPanel = 2.0;
-    static constexpr double kMaxPanels = 1 << 21;
+    // Where the tail's two terms leave an error below 1e-15 of the whole integral.
+    static constexpr double kAsymptoticW = 262144.0;
     std::vector<double> cumulative_;
 };
 

@@ -284,6 +284,16 @@ TEST(DspSpectrum, TheDefaultSincPassesTheBaseBandAndStopsTheImages)
     EXPECT_NEAR(response[2], 1.0, 1e-4);
     EXPECT_LT(response[3], 1e-5);
     EXPECT_LT(response[5], 1e-5);
+
+    // Far above, where the integral's tail is taken in closed form (1024 samples per side,
+    // 50 to 10^6 times the sample rate), the response stays far below the passband's.
+    dsp::ReconstructionSettings wide;
+    wide.SincTaps = 1024;
+    const auto far = dsp::ReconstructionMagnitudes(wide, fs, {50.0 * fs, 5000.7 * fs, 1e6 * fs, 0.25 * fs});
+    EXPECT_LT(far[0], 1e-9);
+    EXPECT_LT(far[1], 1e-9);
+    EXPECT_LT(far[2], 1e-9);
+    EXPECT_NEAR(far[3], 1.0, 1e-6);
 }
 
 } // namespace
