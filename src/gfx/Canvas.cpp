@@ -97,7 +97,7 @@ enum class WideStamp { Band, Square };
 // Draws the line from (x0, y0) toward (x1, y1), image coordinates, without the end point.
 // Only the steps whose stamp can reach the clip rectangle are visited, so the cost is
 // bounded by the clip's size, however far the end points lie.
-void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
     std::int64_t y1, const TPen& pen, WideStamp stamp = WideStamp::Band)
 {
     const std::int64_t dx = x1 - x0;
@@ -141,7 +141,11 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
     // carried along as quotient and remainder (2m <= 2n, so at most one carry per step).
     const std::int64_t den = 2 * n;
     std::int64_t off, rem;
-    if (iFirst < (std::int64_t(1) << 30) && m < (std::int64_t(1) << 31)) {
+    if (iFirst == 0) {
+        // A line that starts in view: offset 0, remainder n.
+        off = 0;
+        rem = n;
+    } else if (iFirst < (std::int64_t(1) << 30) && m < (std::int64_t(1) << 31)) {
         // The usual case, short of saturated end points: the product fits in 64 bits.
         const std::int64_t num = 2 * iFirst * m + n;
         off = num / den;
@@ -151,8 +155,38 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
         off = static_cast<std::int64_t>(num / den);
         rem = static_cast<std::int64_t>(num % den);
     }
-    const PixelRows rows(image);
     const bool solid = width > 1 || pen.Style == psSolid;
+    if (width == 1 && solid) {
+        // A one-pixel solid pen, the traces' pen: the same steps without the cases of the
+        // other pens, and a straight line as one run.
+        if (m == 0) {
+            if (minor0 < minLo || minor0 >= minHi)
+                return;
+            const std::int64_t a = major0 + sMajor * (sMajor > 0 ? iFirst : iLast);
+            const std::int64_t b = major0 + sMajor * (sMajor > 0 ? iLast : iFirst);
+            if (xMajor) {
+                std::uint32_t* p = &rows.At(a, minor0);
+                std::fill(p, p + (b - a + 1), pixel);
+            } else {
+                for (std::int64_t y = a; y <= b; ++y)
+                    rows.At(minor0, y) = pixel;
+            }
+            return;
+        }
+        for (std::int64_t i = iFirst; i <= iLast; ++i) {
+            const std::int64_t minor = minor0 + sMinor * off;
+            if (minor >= minLo && minor < minHi) {
+                const std::int64_t major = major0 + sMajor * i;
+                rows.At(xMajor ? major : minor, xMajor ? minor : major) = pixel;
+            }
+            rem += 2 * m;
+            if (rem >= den) {
+                rem -= den;
+                ++off;
+            }
+        }
+        return;
+    }
     for (std::int64_t i = iFirst; i <= iLast; ++i) {
         const std::int64_t minor = minor0 + sMinor * off;
         if (minor >= minLo && minor < minHi && (solid || PenStyleCovers(pen, i))) {
@@ -173,6 +207,12 @@ void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int6
             ++off;
         }
     }
+}
+
+void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+    std::int64_t y1, const TPen& pen, WideStamp stamp = WideStamp::Band)
+{
+    DrawLineDevice(PixelRows(image), clip, x0, y0, x1, y1, pen, stamp);
 }
 
 } // namespace
@@ -359,6 +399,7 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
             std::int64_t x0, y0, x1, y1;
         };
         std::vector<Tall> tall;
+        const PixelRows pixels(*target_);
         for (std::size_t i = 0; i < count; ++i) {
             const TSegment& s = segments[i];
             const std::int64_t x0 = TCanvasInternals::DeviceX(*this, s.From.X);
@@ -370,7 +411,7 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
                 tall.push_back(Tall{x0, y0, x1, y1});
                 continue;
             }
-            DrawLineDevice(*target_, clip, x0, y0, x1, y1, Pen);
+            DrawLineDevice(pixels, clip, x0, y0, x1, y1, Pen);
         }
         for (std::int64_t top = clip.Top; !tall.empty() && top < clip.Bottom; top += kBandRows) {
             TRect rows = clip;
@@ -378,7 +419,7 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
             rows.Bottom = int(std::min<std::int64_t>(top + kBandRows, clip.Bottom));
             for (const Tall& t : tall)
                 if (std::min(t.y0, t.y1) < rows.Bottom && std::max(t.y0, t.y1) >= rows.Top)
-                    DrawLineDevice(*target_, rows, t.x0, t.y0, t.x1, t.y1, Pen);
+                    DrawLineDevice(pixels, rows, t.x0, t.y0, t.x1, t.y1, Pen);
         }
     }
     PenPos = segments[count - 1].To;
