@@ -1,8 +1,9 @@
-// Paint timings side by side: Clear (one fill of the surface, the floor of any paint),
-// the default picture, all four traces, the slowest parameter sets known, a panel with its
-// labels at device-pixel ratios 1 to 3, each named
+// Paint timings side by side: Floor (one memset of the surface, the physical floor of any
+// paint), Clear (the canvas's fill of the surface), the default picture, all four traces,
+// 882,000 samples each drawn, the slowest parameter sets known, a panel with its labels at
+// device-pixel ratios 1 to 3, each named
 // "<benchmark>/<WIDTH>x<HEIGHT>" (or "PaintWorst/<set>/<WIDTH>x<HEIGHT>") so that the JSON
-// output can be read by a script.
+// output can be read by a script, and the information window's full repaint.
 #include "app/FormInfo.h"
 #include "gfx/Canvas.h"
 #include "model/ViewportRendering.h"
