@@ -384,12 +384,22 @@ public:
     {
         if (x != pen_.X || !merge_) {
             FlushRun();
+            // Steps to the right along one row join into one line-to: the pixels of
+            // (a, y) to (b, y) and of (b, y) to (c, y), each without its end, are those of
+            // (a, y) to (c, y).
+            if (merge_ && y == pen_.Y && x > pen_.X) {
+                rowPending_ = true;
+                pen_.X = x;
+                return;
+            }
+            FlushRow();
             calls_.LineTo(x, y);
             pen_ = TPoint{x, y};
             return;
         }
         if (y == pen_.Y)
             return;
+        FlushRow();
         // Rows covered by the segment from pen_ to (x, y), its end left out.
         const std::int64_t lo = y > pen_.Y ? pen_.Y : std::int64_t(y) + 1;
         const std::int64_t hi = y > pen_.Y ? std::int64_t(y) - 1 : pen_.Y;
@@ -408,11 +418,20 @@ public:
     // calls have not drawn yet.
     void Flush()
     {
+        FlushRow();
         FlushRun();
         calls_.Flush();
     }
 
 private:
+    void FlushRow()
+    {
+        if (rowPending_) {
+            rowPending_ = false;
+            calls_.LineTo(pen_.X, pen_.Y);
+        }
+    }
+
     void FlushRun()
     {
         if (pending_) {
@@ -430,13 +449,14 @@ private:
                 calls_.LineTo(pen_.X, INT_MIN);
                 calls_.SetPixel(pen_.X, INT_MIN);
             }
+            calls_.MoveTo(pen_.X, pen_.Y);
         }
-        calls_.MoveTo(pen_.X, pen_.Y);
     }
 
     PenCalls& calls_;
     TPoint pen_;
     bool merge_;
+    bool rowPending_ = false; // steps along pen_.Y not yet drawn, from where the calls stand
     bool pending_ = false;
     std::int64_t runLo_ = 0;
     std::int64_t runHi_ = 0;
