@@ -23,6 +23,7 @@
 
 namespace {
 
+constexpr int kExitFailure = 1;
 constexpr int kExitUsage = 2;
 
 const char kHelp[] = R"(Usage: corvelle [OPTION]
@@ -32,8 +33,9 @@ Opens Corvelle's main window: type in a tone (frequency, amplitude, phase), a sa
 rate and a word length, and the viewport draws the ideal sine, the quantised samples,
 the signal rebuilt from them and the error between the two. F2, or the right mouse
 button on the title or the parameters, opens the lab window: every reconstruction of
-the samples, its error and readouts, and the sound of the input, output and error. The window takes nothing
-from the command line; its fields start at 8 kHz sampled at 44.1 kHz with 16 bits.
+the samples, its error and readouts, and the sound of the input, output and error.
+The window takes nothing from the command line; its fields start at 8 kHz sampled at
+44.1 kHz with 16 bits.
 
   -h, --help     show this text and exit
       --version  show the version and exit
@@ -43,7 +45,8 @@ variable QT_QPA_PLATFORM (xcb, wayland) overrides its choice.
 
 Exit status:
   0  the main window was closed
-  1  no display could be opened (the reason is printed on standard error)
+  1  no display could be opened, or the answer to --help or --version could not be
+     written (the reason is printed on standard error)
   2  an unknown option or argument
 
 To paint the viewport into a PNG file without a window, see corvelle-render(1).
@@ -56,11 +59,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv)
         const std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
-            return 0;
+            return FinishStandardOutput("corvelle", 0, kExitFailure);
         }
         if (arg == "--version") {
             PrintVersion("corvelle");
-            return 0;
+            return FinishStandardOutput("corvelle", 0, kExitFailure);
         }
         std::string line;
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos

@@ -18,12 +18,13 @@ struct Program {
     const char* name;
     const char* path;
     const char* usage;
+    int writeFailure; // the status when standard output cannot be written
 };
 
 const Program kPrograms[] = {
-    {"corvelle", CORVELLE_PROGRAM, "Usage: corvelle [OPTION]"},
-    {"corvelle-render", CORVELLE_RENDER, "Usage: corvelle-render [OPTION]... -o FILE"},
-    {"corvelle-gallery", CORVELLE_GALLERY, "Usage: corvelle-gallery [OPTION]... [FILE]"},
+    {"corvelle", CORVELLE_PROGRAM, "Usage: corvelle [OPTION]", 1},
+    {"corvelle-render", CORVELLE_RENDER, "Usage: corvelle-render [OPTION]... -o FILE", 3},
+    {"corvelle-gallery", CORVELLE_GALLERY, "Usage: corvelle-gallery [OPTION]... [FILE]", 1},
 };
 
 struct Result {
@@ -33,9 +34,12 @@ struct Result {
 
 // Runs the program in the folder given, by default where no display can be opened: a
 // program that tried to open its window would end with status 1.
-Result Start(const QTemporaryDir& dir, const char* path, const QStringList& args, const char* platform = "xcb")
+Result Start(const QTemporaryDir& dir, const char* path, const QStringList& args, const char* platform = "xcb",
+    const QString& standardOutput = {})
 {
     QProcess p;
+    if (!standardOutput.isEmpty())
+        p.setStandardOutputFile(standardOutput);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
@@ -80,6 +84,26 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
 
         EXPECT_EQ(Files(dir), QStringList()) << "a file was written";
     }
+}
+
+// A full disk under --help or --version (or the readouts) is a failure with the system's
+// reason, never a success.
+TEST(CommandLine, AnAnswerThatCannotBeWrittenFails)
+{
+    if (!QFile::exists("/dev/full"))
+        GTEST_SKIP() << "no /dev/full";
+    for (const Program& program : kPrograms)
+        for (const QStringList& args : {QStringList{"--help"}, QStringList{"--version"}}) {
+            SCOPED_TRACE(std::string(program.name) + " " + args.join(' ').toStdString());
+            QTemporaryDir dir;
+            const Result r = Start(dir, program.path, args, "xcb", "/dev/full");
+            EXPECT_EQ(r.status, program.writeFailure);
+            EXPECT_EQ(r.err, std::string(program.name) + ": write error: No space left on device\n");
+        }
+    QTemporaryDir dir;
+    const Result measure = Start(dir, CORVELLE_RENDER, {"--measure"}, "xcb", "/dev/full");
+    EXPECT_EQ(measure.status, 3);
+    EXPECT_EQ(measure.err, "corvelle-render: write error: No space left on device\n");
 }
 
 TEST(CommandLine, AWrongOptionIsRefusedWithStatusTwo)

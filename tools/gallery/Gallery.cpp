@@ -196,7 +196,7 @@ when not given. No display is needed: the controls are drawn on Qt's offscreen p
 
 Exit status:
   0  the picture was written
-  1  the picture could not be written
+  1  the picture, or the answer to --help or --version, could not be written
   2  an unknown option or more than one FILE; nothing is written
 )";
 
@@ -216,11 +216,11 @@ std::optional<int> ParseCommandLine(int argc, char** argv, std::string& output)
         const std::string_view arg = argv[i];
         if (options && (arg == "-h" || arg == "--help")) {
             std::fputs(kHelp, stdout);
-            return 0;
+            return FinishStandardOutput("corvelle-gallery", 0, 1);
         }
         if (options && arg == "--version") {
             PrintVersion("corvelle-gallery");
-            return 0;
+            return FinishStandardOutput("corvelle-gallery", 0, 1);
         }
         if (options && arg == "--") {
             options = false;

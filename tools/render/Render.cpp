@@ -147,8 +147,8 @@ Exit status:
      writes nothing; a fault while painting writes the picture as far as it was
      drawn (where nothing was drawn, the grey of the window shows)
   2  an unknown option or a malformed value; nothing is written
-  3  the picture could not be written; the reason is printed on standard error,
-     and a FILE that existed is left as it was
+  3  the picture, the sound or the readouts could not be written; the reason is
+     printed on standard error, and a FILE that existed is left as it was
 
 Examples:
   corvelle-render -o default.png
@@ -276,11 +276,11 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
         std::string_view arg = argv[i];
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
-            return 0;
+            return FinishStandardOutput("corvelle-render", 0, kExitWrite);
         }
         if (arg == "--version") {
             PrintVersion("corvelle-render");
-            return 0;
+            return FinishStandardOutput("corvelle-render", 0, kExitWrite);
         }
         std::optional<std::string_view> inlineValue;
         if (arg.starts_with("--")) {
@@ -499,7 +499,7 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
         JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str(),
         noise.AliasHz ? JsonNumber(*noise.AliasHz).c_str() : "null", images.c_str(),
         JsonNumber(noise.SqnrTheoryDb).c_str(), JsonNumber(noise.SnrMeasuredDb).c_str());
-    return std::fflush(stdout) == 0 ? 0 : kExitWrite;
+    return FinishStandardOutput("corvelle-render", 0, kExitWrite);
 }
 
 int WriteSound(const SignalParameters& params, const Options& options)
