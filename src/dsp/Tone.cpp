@@ -1,5 +1,6 @@
 #include "dsp/Tone.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp {
@@ -17,23 +18,39 @@ double SampledTone::Sample(std::int64_t n) const
 {
     if (Quantize.Shaping == NoiseShaping::None || !Quantize.Quantizes())
         return Quantize(IdealSample(n) + Quantize.DitherAt(n));
-    if (ShapingCache.Valid && ShapingCache.Index == n)
-        return ShapingCache.Value;
+    ShapingState& c = ShapingCache;
+    if (c.Valid && c.Index == n)
+        return c.Value;
     // The run that n belongs to starts at a multiple of kShapingRunLength (floor division).
     const std::int64_t runStart = (n >= 0 ? n : n - (kShapingRunLength - 1)) / kShapingRunLength * kShapingRunLength;
-    std::int64_t m = runStart;
-    double error = 0.0;
-    if (ShapingCache.Valid && ShapingCache.Index >= runStart && ShapingCache.Index < n) {
-        m = ShapingCache.Index + 1;
-        error = ShapingCache.Error;
+    if (c.Checkpoints.empty() || c.RunStart != runStart) {
+        c.Valid = false;
+        c.RunStart = runStart;
+        c.Checkpoints.assign(1, 0.0);
+    }
+    std::int64_t m;
+    double error;
+    if (c.Valid && c.Index < n) {
+        m = c.Index + 1;
+        error = c.Error;
+    } else {
+        const auto j = std::min<std::int64_t>((n - runStart) / kShapingCheckpoint, std::int64_t(c.Checkpoints.size()) - 1);
+        m = runStart + j * kShapingCheckpoint;
+        error = c.Checkpoints[std::size_t(j)];
     }
     double value = 0.0;
     for (; m <= n; ++m) {
+        const std::int64_t offset = m - runStart;
+        if (offset % kShapingCheckpoint == 0 && offset / kShapingCheckpoint == std::int64_t(c.Checkpoints.size()))
+            c.Checkpoints.push_back(error);
         const double v = IdealSample(m) - error;
         value = Quantize(v + Quantize.DitherAt(m));
         error = value - v;
     }
-    ShapingCache = ShapingState{true, n, value, error};
+    c.Valid = true;
+    c.Index = n;
+    c.Value = value;
+    c.Error = error;
     return value;
 }
 

@@ -4,6 +4,7 @@
 #include "dsp/Quantizer.h"
 
 #include <cstdint>
+#include <vector>
 
 namespace dsp {
 
@@ -41,13 +42,18 @@ struct SampledTone {
     double Sample(std::int64_t n) const;
 
     // Where the shaping's feedback last stopped: the value of sample Index and the
-    // feedback error e[Index]. A copy of the tone copies it; it never changes a result as
-    // long as the fields above are not changed after the first Sample.
+    // feedback error e[Index]; and the feedback error before every kShapingCheckpoint-th
+    // sample of the run walked so far, so that going back costs at most that many steps.
+    // A copy of the tone copies it; it never changes a result as long as the fields above
+    // are not changed after the first Sample.
+    static constexpr std::int64_t kShapingCheckpoint = 1024;
     struct ShapingState {
         bool Valid = false;
         std::int64_t Index = 0;
         double Value = 0.0;
         double Error = 0.0;
+        std::int64_t RunStart = 0;
+        std::vector<double> Checkpoints; // e[RunStart + j x kShapingCheckpoint - 1]
     };
     mutable ShapingState ShapingCache;
 };

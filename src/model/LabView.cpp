@@ -30,6 +30,8 @@ constexpr std::int64_t kStemsPerColumn = 128;
 // figures.
 constexpr double kMinMeasurePoints = 4096;
 constexpr double kMeasurePointsPerSample = 64;
+// With noise shaping the error is measured over at most this many sample periods.
+constexpr double kMaxShapedSamples = double(1 << 20);
 constexpr double kMaxMeasurePoints = 1 << 16;
 constexpr double kMaxSincTerms = 1 << 21;
 constexpr double kMinSincPoints = 1024;
@@ -264,7 +266,13 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
     const bool rateOk = period > 0.0 && std::isfinite(period);
     r.DelaySeconds = rateOk ? dsp::ReconstructionDelaySeconds(tone, reconstruction) : kNaN;
-    const double span = params.ViewportSamples * period;
+    // With noise shaping each sample follows from those before it in its run, so points
+    // spread over a huge span would each recompute most of a run: the error is measured
+    // over the span's first kMaxShapedSamples sample periods.
+    double samples = params.ViewportSamples;
+    if (tone.Quantize.Shaping != dsp::NoiseShaping::None && tone.Quantize.Quantizes())
+        samples = std::min(samples, kMaxShapedSamples);
+    const double span = samples * period;
     if (!rateOk || !(span > 0.0) || !std::isfinite(span)) {
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
@@ -277,7 +285,7 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     if (settings.Reconstruction == dsp::ReconstructionKind::Butterworth
         || settings.Reconstruction == dsp::ReconstructionKind::Chebyshev)
         most = kMaxFilterPoints;
-    const double points = std::clamp(std::ceil(params.ViewportSamples * kMeasurePointsPerSample), least, most);
+    const double points = std::clamp(std::ceil(samples * kMeasurePointsPerSample), least, most);
     const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, 0.0, span, std::size_t(points));
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;

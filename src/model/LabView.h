@@ -67,7 +67,8 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
 struct LabReadouts {
     double SamplesPerPeriod = 0.0; // SampleRate / SignalFrequency
     double NyquistHz = 0.0;        // SampleRate / 2
-    double ErrorRmsDb = 0.0;       // over the main viewport's span, relative to a full-scale sine
+    double ErrorRmsDb = 0.0;       // over the main viewport's span (with noise shaping, at most its first
+                                   // 2^20 sample periods), relative to a full-scale sine
     double ErrorPeakDb = 0.0;      // relative to full scale
     double DelaySeconds = 0.0;     // the reconstruction's delay at the tone's frequency
 };

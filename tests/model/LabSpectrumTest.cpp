@@ -131,6 +131,18 @@ TEST(LabSpectrum, TheLabsQuantiserRulesTheTimeViewTheSoundAndTheFigures)
     EXPECT_NEAR(MeasureLabNoise(t, main).SqnrTheoryDb, 98.08, 1e-9);
 }
 
+TEST(LabSpectrum, WithShapingTheErrorIsMeasuredOverTheSpansFirst2To20Samples)
+{
+    // Each shaped sample follows from those before it: a huge span is measured over its
+    // start, so that the readouts of 10^8 periods are those of 2^20 sample periods.
+    LabSettings shaped;
+    shaped.Shaping = dsp::NoiseShaping::FirstOrder;
+    SignalParameters huge = Tone(44100, 8000, 16, 1e8), start = huge;
+    start.ViewportSamples = double(1 << 20);
+    EXPECT_EQ(MeasureLab(huge, shaped).ErrorRmsDb, MeasureLab(start, shaped).ErrorRmsDb);
+    EXPECT_NE(MeasureLab(huge, LabSettings{}).ErrorRmsDb, MeasureLab(start, LabSettings{}).ErrorRmsDb);
+}
+
 TEST(LabSpectrum, FaultsAsInTheTimeView)
 {
     Surface surface(100, 50);
