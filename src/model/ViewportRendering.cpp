@@ -296,8 +296,8 @@ private:
 };
 
 // Where a trace's canvas calls go: kept to be drawn later, when the trace is computed before
-// the traces that lie under it are drawn, or else drawn in batches as they come. Runs of
-// line-tos are drawn as one polyline.
+// the traces that lie under it are drawn, or else drawn in batches as they come. The
+// line-tos reach the canvas as batches of segments, clipped once for each batch.
 class PenCalls {
 public:
     PenCalls(TCanvas& canvas, bool keep) : canvas_(canvas), keep_(keep) {}
