@@ -380,23 +380,42 @@ class Trace {
 public:
     Trace(PenCalls& calls, TPoint start, bool merge) : calls_(calls), pen_(start), merge_(merge) {}
 
+    // The step within one column, the usual one for dense samples, stays inline.
     void LineTo(int x, int y)
     {
-        if (x != pen_.X || !merge_) {
-            FlushRun();
-            // Steps to the right along one row join into one line-to: the pixels of
-            // (a, y) to (b, y) and of (b, y) to (c, y), each without its end, are those of
-            // (a, y) to (c, y).
-            if (merge_ && y == pen_.Y && x > pen_.X) {
-                rowPending_ = true;
-                pen_.X = x;
-                return;
-            }
-            FlushRow();
-            calls_.LineTo(x, y);
-            pen_ = TPoint{x, y};
+        if (x == pen_.X && merge_)
+            ExtendRun(y);
+        else
+            LeaveColumn(x, y);
+    }
+
+    // Draws the pending run, leaves the pen where the chain stands, and draws what the
+    // calls have not drawn yet.
+    void Flush()
+    {
+        FlushRow();
+        FlushRun();
+        calls_.Flush();
+    }
+
+private:
+    __attribute__((noinline)) void LeaveColumn(int x, int y)
+    {
+        FlushRun();
+        // Steps to the right along one row join into one line-to: the pixels of (a, y) to
+        // (b, y) and of (b, y) to (c, y), each without its end, are those of (a, y) to (c, y).
+        if (merge_ && y == pen_.Y && x > pen_.X) {
+            rowPending_ = true;
+            pen_.X = x;
             return;
         }
+        FlushRow();
+        calls_.LineTo(x, y);
+        pen_ = TPoint{x, y};
+    }
+
+    void ExtendRun(int y)
+    {
         if (y == pen_.Y)
             return;
         FlushRow();
@@ -414,16 +433,6 @@ public:
         pen_.Y = y;
     }
 
-    // Draws the pending run, leaves the pen where the chain stands, and draws what the
-    // calls have not drawn yet.
-    void Flush()
-    {
-        FlushRow();
-        FlushRun();
-        calls_.Flush();
-    }
-
-private:
     void FlushRow()
     {
         if (rowPending_) {
