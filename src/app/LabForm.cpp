@@ -154,8 +154,7 @@ void TLabForm::ShowReadouts()
             const double cutoff = dsp::EffectiveCutoffHz(LabReconstruction(Settings), params_->SampleRate);
             LabelWindow->SetCaption("Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz");
             const LabNoiseFigures noise = MeasureLabNoise(*params_, Settings);
-            std::string text = "SNR " + FormatSnr(noise.SnrMeasuredDb) + " measured, " + FormatSnr(noise.SqnrTheoryDb)
-                + " in theory";
+            std::string text = "SNR " + FormatSnr(noise.SnrMeasuredDb) + ", theory " + FormatSnr(noise.SqnrTheoryDb);
             if (noise.AliasHz)
                 text += "; " + FormatAlias(noise.AliasHz);
             ValueNoise->SetCaption(text);
@@ -172,7 +171,7 @@ void TLabForm::PaintBoxLabPaint(TObject* /*Sender*/)
         true);
 }
 
-// The spectrum has its own report key: the same fault in both views is still one fault.
+// The spectrum shares the time view's report: the same fault in both views is one fault.
 void TLabForm::PaintBoxSpectrumPaint(TObject* /*Sender*/)
 {
     fault_.Run(

@@ -263,7 +263,7 @@ TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)
         return value;
     };
     EXPECT_EQ(lab->ValueNoise->Caption().find("SNR "), 0u);
-    EXPECT_NE(lab->ValueNoise->Caption().find("98.1 dB in theory"), std::string::npos);
+    EXPECT_NE(lab->ValueNoise->Caption().find(", theory 98.1 dB"), std::string::npos);
     EXPECT_NEAR(snr(), 98.08, 0.5);
     EXPECT_TRUE(lab->ALedNearest->Value());
     const QImage nearestTime = View(), nearestSpectrum = apptest::Picture(lab->PaintBoxSpectrum);
