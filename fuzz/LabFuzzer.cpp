@@ -121,10 +121,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     request.Seconds = std::clamp(sound[1], 0.0, 5.0) / 1000.0;
     request.DeviceRateHz = std::clamp(sound[2], 8000.0, 48000.0);
     AdviseLabSound(params, request);
-    const std::string wav = LabSoundWav(params, settings, request);
-    if (wav.size() < 44) {
-        std::fprintf(stderr, "LabSoundWav gave %zu bytes\n", wav.size());
-        std::abort();
+    try {
+        // A sound with a value that is not finite is the fault it stands for.
+        const std::string wav = LabSoundWav(params, settings, request);
+        if (wav.size() < 44) {
+            std::fprintf(stderr, "LabSoundWav gave %zu bytes\n", wav.size());
+            std::abort();
+        }
+    } catch (const Exception&) {
     }
     return 0;
 }

@@ -20,10 +20,15 @@ Complex ExpMinusOne(Complex z)
     return {std::expm1(x) * std::cos(y) - 2.0 * s * s, std::exp(x) * std::sin(y)};
 }
 
-// Residues of Gain / prod (s - p_k): r_k = Gain / prod_{j != k} (p_k - p_j).
-AnalogFilterDesign WithResidues(std::vector<Complex> poles, double gain)
+constexpr double kTwoPi = 2.0 * std::numbers::pi;
+
+// Residues of Gain / prod (v - q_k): rho_k = Gain / prod_{j != k} (q_k - q_j). The
+// normalised poles lie within a factor of a few of the unit circle, so nothing here
+// overflows or underflows.
+AnalogFilterDesign WithResidues(double cutoffHz, std::vector<Complex> poles, double gain)
 {
     AnalogFilterDesign design;
+    design.CutoffHz = cutoffHz;
     design.Gain = gain;
     for (std::size_t k = 0; k < poles.size(); ++k) {
         Complex denominator = 1.0;
@@ -36,7 +41,7 @@ AnalogFilterDesign WithResidues(std::vector<Complex> poles, double gain)
     return design;
 }
 
-// prod (-p_k), the gain that makes H(0) = 1.
+// prod (-q_k), the gain that makes H(0) = 1.
 double UnitDcGain(const std::vector<Complex>& poles)
 {
     Complex product = 1.0;
@@ -45,41 +50,45 @@ double UnitDcGain(const std::vector<Complex>& poles)
     return product.real();
 }
 
+// f / fc, the frequency in units of the cutoff (infinite past the range of a double).
+double Normalised(const AnalogFilterDesign& design, double frequencyHz) { return frequencyHz / design.CutoffHz; }
+
 } // namespace
 
 AnalogFilterDesign DesignButterworth(int order, double cutoffHz)
 {
     assert(order >= kMinFilterOrder && order <= kMaxFilterOrder);
-    // p_k = wc e^(i pi (2k + n - 1) / (2n)), k = 1 .. n.
-    const double wc = 2.0 * std::numbers::pi * cutoffHz;
+    // q_k = e^(i pi (2k + n - 1) / (2n)), k = 1 .. n.
     std::vector<Complex> poles;
     for (int k = 1; k <= order; ++k)
-        poles.push_back(std::polar(wc, std::numbers::pi * (2.0 * k + order - 1) / (2.0 * order)));
-    return WithResidues(poles, UnitDcGain(poles));
+        poles.push_back(std::polar(1.0, std::numbers::pi * (2.0 * k + order - 1) / (2.0 * order)));
+    return WithResidues(cutoffHz, poles, UnitDcGain(poles));
 }
 
 AnalogFilterDesign DesignChebyshev1(int order, double rippleDb, double cutoffHz)
 {
     assert(order >= kMinFilterOrder && order <= kMaxFilterOrder);
-    // p_k = wc (-sinh(a) sin(t_k) + i cosh(a) cos(t_k)), t_k = pi (2k - 1) / (2n),
+    // q_k = -sinh(a) sin(t_k) + i cosh(a) cos(t_k), t_k = pi (2k - 1) / (2n),
     // a = asinh(1 / eps) / n.
-    const double wc = 2.0 * std::numbers::pi * cutoffHz;
     const double eps = std::sqrt(std::pow(10.0, rippleDb / 10.0) - 1.0);
     const double a = std::asinh(1.0 / eps) / order;
     std::vector<Complex> poles;
     for (int k = 1; k <= order; ++k) {
         const double t = std::numbers::pi * (2.0 * k - 1) / (2.0 * order);
-        poles.emplace_back(-wc * std::sinh(a) * std::sin(t), wc * std::cosh(a) * std::cos(t));
+        poles.emplace_back(-std::sinh(a) * std::sin(t), std::cosh(a) * std::cos(t));
     }
     double gain = UnitDcGain(poles);
     if (order % 2 == 0)
         gain /= std::sqrt(1.0 + eps * eps);
-    return WithResidues(poles, gain);
+    return WithResidues(cutoffHz, poles, gain);
 }
 
 std::complex<double> FrequencyResponse(const AnalogFilterDesign& design, double frequencyHz)
 {
-    const Complex s(0.0, 2.0 * std::numbers::pi * frequencyHz);
+    const double v = Normalised(design, frequencyHz);
+    if (!std::isfinite(v))
+        return 0.0; // past every pole by more than a double holds: the response is 0
+    const Complex s(0.0, v);
     Complex h = design.Gain;
     for (const Complex& p : design.Poles)
         h /= s - p;
@@ -88,33 +97,41 @@ std::complex<double> FrequencyResponse(const AnalogFilterDesign& design, double 
 
 double PhaseDelaySeconds(const AnalogFilterDesign& design, double frequencyHz)
 {
-    // -arg H(j w) = sum_k arg(j w - p_k), each term within (-pi/2, pi/2) for a pole in
-    // the left half plane, so the sum is the continuous phase.
-    const double w = 2.0 * std::numbers::pi * std::fabs(frequencyHz);
-    double scale = 0.0;
-    for (const Complex& p : design.Poles)
-        scale = std::max(scale, std::abs(p));
-    if (w <= scale * 1e-6) {
-        // The limit at 0 Hz: sum_k sigma_k / |p_k|^2, sigma_k = -Re p_k.
-        double delay = 0.0;
+    // -arg H(j w) = sum_k arg(j v - q_k), each term within (-pi/2, pi/2) for a pole in
+    // the left half plane, so the sum is the continuous phase; the delay is that over
+    // w = wc v, taken as (phase / v) / (2 pi) / fc so that wc itself never overflows.
+    const double v = std::fabs(Normalised(design, frequencyHz));
+    double radians = 0.0; // the phase over v, in units of 1 / wc
+    if (v <= 1e-6) {
+        // The limit at 0 Hz: sum_k sigma_k / |q_k|^2, sigma_k = -Re q_k.
         for (const Complex& p : design.Poles)
-            delay += -p.real() / std::norm(p);
-        return delay;
+            radians += -p.real() / std::norm(p);
+    } else if (std::isfinite(v)) {
+        for (const Complex& p : design.Poles)
+            radians += std::atan2(v - p.imag(), -p.real());
+        radians /= v;
     }
-    double phase = 0.0;
-    for (const Complex& p : design.Poles)
-        phase += std::atan2(w - p.imag(), -p.real());
-    return phase / w;
+    return radians / kTwoPi / design.CutoffHz;
 }
 
 HeldFilter::HeldFilter(const AnalogFilterDesign& design, double stepSeconds)
     : design_(design), state_(design.Poles.size())
 {
+    const double step = Scaled(stepSeconds);
     for (std::size_t k = 0; k < design_.Poles.size(); ++k) {
-        const Complex p = design_.Poles[k];
-        stepPole_.push_back(std::exp(p * stepSeconds));
-        stepInput_.push_back(design_.Residues[k] * ExpMinusOne(p * stepSeconds) / p);
+        const Complex q = design_.Poles[k];
+        stepPole_.push_back(std::exp(q * step));
+        stepInput_.push_back(design_.Residues[k] / q * ExpMinusOne(q * step));
     }
+}
+
+double HeldFilter::Scaled(double tau) const
+{
+    // Past 1e6 time constants every pole has long settled (e^(-1e6 |Re q|) is 0); the bound
+    // also keeps an infinite wc (a cutoff near the largest double) from making NaN.
+    constexpr double kSettled = 1e6;
+    const double scaled = kTwoPi * (design_.CutoffHz * tau);
+    return std::isfinite(scaled) ? std::min(scaled, kSettled) : kSettled;
 }
 
 void HeldFilter::SetState(std::int64_t n, std::vector<std::complex<double>> state)
@@ -151,8 +168,8 @@ double HeldFilter::OutputWithin(double tau, double x) const
 {
     double y = 0.0;
     for (std::size_t k = 0; k < state_.size(); ++k) {
-        const Complex pt = design_.Poles[k] * tau;
-        y += (std::exp(pt) * state_[k] + design_.Residues[k] * x * ExpMinusOne(pt) / design_.Poles[k]).real();
+        const Complex qt = design_.Poles[k] * Scaled(tau);
+        y += (std::exp(qt) * state_[k] + design_.Residues[k] / design_.Poles[k] * x * ExpMinusOne(qt)).real();
     }
     return y;
 }

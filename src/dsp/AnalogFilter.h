@@ -11,12 +11,17 @@
 
 namespace dsp {
 
-// The design of one filter: its poles in the left half plane (rad/s), the residue of
-// each, and the gain of the numerator. The poles are distinct.
+// The design of one filter, worked out relative to its cutoff so that any positive,
+// finite cutoff gives finite figures: its poles in the left half plane and the residue of
+// each, both in units of the cutoff's angular frequency wc = 2 pi CutoffHz, and the gain
+// of the numerator in the same units. With v = s / wc,
+//   H(s) = Gain / prod_k (v - Poles_k) = sum_k Residues_k / (v - Poles_k).
+// The poles are distinct.
 struct AnalogFilterDesign {
+    double CutoffHz = 1.0;
     std::vector<std::complex<double>> Poles;
     std::vector<std::complex<double>> Residues;
-    double Gain = 1.0; // H(s) = Gain / prod_k (s - p_k)
+    double Gain = 1.0;
 };
 
 inline constexpr int kMinFilterOrder = 1;
@@ -42,9 +47,9 @@ std::complex<double> FrequencyResponse(const AnalogFilterDesign& design, double 
 double PhaseDelaySeconds(const AnalogFilterDesign& design, double frequencyHz);
 
 // The filter driven by a staircase: input u(t) = x[n] for n T <= t < (n + 1) T. Each pole
-// keeps the state s_k(t), with s_k' = p_k s_k + r_k u, whose exact solution over a step of
-// length tau with a constant input x is
-//   s_k(t + tau) = e^(p_k tau) s_k(t) + r_k x (e^(p_k tau) - 1) / p_k,
+// p_k = wc q_k (q_k the design's) keeps the state s_k(t), with s_k' = p_k s_k + r_k u,
+// r_k = wc rho_k, whose exact solution over a step of length tau with a constant input x is
+//   s_k(t + tau) = e^(q_k wc tau) s_k(t) + (rho_k / q_k) x (e^(q_k wc tau) - 1),
 // and the output is y(t) = Re sum_k s_k(t). Design, then run: the state is explicit.
 class HeldFilter {
 public:
@@ -66,9 +71,13 @@ public:
     const std::vector<std::complex<double>>& State() const { return state_; }
 
 private:
+    // The time tau in units of 1 / wc, bounded so that a filter far faster than its steps
+    // stays finite (it has settled long before: e^(-huge) is 0).
+    double Scaled(double tau) const;
+
     AnalogFilterDesign design_;
     std::vector<std::complex<double>> stepPole_;  // e^(p_k T)
-    std::vector<std::complex<double>> stepInput_; // r_k (e^(p_k T) - 1) / p_k
+    std::vector<std::complex<double>> stepInput_; // (rho_k / q_k) (e^(p_k T) - 1)
     std::vector<std::complex<double>> state_;
     std::int64_t n_ = 0;
 };

@@ -164,10 +164,11 @@ std::vector<double> Filtered(const SampledTone& tone, const ReconstructionSettin
     const double period = tone.SamplePeriodSeconds();
     HeldFilter filter(design, period);
 
+    // The slowest pole's decay per sample period, -Re q wc T (the poles are in units of wc).
     double slowest = std::numeric_limits<double>::infinity();
     for (const auto& p : design.Poles)
         slowest = std::min(slowest, -p.real());
-    const double wanted = std::ceil(kWarmUpTimeConstants / (slowest * period));
+    const double wanted = std::ceil(kWarmUpTimeConstants / (slowest * kTwoPi * (cutoff / tone.SampleRateHz)));
     std::int64_t warmUp = wanted < double(kMaxWarmUpSteps) ? std::int64_t(wanted) : kMaxWarmUpSteps;
     if (count > 0)
         warmUp = std::clamp<std::int64_t>(kMaxFilterSteps / std::int64_t(count), 1, warmUp);

@@ -1,6 +1,7 @@
 #include "model/LabSound.h"
 
 #include "dsp/Wav.h"
+#include "platform_base/Exceptions.h"
 
 #include <cmath>
 #include <charconv>
@@ -51,7 +52,17 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
 std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request)
 {
-    return dsp::SynthesizeSound(LabTone(params, settings), LabReconstruction(settings), SoundSettingsOf(request));
+    std::vector<double> sound
+        = dsp::SynthesizeSound(LabTone(params, settings), LabReconstruction(settings), SoundSettingsOf(request));
+    // A value that is not finite would be played or written as silence: it is the fault it
+    // stands for instead.
+    for (double v : sound) {
+        if (std::isnan(v))
+            throw EInvalidOp();
+        if (std::isinf(v))
+            throw EOverflow();
+    }
+    return sound;
 }
 
 std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const LabSettings& settings,

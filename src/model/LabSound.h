@@ -27,7 +27,9 @@ struct LabSoundAdvice {
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request);
 
 // The sound's samples, full scale -1 to +1, not clipped. The sample rate must be positive
-// and finite, the device rate positive; otherwise the result is empty.
+// and finite, the device rate positive; otherwise the result is empty. A sample that is
+// not finite raises EInvalidOp (NaN) or EOverflow (infinite), and so do the PCM and the
+// WAV made from the samples: such a sound is never played or written.
 std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request);
 // The same as 16-bit PCM, clipped to full scale.

@@ -70,11 +70,13 @@ TEST(DspAnalogFilter, DesignedMagnitudesMatchTheClosedForms)
 
 TEST(DspAnalogFilter, PartialFractionsAddUpToTheTransferFunction)
 {
-    // sum_k r_k / (s - p_k) against Gain / prod (s - p_k), at points off the axis too.
+    // sum_k r_k / (v - q_k) against Gain / prod (v - q_k), v = s / wc, at points off the
+    // axis too.
     const dsp::AnalogFilterDesign designs[] = {dsp::DesignButterworth(10, 3000.0), dsp::DesignChebyshev1(9, 3.0, 500.0),
         dsp::DesignChebyshev1(10, 0.1, 20000.0)};
     for (const auto& d : designs) {
-        for (std::complex<double> s : {std::complex<double>(0, 0), {0, 5000}, {-2000, 40000}, {300, -90000}}) {
+        for (std::complex<double> rad : {std::complex<double>(0, 0), {0, 5000}, {-2000, 40000}, {300, -90000}}) {
+            const std::complex<double> s = rad / (2 * kPi * d.CutoffHz);
             // Far above the cutoff the terms cancel: the sum is as exact as its terms are.
             std::complex<double> sum = 0.0, product = d.Gain;
             double terms = 0.0;
@@ -83,7 +85,7 @@ TEST(DspAnalogFilter, PartialFractionsAddUpToTheTransferFunction)
                 terms += std::abs(d.Residues[k] / (s - d.Poles[k]));
                 product /= s - d.Poles[k];
             }
-            EXPECT_LT(std::abs(sum - product), 1e-13 * terms) << s;
+            EXPECT_LT(std::abs(sum - product), 1e-13 * terms) << rad;
         }
     }
 }
@@ -177,6 +179,57 @@ TEST(DspAnalogFilter, TheDelayAtZeroHertzIsTheLimitOfThePhaseDelay)
     const dsp::AnalogFilterDesign b = dsp::DesignButterworth(1, 1000.0);
     EXPECT_NEAR(dsp::PhaseDelaySeconds(b, 0.0), 1.0 / (2 * kPi * 1000.0), 1e-15);
     EXPECT_NEAR(dsp::PhaseDelaySeconds(b, 1000.0), (kPi / 4) / (2 * kPi * 1000.0), 1e-15);
+}
+
+TEST(DspAnalogFilter, AnyFiniteCutoffGivesFiniteFigures)
+{
+    // The tenth power of a cutoff of 1e50 or 1e-50 Hz overflows or underflows a double; the
+    // figures relative to the cutoff do not. Far above the tone the filter passes it with
+    // next to no delay; far below it stops it.
+    using Kind = dsp::ReconstructionKind;
+    const double fs = 44100.0, f = 8000.0;
+    for (double fc : {1e-300, 1e-50, 1e50, 1e300, 1.7e308}) {
+        for (Kind kind : {Kind::Butterworth, Kind::Chebyshev}) {
+            const dsp::AnalogFilterDesign d
+                = kind == Kind::Butterworth ? dsp::DesignButterworth(10, fc) : dsp::DesignChebyshev1(10, 3.0, fc);
+            const std::string name = std::string(kind == Kind::Butterworth ? "Butterworth" : "Chebyshev") + ", fc 1e"
+                + std::to_string(int(std::round(std::log10(fc))));
+            const double gain = std::abs(dsp::FrequencyResponse(d, f));
+            const double delay = dsp::PhaseDelaySeconds(d, f);
+            ASSERT_TRUE(std::isfinite(gain) && std::isfinite(delay)) << name;
+            EXPECT_GT(delay, 0.0) << name;
+            if (fc > f) {
+                // Butterworth's passes 1; the even-order Chebyshev's sits at its ripple's
+                // bottom, -3 dB.
+                EXPECT_NEAR(gain, kind == Kind::Butterworth ? 1.0 : std::pow(10.0, -3.0 / 20.0), 1e-12) << name;
+                EXPECT_LT(delay, 100.0 / fc) << name;
+            } else {
+                EXPECT_LT(gain, 1e-300) << name;
+            }
+
+            // The held tone's output: finite everywhere, and far above the tone the
+            // staircase itself.
+            dsp::ReconstructionSettings settings;
+            settings.Kind = kind;
+            settings.FilterOrder = 10;
+            settings.RippleDb = 3.0;
+            settings.CutoffHz = fc;
+            const dsp::SampledTone tone{dsp::Tone{f, 1.0, 0.3}, fs, dsp::Quantizer::Unquantized()};
+            const double step = 0.37 / fs;
+            const auto out = dsp::Reconstruct(tone, settings, 0.0, step, 500);
+            ASSERT_EQ(out.size(), 500u);
+            for (std::size_t i = 0; i < out.size(); ++i) {
+                ASSERT_TRUE(std::isfinite(out[i])) << name << " at " << i;
+                const double position = double(i) * 0.37;
+                if (fc > f && position - std::floor(position) > 1e-6) {
+                    const double dc = kind == Kind::Butterworth ? 1.0 : std::pow(10.0, -3.0 / 20.0);
+                    EXPECT_NEAR(out[i], dc * tone.Sample(std::int64_t(std::floor(position))), 1e-9)
+                        << name << " at " << i;
+                }
+            }
+            ASSERT_TRUE(std::isfinite(dsp::ReconstructionDelaySeconds(tone, settings))) << name;
+        }
+    }
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -194,6 +195,41 @@ TEST_F(RenderLab, SoundWritesAWavOfTheRateAndLengthAsked)
     EXPECT_GT(at14k1, 0.05);
     for (double other : {2000.0, 14000.0, 14200.0, 15900.0})
         EXPECT_LT(amplitude(other), at14k1 * 0.01) << other;
+}
+
+TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
+{
+    // A tenth-order filter at 1e50 Hz passes the staircase; at 1e-50 Hz it stops the tone.
+    for (const char* cutoff : {"1e50", "1e-50"}) {
+        SCOPED_TRACE(cutoff);
+        const QStringList filter = {"--filter", "butterworth", "--order", "10", "--cutoff", cutoff};
+        const QJsonObject m = Measure(filter);
+        for (const char* key : {"error_rms_db", "error_peak_db", "delay_s"})
+            EXPECT_TRUE(m[key].isDouble()) << key;
+        const Result sound = Render(QStringList(filter) << "--sound" << "output" << "--seconds" << "0.1" << "-o" << Out("c.wav"));
+        EXPECT_EQ(sound.status, 0) << sound.err;
+        QFile f(Out("c.wav"));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        const QByteArray b = f.readAll();
+        ASSERT_EQ(b.size(), 44 + 4800 * 2);
+        int peak = 0;
+        for (int i = 44; i < b.size(); i += 2)
+            peak = std::max(peak, std::abs(int(std::int16_t(std::uint8_t(b[i]) | std::uint8_t(b[i + 1]) << 8))));
+        // At -12 dB a full-scale tone peaks at 0.251 of full scale, 8231 of 32767.
+        if (std::string(cutoff) == "1e50")
+            EXPECT_NEAR(peak, 8231, 60);
+        else
+            EXPECT_LE(peak, 1);
+        f.close();
+        QFile::remove(Out("c.wav"));
+    }
+
+    // An error gain past what a double holds makes samples that are not finite: the fault,
+    // and no file.
+    const Result fault = Render({"--sound", "error", "--error-gain", "1e4", "--seconds", "0.1", "-o", Out("e.wav")});
+    EXPECT_EQ(fault.status, 1);
+    EXPECT_NE(fault.err.find("floating point"), std::string::npos) << fault.err;
+    EXPECT_FALSE(QFile::exists(Out("e.wav")));
 }
 
 TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)

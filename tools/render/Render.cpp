@@ -145,7 +145,8 @@ Exit status:
   1  a floating-point fault, as the program would report it in its error dialog;
      the message is printed on standard error. A fault while reading the fields
      writes nothing; a fault while painting writes the picture as far as it was
-     drawn (where nothing was drawn, the grey of the window shows)
+     drawn (where nothing was drawn, the grey of the window shows); a fault while
+     making a sound writes nothing
   2  an unknown option or a malformed value; nothing is written
   3  the picture, the sound or the readouts could not be written; the reason is
      printed on standard error, and a FILE that existed is left as it was
@@ -520,6 +521,9 @@ int WriteSound(const SignalParameters& params, const Options& options)
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the sound\n", options.output.c_str());
         return kExitWrite;
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return kExitFault;
     }
     const FileWriteResult written = WriteFileWhole(options.output, wav);
     if (!written) {
