@@ -390,7 +390,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     const LabNoiseFigures figures = MeasureLabNoise(params, settings, 0);
     Text(canvas, "SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured", TRect{f.Left, 0, f.Right, textHeight + 2},
         DT_RIGHT, clWhite);
-    if (figures.AliasHz && *figures.AliasHz <= limit) {
+    if (figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan)) {
         const int x = f.X(*figures.AliasHz);
         canvas.Pen.Color = clWhite;
         canvas.MoveTo(x, f.Top);
