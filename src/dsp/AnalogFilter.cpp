@@ -20,6 +20,18 @@ Complex ExpMinusOne(Complex z)
     return {std::expm1(x) * std::cos(y) - 2.0 * s * s, std::exp(x) * std::sin(y)};
 }
 
+// e^z and e^z - 1 together, from one sine and cosine and one expm1: 2 sin^2(y / 2) is
+// sin^2 y / (1 + cos y) where cos y > 0 (no cancellation for small y), 1 - cos y elsewhere.
+void ExpAndExpMinusOne(Complex z, Complex& e, Complex& eMinusOne)
+{
+    const double x = z.real(), y = z.imag();
+    const double sinY = std::sin(y), cosY = std::cos(y);
+    const double m = std::expm1(x), ex = m + 1.0;
+    const double versine = cosY > 0.0 ? sinY * sinY / (1.0 + cosY) : 1.0 - cosY;
+    e = {ex * cosY, ex * sinY};
+    eMinusOne = {m * cosY - versine, ex * sinY};
+}
+
 constexpr double kTwoPi = 2.0 * std::numbers::pi;
 
 // Residues of Gain / prod (v - q_k): rho_k = Gain / prod_{j != k} (q_k - q_j). The
@@ -121,7 +133,8 @@ HeldFilter::HeldFilter(const AnalogFilterDesign& design, double stepSeconds)
     for (std::size_t k = 0; k < design_.Poles.size(); ++k) {
         const Complex q = design_.Poles[k];
         stepPole_.push_back(std::exp(q * step));
-        stepInput_.push_back(design_.Residues[k] / q * ExpMinusOne(q * step));
+        residueOverPole_.push_back(design_.Residues[k] / q);
+        stepInput_.push_back(residueOverPole_.back() * ExpMinusOne(q * step));
     }
 }
 
@@ -166,10 +179,12 @@ void HeldFilter::Advance(double x)
 
 double HeldFilter::OutputWithin(double tau, double x) const
 {
+    const double scaled = Scaled(tau);
     double y = 0.0;
     for (std::size_t k = 0; k < state_.size(); ++k) {
-        const Complex qt = design_.Poles[k] * Scaled(tau);
-        y += (std::exp(qt) * state_[k] + design_.Residues[k] / design_.Poles[k] * x * ExpMinusOne(qt)).real();
+        Complex e, eMinusOne;
+        ExpAndExpMinusOne(design_.Poles[k] * scaled, e, eMinusOne);
+        y += (e * state_[k] + residueOverPole_[k] * x * eMinusOne).real();
     }
     return y;
 }

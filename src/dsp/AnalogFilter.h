@@ -78,6 +78,7 @@ private:
     AnalogFilterDesign design_;
     std::vector<std::complex<double>> stepPole_;  // e^(p_k T)
     std::vector<std::complex<double>> stepInput_; // (rho_k / q_k) (e^(p_k T) - 1)
+    std::vector<std::complex<double>> residueOverPole_; // rho_k / q_k
     std::vector<std::complex<double>> state_;
     std::int64_t n_ = 0;
 };

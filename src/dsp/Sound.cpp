@@ -11,7 +11,218 @@ namespace dsp {
 namespace {
 constexpr double kLowestAudibleHz = 20.0;
 constexpr double kHighestAudibleHz = 20000.0;
+
+// The device's low-pass: a Kaiser-windowed sinc over kSpan device periods on either side,
+// its band edge at kCut of the device's rate, so that it passes up to about 0.42 of the
+// rate flat and stops from just under half the rate, as a converter's own filter does. In
+// units of device periods u: h(u) = 2 c sinc(2 c u) w(u / kSpan).
+constexpr int kSpan = 64;
+constexpr double kCut = 0.46;
+constexpr double kBeta = 14.0;
+// The table's nodes per device period, read by cubic Hermite interpolation (the table
+// holds each function's derivative too): the error is below 1e-9 of full scale.
+constexpr int kNodesPerPeriod = 64;
+// Reconstructions whose sum would take more than this many samples per device sample (a
+// sample rate above some 60 times the device's) are taken at the device's instants as
+// they are.
+constexpr double kMaxTermsPerOutput = 8192.0;
+// The analog filters' output is evaluated at this many times the device's rate and
+// decimated with the same low-pass: what lies beyond is their roll-off times the hold's.
+constexpr int kFilterOversampling = 16;
+// The sinc's output is band-limited to half the sample rate: oversampled so that nothing
+// of it folds into the device's band, at most this many times the device's rate.
+constexpr int kMaxSincOversampling = 16;
+
+double BesselI0(double x)
+{
+    double term = 1.0, sum = 1.0;
+    const double q = x * x * 0.25;
+    for (int k = 1; k < 500 && term > sum * 1e-17; ++k) {
+        term *= q / (double(k) * double(k));
+        sum += term;
+    }
+    return sum;
+}
+
+// h, its running integral H and H's running integral H2, tabulated over [-kSpan, kSpan]:
+// H is 0 before and 1 after the span, H2 0 before and u after it (h is symmetric).
+class DeviceLowPass {
+public:
+    static const DeviceLowPass& Instance()
+    {
+        static const DeviceLowPass table;
+        return table;
+    }
+
+    static double Impulse(double u)
+    {
+        const double x = u / kSpan;
+        if (!(x * x < 1.0))
+            return 0.0;
+        const double a = 2.0 * kCut * u;
+        const double sinc = a == 0.0 ? 1.0 : std::sin(std::numbers::pi * a) / (std::numbers::pi * a);
+        return 2.0 * kCut * sinc * BesselI0(kBeta * std::sqrt(1.0 - x * x)) / BesselI0(kBeta);
+    }
+
+    double H(double u) const
+    {
+        if (!(u > -kSpan))
+            return 0.0;
+        if (!(u < kSpan))
+            return 1.0;
+        return Read(u, h_, H_);
+    }
+    double H2(double u) const
+    {
+        if (!(u > -kSpan))
+            return 0.0;
+        if (!(u < kSpan))
+            return u;
+        return Read(u, H_, H2_);
+    }
+
+private:
+    static constexpr int kNodes = 2 * kSpan * kNodesPerPeriod;
+
+    // Cubic Hermite between nodes from the values f and the derivatives d.
+    static double Read(double u, const std::vector<double>& d, const std::vector<double>& f)
+    {
+        const double position = (u + kSpan) * kNodesPerPeriod;
+        const auto i = std::min(std::size_t(position), std::size_t(kNodes - 1));
+        const double t = position - double(i), step = 1.0 / kNodesPerPeriod;
+        const double t2 = t * t, t3 = t2 * t;
+        return (2 * t3 - 3 * t2 + 1) * f[i] + (t3 - 2 * t2 + t) * step * d[i] + (-2 * t3 + 3 * t2) * f[i + 1]
+            + (t3 - t2) * step * d[i + 1];
+    }
+
+    DeviceLowPass() : h_(kNodes + 1), H_(kNodes + 1), H2_(kNodes + 1)
+    {
+        // Simpson's rule over each interval, with its midpoint; H is then scaled so that it
+        // ends at exactly 1, and H2 integrated from the scaled H the same way.
+        const double step = 1.0 / kNodesPerPeriod;
+        const auto at = [](int i) { return -double(kSpan) + double(i) / kNodesPerPeriod; };
+        std::vector<double> mid(kNodes);
+        for (int i = 0; i <= kNodes; ++i)
+            h_[std::size_t(i)] = Impulse(at(i));
+        for (int i = 0; i < kNodes; ++i)
+            mid[std::size_t(i)] = Impulse(at(i) + step * 0.5);
+        std::vector<double> midH(kNodes);
+        for (int i = 0; i < kNodes; ++i) {
+            const auto k = std::size_t(i);
+            // H at the midpoint: Simpson over the half interval, with h at its quarter point.
+            const double quarter = Impulse(at(i) + step * 0.25);
+            midH[k] = H_[k] + step * 0.5 / 6.0 * (h_[k] + 4 * quarter + mid[k]);
+            H_[k + 1] = H_[k] + step / 6.0 * (h_[k] + 4 * mid[k] + h_[k + 1]);
+        }
+        const double total = H_.back();
+        for (auto& v : h_)
+            v /= total;
+        for (auto& v : H_)
+            v /= total;
+        for (auto& v : midH)
+            v /= total;
+        for (int i = 0; i < kNodes; ++i) {
+            const auto k = std::size_t(i);
+            H2_[k + 1] = H2_[k] + step / 6.0 * (H_[k] + 4 * midH[k] + H_[k + 1]);
+        }
+    }
+
+    std::vector<double> h_, H_, H2_;
+};
+
+// The hold or the straight lines band-limited to the device: each sample's kernel (the
+// hold's step, or the triangle) convolved with the low-pass in closed form from H or H2.
+// y[m] = sum_n q[n] K((t_m - n T) fd), with rho = T fd:
+//   hold:   K(u) = H(u) - H(u - rho)
+//   linear: K(u) = (H2(u + rho) - 2 H2(u) + H2(u - rho)) / rho
+std::vector<double> BandLimitedPiecewise(const SampledTone& tone, bool linear, double startSeconds,
+    double deviceRateHz, std::size_t count)
+{
+    const DeviceLowPass& lp = DeviceLowPass::Instance();
+    const double rho = deviceRateHz / tone.SampleRateHz;
+    const auto reach = std::int64_t(std::ceil(kSpan / rho)) + 2;
+    const double firstPosition = std::floor(startSeconds * tone.SampleRateHz);
+    const double lastPosition = std::floor((startSeconds + double(count) / deviceRateHz) * tone.SampleRateHz);
+    const auto first = std::int64_t(firstPosition) - reach;
+    const auto last = std::int64_t(lastPosition) + reach;
+    std::vector<double> q(std::size_t(last - first + 1));
+    for (std::size_t i = 0; i < q.size(); ++i)
+        q[i] = tone.Sample(first + std::int64_t(i));
+
+    std::vector<double> out(count);
+    for (std::size_t m = 0; m < count; ++m) {
+        const double position = (startSeconds + double(m) / deviceRateHz) * tone.SampleRateHz;
+        const double whole = std::floor(position);
+        const double frac = position - whole;
+        const auto k = std::int64_t(whole);
+        double sum = 0.0;
+        for (std::int64_t n = std::max(first, k - reach); n <= std::min(last, k + reach); ++n) {
+            const double u = (double(k - n) + frac) * rho;
+            const double kernel = linear ? (lp.H2(u + rho) - 2.0 * lp.H2(u) + lp.H2(u - rho)) / rho
+                                         : lp.H(u) - lp.H(u - rho);
+            sum += q[std::size_t(n - first)] * kernel;
+        }
+        out[m] = sum;
+    }
+    return out;
+}
+
+// Any reconstruction taken at oversampling x the device's rate and decimated with the
+// low-pass's taps at that rate.
+std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double startSeconds, double deviceRateHz, std::size_t count, int oversampling)
+{
+    const std::int64_t half = std::int64_t(kSpan) * oversampling;
+    std::vector<double> taps(std::size_t(2 * half + 1));
+    double total = 0.0;
+    for (std::int64_t i = -half; i <= half; ++i)
+        total += taps[std::size_t(i + half)] = DeviceLowPass::Impulse(double(i) / oversampling);
+    for (auto& t : taps)
+        t /= total;
+    const double fine = 1.0 / (deviceRateHz * oversampling);
+    const std::size_t length = count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps.size();
+    const std::vector<double> r
+        = Reconstruct(tone, reconstruction, startSeconds - double(half) * fine, fine, length);
+    std::vector<double> out(count);
+    for (std::size_t m = 0; m < count; ++m) {
+        const double* x = r.data() + m * std::size_t(oversampling);
+        double sum = 0.0;
+        for (std::size_t i = 0; i < taps.size(); ++i)
+            sum += taps[i] * x[i];
+        out[m] = sum;
+    }
+    return out;
+}
+
 } // namespace
+
+std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count)
+{
+    const double step = 1.0 / deviceRateHz;
+    const double shift = reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) : 0.0;
+    const double rho = deviceRateHz / tone.SampleRateHz;
+    switch (reconstruction.Kind) {
+    case ReconstructionKind::ZeroOrderHold:
+    case ReconstructionKind::Linear:
+        if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift))
+            return BandLimitedPiecewise(tone, reconstruction.Kind == ReconstructionKind::Linear, shift, deviceRateHz,
+                count);
+        break;
+    case ReconstructionKind::Sinc: {
+        // Band-limited to half the sample rate (and its window's narrow transition): where
+        // that lies below the device's band edge it is taken as it is.
+        const double over = std::ceil(0.53 / rho + 0.5);
+        if (tone.SampleRateHz > deviceRateHz && over <= kMaxSincOversampling)
+            return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, int(over));
+        break;
+    }
+    case ReconstructionKind::Butterworth:
+    case ReconstructionKind::Chebyshev:
+        return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, kFilterOversampling);
+    }
+    return Reconstruct(tone, reconstruction, 0.0, step, count);
+}
 
 double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
 {
@@ -53,7 +264,7 @@ std::vector<double> SynthesizeSound(const SampledTone& tone, const Reconstructio
 
     std::vector<double> sound(count);
     if (settings.Kind != SoundKind::Input) {
-        sound = Reconstruct(tone, reconstruction, 0.0, step, count);
+        sound = DeviceOutput(tone, reconstruction, settings.DeviceRateHz, count);
         if (settings.Kind == SoundKind::Error)
             for (std::size_t i = 0; i < count; ++i)
                 sound[i] = (tone.Signal.ValueAt(double(i) * step) - sound[i]) * DecibelsToGain(settings.ErrorGainDb);

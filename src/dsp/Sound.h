@@ -35,6 +35,15 @@ enum class SoundAdvice {
 double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind);
 SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRateHz);
 
+// The reconstruction as the device plays it, at the instants i / deviceRateHz,
+// i = 0 .. count - 1 (shifted back by the delay with RemoveDelay): band-limited to just
+// under half the device's rate, as a converter whose images are ultrasonic sounds, so that
+// no image above half the device's rate folds into its band. Flat to about 0.42 of the
+// device's rate, nothing from 0.5 of it. Sample rates above some 60 times the device's
+// (hold and lines) or 16 times (sinc) are taken at the instants as they are.
+std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count);
+
 // The sound's samples at the device's rate, round(Seconds x DeviceRateHz) of them, full
 // scale being -1 to +1, faded in and out; the sample rate and the device's rate must be
 // positive. Values are not clipped here.

@@ -129,23 +129,25 @@ TEST(LabSound, FadesLevelVolumeAndTheErrorsGain)
         EXPECT_NEAR(input[i], gain * fade * std::sin(2 * kPi * 1000.0 * double(i) / 8000.0), 1e-12) << i;
     }
 
-    // The error of a linear reconstruction, times its gain: input minus output, here from
-    // the samples worked out directly.
+    // The error of a linear reconstruction, times its gain: the input minus the output as
+    // they are played, fades and level alike.
     LabSettings linear;
     linear.Reconstruction = dsp::ReconstructionKind::Linear;
+    request.Kind = dsp::SoundKind::Output;
+    const std::vector<double> output = LabSoundSamples(p, linear, request);
     request.Kind = dsp::SoundKind::Error;
     request.ErrorGainDb = 20.0;
     const std::vector<double> error = LabSoundSamples(p, linear, request);
-    const std::size_t i = 1001; // 0.125125 s: between samples 5518 and 5519
-    const double t = double(i) / 8000.0;
-    const double position = t * 44100.0;
-    const double n = std::floor(position);
-    const auto sample = [&](double k) {
-        const double v = std::sin(2 * kPi * (k / 44100.0) * 1000.0), step = 2.0 / 65536.0, u = step * 0.5 + v;
-        return u > 0 ? std::floor(u / step) * step : std::ceil(u / step) * step;
-    };
-    const double out = sample(n) + (sample(n + 1) - sample(n)) * (position - n);
-    EXPECT_NEAR(error[i], gain * 10.0 * (std::sin(2 * kPi * 1000.0 * t) - out), 1e-9);
+    ASSERT_EQ(error.size(), input.size());
+    double peak = 0.0;
+    for (std::size_t i = 0; i < error.size(); ++i) {
+        EXPECT_NEAR(error[i], 10.0 * (input[i] - output[i]), 1e-12) << i;
+        peak = std::max(peak, std::fabs(error[i]));
+    }
+    // The lines' droop at 1 kHz, 1 - sinc^2(1 / 44.1), is 1.7e-3 of the tone: the error is
+    // that, times the gain and the level, give or take the quantisation.
+    const double droop = 1.0 - std::pow(std::sin(kPi / 44.1) / (kPi / 44.1), 2);
+    EXPECT_NEAR(peak, 10.0 * gain * droop, 10.0 * gain * droop * 0.05);
 }
 
 TEST(LabSound, WhatTheListenerIsTold)

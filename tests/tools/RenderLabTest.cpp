@@ -215,9 +215,10 @@ TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
         int peak = 0;
         for (int i = 44; i < b.size(); i += 2)
             peak = std::max(peak, std::abs(int(std::int16_t(std::uint8_t(b[i]) | std::uint8_t(b[i + 1]) << 8))));
-        // At -12 dB a full-scale tone peaks at 0.251 of full scale, 8231 of 32767.
+        // At -12 dB a full-scale tone peaks at 0.251 of full scale, 8231 of 32767, and the
+        // staircase holds it at sinc(8 / 44.1) = 0.947 of that, 7798.
         if (std::string(cutoff) == "1e50")
-            EXPECT_NEAR(peak, 8231, 60);
+            EXPECT_NEAR(peak, 7798, 160);
         else
             EXPECT_LE(peak, 1);
         f.close();
