@@ -98,14 +98,13 @@ enum class WideStamp { Band, Square };
 // Only the steps whose stamp can reach the clip rectangle are visited, so the cost is
 // bounded by the clip's size, however far the end points lie.
 void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-    std::int64_t y1, const TPen& pen, WideStamp stamp = WideStamp::Band)
+    std::int64_t y1, const TPen& pen, std::uint32_t pixel, WideStamp stamp = WideStamp::Band)
 {
     const std::int64_t dx = x1 - x0;
     const std::int64_t dy = y1 - y0;
     if ((dx == 0 && dy == 0) || clip.IsEmpty() || pen.Style == psClear)
         return;
     const int width = PenWidth(pen);
-    const std::uint32_t pixel = ColorToPixel(pen.Color);
     // The stamp of a pixel p covers [p + lo, p + hi]; it meets the clip for p in [eLo, eHi).
     const std::int64_t lo = PenStampLo(width);
     const std::int64_t hi = PenStampHi(width);
@@ -156,6 +155,27 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
         rem = static_cast<std::int64_t>(num % den);
     }
     const bool solid = width > 1 || pen.Style == psSolid;
+    if (width == 1 && solid && iFirst == 0 && iLast == n - 1 && minor0 >= minLo && minor0 < minHi) {
+        // A one-pixel solid line wholly inside the clip, the usual short step of a trace: its
+        // minor coordinate runs from minor0 toward the end point's, so with both inside the
+        // clip no pixel needs a test, and the pixels are walked by address.
+        const std::int64_t minor1 = xMajor ? y1 : x1;
+        if (minor1 >= minLo && minor1 < minHi) {
+            std::uint32_t* p = &rows.At(x0, y0);
+            const std::int64_t majorStep = xMajor ? sMajor : sMajor * rows.stride;
+            const std::int64_t minorStep = xMajor ? sMinor * rows.stride : sMinor;
+            for (std::int64_t i = 0; i < n; ++i) {
+                *p = pixel;
+                p += majorStep;
+                rem += 2 * m;
+                if (rem >= den) {
+                    rem -= den;
+                    p += minorStep;
+                }
+            }
+            return;
+        }
+    }
     if (width == 1 && solid) {
         // A one-pixel solid pen, the traces' pen: the same steps without the cases of the
         // other pens, and a straight line as one run.
@@ -212,7 +232,7 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
 void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
     std::int64_t y1, const TPen& pen, WideStamp stamp = WideStamp::Band)
 {
-    DrawLineDevice(PixelRows(image), clip, x0, y0, x1, y1, pen, stamp);
+    DrawLineDevice(PixelRows(image), clip, x0, y0, x1, y1, pen, ColorToPixel(pen.Color), stamp);
 }
 
 } // namespace
@@ -400,6 +420,7 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
         };
         std::vector<Tall> tall;
         const PixelRows pixels(*target_);
+        const std::uint32_t pixel = ColorToPixel(Pen.Color);
         for (std::size_t i = 0; i < count; ++i) {
             const TSegment& s = segments[i];
             const std::int64_t x0 = TCanvasInternals::DeviceX(*this, s.From.X);
@@ -411,7 +432,7 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
                 tall.push_back(Tall{x0, y0, x1, y1});
                 continue;
             }
-            DrawLineDevice(pixels, clip, x0, y0, x1, y1, Pen);
+            DrawLineDevice(pixels, clip, x0, y0, x1, y1, Pen, pixel);
         }
         for (std::int64_t top = clip.Top; !tall.empty() && top < clip.Bottom; top += kBandRows) {
             TRect rows = clip;
@@ -419,7 +440,7 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
             rows.Bottom = int(std::min<std::int64_t>(top + kBandRows, clip.Bottom));
             for (const Tall& t : tall)
                 if (std::min(t.y0, t.y1) < rows.Bottom && std::max(t.y0, t.y1) >= rows.Top)
-                    DrawLineDevice(pixels, rows, t.x0, t.y0, t.x1, t.y1, Pen);
+                    DrawLineDevice(pixels, rows, t.x0, t.y0, t.x1, t.y1, Pen, pixel);
         }
     }
     PenPos = segments[count - 1].To;
