@@ -42,6 +42,13 @@ enum class NoiseShaping {
 // predecessors. One sample in this many is left unshaped; the spectrum and the measured
 // figures read samples from index 0, inside one such run.
 inline constexpr std::int64_t kShapingRunLength = std::int64_t(1) << 16;
+// Those long runs cover the indices from -kShapedExactSamples up to (not including)
+// kShapedExactSamples. Beyond them the feedback starts afresh at every multiple of
+// kShapingShortRunLength, so that a sample far out costs a few steps instead of most of a
+// long run: a view of a huge span, which reads samples spread over all of it, stays quick.
+// Those samples are shaped the same way, by a feedback of shorter memory; a view says so.
+inline constexpr std::int64_t kShapedExactSamples = std::int64_t(1) << 20;
+inline constexpr std::int64_t kShapingShortRunLength = 16;
 
 struct Quantizer {
     QuantizerKind Kind = QuantizerKind::MainWindow;

@@ -21,8 +21,10 @@ double SampledTone::Sample(std::int64_t n) const
     ShapingState& c = ShapingCache;
     if (c.Valid && c.Index == n)
         return c.Value;
-    // The run that n belongs to starts at a multiple of kShapingRunLength (floor division).
-    const std::int64_t runStart = (n >= 0 ? n : n - (kShapingRunLength - 1)) / kShapingRunLength * kShapingRunLength;
+    // The run that n belongs to starts at a multiple of its length (floor division).
+    const bool longRun = n >= -kShapedExactSamples && n < kShapedExactSamples;
+    const std::int64_t length = longRun ? kShapingRunLength : kShapingShortRunLength;
+    const std::int64_t runStart = (n >= 0 ? n : n - (length - 1)) / length * length;
     if (c.Checkpoints.empty() || c.RunStart != runStart) {
         c.Valid = false;
         c.RunStart = runStart;

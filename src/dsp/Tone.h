@@ -37,8 +37,9 @@ struct SampledTone {
     // The ideal value of sample n, Signal.ValueAt(n x SamplePeriod), before quantisation.
     double IdealSample(std::int64_t n) const { return Signal.ValueAt(SampleTimeSeconds(n)); }
     // Quantize(IdealSample(n) + Quantize.DitherAt(n)); with noise shaping, the error
-    // feedback of Quantize.Shaping run from the start of n's run of kShapingRunLength
-    // indices. Sample after sample in rising order costs a constant each.
+    // feedback of Quantize.Shaping run from the start of n's run: of kShapingRunLength
+    // indices within kShapedExactSamples of index 0, of kShapingShortRunLength beyond.
+    // Sample after sample in rising order costs a constant each.
     double Sample(std::int64_t n) const;
 
     // Where the shaping's feedback last stopped: the value of sample Index and the

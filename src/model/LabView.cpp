@@ -30,8 +30,9 @@ constexpr std::int64_t kStemsPerColumn = 128;
 // figures.
 constexpr double kMinMeasurePoints = 4096;
 constexpr double kMeasurePointsPerSample = 64;
-// With noise shaping the error is measured over at most this many sample periods.
-constexpr double kMaxShapedSamples = double(1 << 20);
+// With noise shaping the error is measured over at most this many sample periods, those
+// whose samples the long runs of the shaping's feedback give.
+constexpr double kMaxShapedSamples = double(dsp::kShapedExactSamples);
 constexpr double kMaxMeasurePoints = 1 << 16;
 constexpr double kMaxSincTerms = 1 << 21;
 constexpr double kMinSincPoints = 1024;

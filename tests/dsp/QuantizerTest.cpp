@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -117,3 +118,39 @@ TEST(DspQuantizer, ShapedSamplesAreTheSameInAnyOrderOfReading)
 }
 
 } // namespace
+
+TEST(DspQuantizer, ShapingRunsAreShortBeyondTheLongRunsAroundIndexZero)
+{
+    // Written out: e = 0 at every multiple of 2^16 from -2^20 up to 2^20, and at every
+    // multiple of 16 outside; y = Q(x - e + d), e = y - (x - e), x as the tone computes it
+    // (2 pi x t x f + phase, t = n x T). Each case starts at a run's start. The samples are
+    // read backwards, the order that a walk helps least.
+    dsp::Quantizer q = dsp::Quantizer::NearestRule(6.0);
+    q.Dither = dsp::DitherKind::Triangular;
+    q.Shaping = dsp::NoiseShaping::FirstOrder;
+    const dsp::Tone signal{997.0, 0.9, 0.3};
+    const std::int64_t limit = std::int64_t(1) << 20;
+    const std::pair<std::int64_t, std::int64_t> cases[] = {
+        {limit - 65536, limit + 100},           // the last long run, then short ones
+        {-limit - 96, -limit + 300},            // short runs, then the first long run
+        {1000000000000, 1000000000100},         // far out: short runs only
+        {-3000000000000, -2999999999900},
+    };
+    for (const auto& [first, last] : cases) {
+        std::vector<double> expected;
+        double e = 0.0;
+        for (std::int64_t n = first; n <= last; ++n) {
+            const bool inside = n >= -limit && n < limit;
+            if (n % (inside ? 65536 : 16) == 0)
+                e = 0.0;
+            const double t = double(n) * (1.0 / 48000.0);
+            const double v = std::sin(6.283185307179586 * t * 997.0 + 0.3) * 0.9 - e;
+            const double y = std::round((v + q.DitherAt(n)) / q.Step) * q.Step;
+            e = y - v;
+            expected.push_back(y);
+        }
+        const dsp::SampledTone tone{signal, 48000.0, q};
+        for (std::int64_t n = last; n >= first; n -= 3)
+            ASSERT_NEAR(tone.Sample(n), expected[std::size_t(n - first)], 1e-12) << n;
+    }
+}
