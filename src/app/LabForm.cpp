@@ -152,7 +152,10 @@ void TLabForm::ShowReadouts()
             ValueErrorPeak->SetCaption(texts.ErrorPeak);
             ValueDelay->SetCaption(texts.Delay);
             const double cutoff = dsp::EffectiveCutoffHz(LabReconstruction(Settings), params_->SampleRate);
-            LabelWindow->SetCaption("Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz");
+            std::string window = "Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz";
+            if (const std::string note = LabShapingNote(*params_, Settings); !note.empty())
+                window = "Sinc: " + texts.SincWindow + "   Cutoff: " + Number(cutoff) + " Hz   " + note; // to fit
+            LabelWindow->SetCaption(window);
             const LabNoiseFigures noise = MeasureLabNoise(*params_, Settings);
             std::string text = "SNR " + FormatSnr(noise.SnrMeasuredDb) + ", theory " + FormatSnr(noise.SqnrTheoryDb);
             if (noise.AliasHz)

@@ -257,6 +257,15 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     Polyline(canvas, f, output, settings.ErrorZoom);
 }
 
+std::string LabShapingNote(const SignalParameters& params, const LabSettings& settings)
+{
+    const dsp::SampledTone tone = LabTone(params, settings);
+    if (tone.Quantize.Shaping == dsp::NoiseShaping::None || !tone.Quantize.Quantizes()
+        || !(params.ViewportSamples > kMaxShapedSamples))
+        return "";
+    return "Shaping exact over 2^20 samples";
+}
+
 LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settings)
 {
     LabReadouts r;

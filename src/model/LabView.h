@@ -62,6 +62,13 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
 // EOverflow or EInvalidOp after the traces before it are drawn.
 void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings);
 
+// With noise shaping the samples past the first 2^20 (dsp::kShapedExactSamples) come from a
+// feedback that starts afresh every few samples (dsp::kShapingShortRunLength), so that a
+// huge span paints quickly. The note that says so beside the sinc's window when the time
+// view's span is longer than that and the lab shapes its samples ("Shaping exact over 2^20
+// samples"); empty otherwise.
+std::string LabShapingNote(const SignalParameters& params, const LabSettings& settings);
+
 // The lab's readouts. A figure that the parameters do not define (an error over an empty
 // span) is NaN.
 struct LabReadouts {

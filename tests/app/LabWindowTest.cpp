@@ -307,6 +307,13 @@ TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)
     EXPECT_EQ(lab->Settings.Shaping, dsp::NoiseShaping::FirstOrder);
     EXPECT_TRUE(lab->ALedShaping->Value());
     EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), before);
+    // A shaped span past the samples that the long runs give says so beside the window.
+    EXPECT_EQ(lab->LabelWindow->Caption().find("Shaping exact"), std::string::npos);
+    Enter(form->EditViewportCycles, "1e8");
+    EXPECT_NE(lab->LabelWindow->Caption().find("Cutoff: 24000 Hz   Shaping exact over 2^20 samples"), std::string::npos)
+        << lab->LabelWindow->Caption();
+    Enter(form->EditViewportCycles, "10");
+    EXPECT_EQ(lab->LabelWindow->Caption().find("Shaping exact"), std::string::npos);
     before = apptest::Picture(lab->PaintBoxSpectrum);
     apptest::ClickCentre(lab->ALedLog);
     EXPECT_TRUE(lab->Settings.LogFrequency);

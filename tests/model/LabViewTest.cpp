@@ -8,9 +8,12 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -255,6 +258,55 @@ TEST(LabView, DenseSamplesFillTheWholeWidth)
     // Column 75 (0.375 periods, the sine near 0.707): up to row 29.
     EXPECT_EQ(surface.At(75, 40), clBlue);
     EXPECT_EQ(surface.At(75, 110), clBlack);
+}
+
+TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
+{
+    // 2^26 samples over 256 columns, 2^18 a column: columns 0 to 3 hold the samples that the
+    // long runs of the shaping's feedback give (indices below 2^20). A tone of 0.3 at one
+    // bit (step 1) rounds to 0 everywhere without shaping; with it the feedback's error
+    // carries some samples to +1 or -1. Each column's stem reaches from the axis to the
+    // farthest of its 128 evenly spread samples, computed here by the recursion written
+    // out. Every trace lies within the stems (the error, zoomed by 0, on the axis), so the
+    // lit rows of those columns are exactly the stem's.
+    const int W = 256, H = 200;
+    const double fs = 48000.0, f = 997.0, amplitude = 0.3, zoom = 0.4;
+    const std::int64_t total = std::int64_t(1) << 26, perColumn = total / W;
+    SignalParameters p{fs, f, amplitude, 0.0, double(total) * f / fs, double(total), 1.0, zoom, true, true, false, false};
+    LabSettings settings = Using(dsp::ReconstructionKind::ZeroOrderHold);
+    settings.Shaping = dsp::NoiseShaping::FirstOrder;
+    settings.ErrorZoom = 0.0;
+    Surface surface(W, H);
+    PaintLabView(surface.canvas, W, H, p, settings);
+
+    std::vector<double> y(std::size_t(4 * perColumn));
+    double e = 0.0;
+    for (std::size_t n = 0; n < y.size(); ++n) {
+        if (n % 65536 == 0)
+            e = 0.0;
+        const double v = std::sin(2.0 * kPi * (double(n) * (1.0 / fs)) * f) * amplitude - e;
+        y[n] = std::round(v);
+        e = y[n] - v;
+    }
+    for (int x = 0; x < 4; ++x) {
+        int top = 100, bottom = 101;
+        for (std::int64_t i = 0; i < 128; ++i) {
+            const std::int64_t n = x * perColumn + (perColumn - 1) * i / 127;
+            const int row = Trunc(100.0 - y[std::size_t(n)] * zoom * H * 0.5);
+            top = std::min(top, row);
+            bottom = std::max(bottom, row + 1);
+        }
+        EXPECT_LT(top, 100) << x; // shaped: some sample reached +1
+        for (int row = 0; row < H; ++row)
+            EXPECT_EQ(surface.At(x, row) != clBlack, row >= top && row < bottom) << x << ", " << row;
+    }
+
+    // The window-name line says where the exact samples end.
+    EXPECT_EQ(LabShapingNote(p, settings), "Shaping exact over 2^20 samples");
+    SignalParameters exact = p;
+    exact.ViewportSamples = double(std::int64_t(1) << 20);
+    EXPECT_EQ(LabShapingNote(exact, settings), "");
+    EXPECT_EQ(LabShapingNote(p, Using(dsp::ReconstructionKind::ZeroOrderHold)), "");
 }
 
 TEST(LabView, TheErrorHasItsOwnZoom)
