@@ -1,6 +1,6 @@
 // The lab's timings: its time view for each reconstruction, its readouts, and two seconds of
 // sound at 48 kHz, at the default settings and at the costliest ones (1024 samples per side,
-// 10th-order filters, spans of millions of samples). Named "Lab<What>/<case>" for scripts.
+// 10th-order filters, spans of millions of samples, noise shaping over 10^8 periods). Named "Lab<What>/<case>" for scripts.
 #include "model/LabSound.h"
 #include "model/LabView.h"
 #include "gfx/Canvas.h"
@@ -45,6 +45,13 @@ void Readouts(benchmark::State& state, SignalParameters params, LabSettings sett
         benchmark::DoNotOptimize(MeasureLab(params, settings));
 }
 
+LabSettings Shaped(LabSettings settings, dsp::DitherKind dither = dsp::DitherKind::None)
+{
+    settings.Shaping = dsp::NoiseShaping::FirstOrder;
+    settings.Dither = dither;
+    return settings;
+}
+
 void Sound(benchmark::State& state, SignalParameters params, LabSettings settings)
 {
     LabSoundRequest request;
@@ -75,6 +82,20 @@ const int kRegistered = [] {
         }
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name)).c_str(), Sound, Signal(44100, 8000, 10), s)
             ->Unit(benchmark::kMillisecond);
+        // Noise shaping, whose every sample follows from those before it, over 10^8 periods
+        // (5.5 x 10^8 samples) and two seconds of a tone sampled at 1 GHz.
+        const std::string shaped = std::string(name) + "Shaped";
+        const SignalParameters huge = Signal(44100, 8000, 1e8);
+        for (const auto& [suffix, t] :
+            {std::pair{shaped, Shaped(s)}, std::pair{shaped + "Tpdf", Shaped(s, dsp::DitherKind::Triangular)}}) {
+            benchmark::RegisterBenchmark(("LabView1920x1080/" + suffix + "/HugeSpan").c_str(), View, huge, t)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("LabReadouts/" + suffix + "/HugeSpan").c_str(), Readouts, huge, t)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("LabSound2s/" + suffix + "/GigahertzRate").c_str(), Sound,
+                Signal(1e9, 1000, 10), t)
+                ->Unit(benchmark::kMillisecond);
+        }
     }
     return 0;
 }();

@@ -11,6 +11,8 @@
 //     error zoom                                                          (line 8)
 //   the view's width and height in pixels                                 (line 9)
 //   sound: kind (0 input, 1 output, 2 error), milliseconds, device rate   (line 10)
+//   quantiser: rounding (0 nearest, 1 the main window's rule), dither (0 none, 1 RPDF,
+//     2 TPDF), seed, shaping (0 none, 1 first order)                      (line 11)
 //
 // Missing lines keep the values that the windows start with. The settings are brought into
 // the ranges the lab window allows, the sinc's samples per side to at most 256; sizes above
@@ -69,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> lines;
-    while (!text.empty() && lines.size() < 10) {
+    while (!text.empty() && lines.size() < 11) {
         const std::size_t nl = text.find('\n');
         lines.push_back(text.substr(0, nl));
         text = nl == std::string_view::npos ? std::string_view() : text.substr(nl + 1);
@@ -99,6 +101,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             settings.CutoffHz = s[4];
         settings.RemoveDelay = s[5] != 0.0;
         settings.ErrorZoom = s[6];
+    }
+    if (lines.size() > 10) {
+        const std::vector<double> q = Numbers(line(10), 4);
+        settings.Rounding = Whole(q[0], 0, 1) == 1 ? dsp::QuantizerKind::MainWindow : dsp::QuantizerKind::Nearest;
+        settings.Dither = dsp::DitherKind(Whole(q[1], 0, 2));
+        settings.Seed = std::uint64_t(std::clamp(q[2], 0.0, 1e15));
+        settings.Shaping = Whole(q[3], 0, 1) == 1 ? dsp::NoiseShaping::FirstOrder : dsp::NoiseShaping::None;
     }
     const std::vector<double> side = Numbers(line(8), 2);
     const int width = lines.size() > 8 ? Whole(side[0], 0, kMaxSide) : 624;
