@@ -82,6 +82,9 @@ const int kRegistered = [] {
         }
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name)).c_str(), Sound, Signal(44100, 8000, 10), s)
             ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name) + "/GigahertzRate").c_str(), Sound,
+            Signal(1e9, 1000, 10), s)
+            ->Unit(benchmark::kMillisecond);
         // Noise shaping, whose every sample follows from those before it, over 10^8 periods
         // (5.5 x 10^8 samples) and two seconds of a tone sampled at 1 GHz.
         const std::string shaped = std::string(name) + "Shaped";
