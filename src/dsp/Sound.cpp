@@ -22,16 +22,20 @@ constexpr double kBeta = 14.0;
 // The table's nodes per device period, read by cubic Hermite interpolation (the table
 // holds each function's derivative too): the error is below 1e-9 of full scale.
 constexpr int kNodesPerPeriod = 64;
-// Reconstructions whose sum would take more than this many samples per device sample (a
-// sample rate above some 60 times the device's) are taken at the device's instants as
-// they are.
-constexpr double kMaxTermsPerOutput = 8192.0;
-// The analog filters' output is evaluated at this many times the device's rate and
-// decimated with the same low-pass: what lies beyond is their roll-off times the hold's.
-constexpr int kFilterOversampling = 16;
-// The sinc's output is band-limited to half the sample rate: oversampled so that nothing
-// of it folds into the device's band, at most this many times the device's rate.
-constexpr int kMaxSincOversampling = 16;
+// The hold and the lines sum over at most this many samples per device sample (a sample
+// rate up to 8 times the device's); beyond, they are taken as the filters are.
+constexpr double kMaxTermsPerOutput = 1024.0;
+// The filters (and the hold and the lines at high sample rates) are evaluated at a
+// multiple of the sample rate of at least this many times the device's rate, and
+// decimated with the same low-pass.
+constexpr double kFilterOversampling = 8.0;
+// Sample rates above this many times the device's are not taken at a multiple of
+// themselves: the reconstruction is evaluated at kMaxOversampling times the device's rate
+// instead, and low-passed there.
+constexpr double kMaxFineRate = 32.0;
+constexpr int kMaxOversampling = 16;
+// The sinc above the device's rate is oversampled up to this sample rate, in device rates.
+constexpr double kMaxSincRate = 4.0;
 
 double BesselI0(double x)
 {
@@ -81,8 +85,21 @@ public:
         return Read(u, H_, H2_);
     }
 
+    // h itself, read linearly from a finer table (error about 1e-6 of its peak).
+    double Point(double u) const
+    {
+        const double position = (u + kSpan) * kPointNodesPerPeriod;
+        if (!(position > 0.0 && position < double(kPointNodes)))
+            return 0.0;
+        const auto i = std::size_t(position);
+        const double t = position - double(i);
+        return point_[i] + (point_[i + 1] - point_[i]) * t;
+    }
+
 private:
     static constexpr int kNodes = 2 * kSpan * kNodesPerPeriod;
+    static constexpr int kPointNodesPerPeriod = 1024;
+    static constexpr int kPointNodes = 2 * kSpan * kPointNodesPerPeriod;
 
     // Cubic Hermite between nodes from the values f and the derivatives d.
     static double Read(double u, const std::vector<double>& d, const std::vector<double>& f)
@@ -95,7 +112,7 @@ private:
             + (t3 - t2) * step * d[i + 1];
     }
 
-    DeviceLowPass() : h_(kNodes + 1), H_(kNodes + 1), H2_(kNodes + 1)
+    DeviceLowPass() : h_(kNodes + 1), H_(kNodes + 1), H2_(kNodes + 1), point_(kPointNodes + 1)
     {
         // Simpson's rule over each interval, with its midpoint; H is then scaled so that it
         // ends at exactly 1, and H2 integrated from the scaled H the same way.
@@ -125,9 +142,11 @@ private:
             const auto k = std::size_t(i);
             H2_[k + 1] = H2_[k] + step / 6.0 * (H_[k] + 4 * midH[k] + H_[k + 1]);
         }
+        for (int i = 0; i <= kPointNodes; ++i)
+            point_[std::size_t(i)] = Impulse(-double(kSpan) + double(i) / kPointNodesPerPeriod) / total;
     }
 
-    std::vector<double> h_, H_, H2_;
+    std::vector<double> h_, H_, H2_, point_;
 };
 
 // The hold or the straight lines band-limited to the device: each sample's kernel (the
@@ -167,7 +186,7 @@ std::vector<double> BandLimitedPiecewise(const SampledTone& tone, bool linear, d
     return out;
 }
 
-// Any reconstruction taken at oversampling x the device's rate and decimated with the
+// A band-limited reconstruction (the sinc) taken at oversampling x the device's rate and decimated with the
 // low-pass's taps at that rate.
 std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double startSeconds, double deviceRateHz, std::size_t count, int oversampling)
@@ -194,14 +213,50 @@ std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSetti
     return out;
 }
 
+// The analog filters' output (or any reconstruction's), sampled at a whole multiple F of the sample rate (at least
+// kFilterOversampling times the device's rate), midway between the instants k / F at which
+// a sample can change, and low-passed there: y[m] = sum_j r_j h(u_j) d, u_j = (t_m - t_j) fd,
+// d = fd / F. Every component of the output lies at k fs +/- f (the tone's images, however
+// far the hold and the filter let them reach), and a multiple of the sample rate folds an
+// image only onto another image: no image lands where none is, and the low-pass keeps
+// those below half the device's rate. What folds onto them from beyond F / 2 changes their
+// levels a little: at most 0.02 dB at 14 kHz with a cutoff far above the sample rate.
+std::vector<double> MultipleDecimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count)
+{
+    const DeviceLowPass& lp = DeviceLowPass::Instance();
+    const double multiple = std::max(1.0, std::ceil(kFilterOversampling * deviceRateHz / tone.SampleRateHz));
+    const double fineRate = multiple * tone.SampleRateHz;
+    const double d = deviceRateHz / fineRate;
+    // The fine instants (first + j + 1/2) / F, j = 0 .. length - 1, cover the span of every
+    // output instant.
+    const double first = std::floor(-kSpan / d) - 2.0;
+    const double last = std::ceil((double(count) - 1.0 + kSpan) / d) + 2.0;
+    const auto length = std::size_t(last - first + 1.0);
+    const std::vector<double> r
+        = Reconstruct(tone, reconstruction, (first + 0.5) / fineRate, 1.0 / fineRate, length);
+    std::vector<double> out(count);
+    for (std::size_t m = 0; m < count; ++m) {
+        // The fine samples within reach of m: u_j = m - (first + j + 1/2) d in (-kSpan, kSpan).
+        const double centre = double(m) / d - first - 0.5;
+        const auto lo = std::size_t(std::max(0.0, std::floor(centre - kSpan / d)));
+        const auto hi = std::min(length - 1, std::size_t(std::max(0.0, std::ceil(centre + kSpan / d))));
+        double sum = 0.0;
+        for (std::size_t j = lo; j <= hi; ++j)
+            sum += r[j] * lp.Point(double(m) - (first + double(j) + 0.5) * d);
+        out[m] = sum * d;
+    }
+    return out;
+}
+
 } // namespace
 
 std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count)
 {
-    const double step = 1.0 / deviceRateHz;
     const double shift = reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) : 0.0;
     const double rho = deviceRateHz / tone.SampleRateHz;
+    const bool dense = tone.SampleRateHz > kMaxFineRate * deviceRateHz;
     switch (reconstruction.Kind) {
     case ReconstructionKind::ZeroOrderHold:
     case ReconstructionKind::Linear:
@@ -209,21 +264,22 @@ std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSe
             return BandLimitedPiecewise(tone, reconstruction.Kind == ReconstructionKind::Linear, shift, deviceRateHz,
                 count);
         break;
-    case ReconstructionKind::Sinc: {
+    case ReconstructionKind::Sinc:
         // Band-limited to half the sample rate (and its window's narrow transition): where
         // that lies below the device's band edge it is taken as it is.
-        const double over = std::ceil(0.53 / rho + 0.5);
-        if (tone.SampleRateHz > deviceRateHz && over <= kMaxSincOversampling)
-            return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, int(over));
-        break;
-    }
+        // A sample rate above 4 times the device's is taken as it is too: above the tone,
+        // which is played only below half the device's rate, it holds only the noise.
+        if (tone.SampleRateHz <= deviceRateHz || tone.SampleRateHz > kMaxSincRate * deviceRateHz)
+            return Reconstruct(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count);
+        return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, int(std::ceil(0.53 / rho + 0.5)));
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev:
-        return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, kFilterOversampling);
+        break;
     }
-    return Reconstruct(tone, reconstruction, 0.0, step, count);
+    if (!dense)
+        return MultipleDecimated(tone, reconstruction, deviceRateHz, count);
+    return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, kMaxOversampling);
 }
-
 double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
 {
     const double input = std::fabs(tone.Signal.FrequencyHz);

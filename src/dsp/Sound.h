@@ -39,8 +39,10 @@ SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRa
 // i = 0 .. count - 1 (shifted back by the delay with RemoveDelay): band-limited to just
 // under half the device's rate, as a converter whose images are ultrasonic sounds, so that
 // no image above half the device's rate folds into its band. Flat to about 0.42 of the
-// device's rate, nothing from 0.5 of it. Sample rates above some 60 times the device's
-// (hold and lines) or 16 times (sinc) are taken at the instants as they are.
+// device's rate, nothing from 0.5 of it. Sample rates above 32 times the device's are
+// evaluated at 16 times the device's rate and low-passed there, where images beyond 8 times
+// it may fold; the sinc, band-limited itself, is taken as it is at sample rates up to the
+// device's and above 4 times it (where above the tone it holds only noise).
 std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count);
 

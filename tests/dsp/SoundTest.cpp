@@ -5,9 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <complex>
 #include <numbers>
 #include <string>
@@ -60,38 +58,58 @@ TEST(DspSound, NoImageAboveHalfTheDeviceRateFoldsIntoItsBand)
 {
     // 1 s at 48 kHz: every frequency here is a whole number of hertz, so each component is
     // measured alone. The tone's level is the reconstruction's response at its frequency:
-    // sinc(f / fs) for the hold, its square for the lines.
+    // sinc(f / fs) for the hold, its square for the lines, the hold's times |H| for the
+    // Butterworth filters, |H|^2 = 1 / (1 + (f / fc)^(2 order)). A first-order filter with
+    // a cutoff far above the sample rate lets the hold's images reach furthest.
     struct Case {
         double toneHz, heardHz;
         std::vector<double> foldedHz; // where images above 24 kHz would fold to
     };
+    struct Reconstruction {
+        Kind kind;
+        int order;
+        double cutoffHz; // 0: half the sample rate
+    };
     const double fs = 44100.0, fd = 48000.0;
     const Case cases[] = {
-        {8000.0, 8000.0, {48000.0 - 36100.0, 52100.0 - 48000.0}},
-        {30000.0, 14100.0, {48000.0 - 30000.0, 58200.0 - 48000.0}},
+        // 36.1, 52.1, 80.2 and 124.3 kHz
+        {8000.0, 8000.0, {11900.0, 4100.0, 15800.0, 19700.0}},
+        // 30 and 58.2 kHz
+        {30000.0, 14100.0, {18000.0, 10200.0}},
     };
-    for (Kind kind : {Kind::ZeroOrderHold, Kind::Linear, Kind::Sinc, Kind::Butterworth, Kind::Chebyshev}) {
+    const Reconstruction reconstructions[] = {{Kind::ZeroOrderHold, 0, 0.0}, {Kind::Linear, 0, 0.0},
+        {Kind::Sinc, 0, 0.0}, {Kind::Butterworth, 4, 0.0}, {Kind::Chebyshev, 4, 0.0}, {Kind::Butterworth, 1, 0.0},
+        {Kind::Butterworth, 1, 1e6}, {Kind::Butterworth, 1, 1e50}};
+    for (const Reconstruction& rec : reconstructions) {
+        dsp::ReconstructionSettings settings = SettingsOf(rec.kind);
+        if (rec.order > 0)
+            settings.FilterOrder = rec.order;
+        if (rec.cutoffHz > 0.0)
+            settings.CutoffHz = rec.cutoffHz;
+        const double cutoff = rec.cutoffHz > 0.0 ? rec.cutoffHz : fs / 2;
         for (const Case& c : cases) {
-            const std::string name = std::string(NameOf(kind)) + ", " + std::to_string(int(c.toneHz)) + " Hz";
+            const std::string name = std::string(NameOf(rec.kind)) + " " + std::to_string(rec.order) + ", fc "
+                + std::to_string(cutoff) + ", " + std::to_string(int(c.toneHz)) + " Hz";
             const dsp::SampledTone tone{dsp::Tone{c.toneHz, 1.0, 0.4}, fs, dsp::Quantizer::Unquantized()};
-            const auto out = dsp::DeviceOutput(tone, SettingsOf(kind), fd, 48000);
+            const auto out = dsp::DeviceOutput(tone, settings, fd, 48000);
+            ASSERT_EQ(out.size(), 48000u);
             const double level = Amplitude(out, fd, c.heardHz);
+            const double hold = std::fabs(Sinc(c.heardHz / fs));
             double expected = 1.0;
-            if (kind == Kind::ZeroOrderHold)
-                expected = std::fabs(Sinc(c.heardHz / fs));
-            else if (kind == Kind::Linear)
-                expected = Sinc(c.heardHz / fs) * Sinc(c.heardHz / fs);
-            else if (kind == Kind::Butterworth) // fourth order, its cutoff at fs / 2
-                expected = std::fabs(Sinc(c.heardHz / fs)) / std::sqrt(1.0 + std::pow(c.heardHz / (fs / 2), 8.0));
-            if (kind != Kind::Chebyshev)
-                EXPECT_NEAR(Db(level), Db(expected), 0.01) << name;
+            if (rec.kind == Kind::ZeroOrderHold)
+                expected = hold;
+            else if (rec.kind == Kind::Linear)
+                expected = hold * hold;
+            else if (rec.kind == Kind::Butterworth)
+                expected = hold / std::sqrt(1.0 + std::pow(c.heardHz / cutoff, 2.0 * rec.order));
+            // The filters are taken at some 9 times the device's rate: what folds onto the
+            // tone from beyond half that changes its level by up to 0.02 dB at 14 kHz.
+            if (rec.kind != Kind::Chebyshev)
+                EXPECT_NEAR(Db(level), Db(expected), rec.order > 0 ? 0.03 : 0.01) << name;
             else
                 EXPECT_GT(level, 0.3) << name;
-            for (double f : c.foldedHz) {
-                const double below = Db(Amplitude(out, fd, f) / level);
-                EXPECT_LT(below, -80.0) << name << ", at " << f << " Hz";
-                std::printf("%s: %.0f Hz at %.1f dB\n", name.c_str(), f, below);
-            }
+            for (double f : c.foldedHz)
+                EXPECT_LT(Db(Amplitude(out, fd, f) / level), -80.0) << name << ", at " << f << " Hz";
         }
     }
 }
@@ -118,6 +136,25 @@ TEST(DspSound, ImagesBelowHalfTheDeviceRateAreHeard)
     // -pi/2 - pi (a sine's DFT phase is -pi/2, and the sign flips it).
     EXPECT_NEAR(Db(2.0 * std::abs(a) / double(shifted.size())), Db(Sinc(6000.0 / fs)), 0.01);
     EXPECT_NEAR(std::remainder(std::arg(a) - (-kPi / 2 - kPi), 2 * kPi), 0.0, 1e-6);
+}
+
+TEST(DspSound, AHighSampleRateFoldsNoImageEither)
+{
+    // At 410 kHz the hold and the lines are taken at the sample rate itself: the images at
+    // 402 and 418 kHz would fold to 18 and 14 kHz.
+    const double fs = 410000.0, fd = 48000.0;
+    const dsp::SampledTone tone{dsp::Tone{8000.0, 1.0, 0.2}, fs, dsp::Quantizer::Unquantized()};
+    for (Kind kind : {Kind::ZeroOrderHold, Kind::Linear, Kind::Butterworth}) {
+        const auto out = dsp::DeviceOutput(tone, SettingsOf(kind), fd, 48000);
+        const double hold = Sinc(8000.0 / fs);
+        const double expected = kind == Kind::ZeroOrderHold ? hold
+            : kind == Kind::Linear                          ? hold * hold
+                                   : hold / std::sqrt(1.0 + std::pow(8000.0 / (fs / 2), 8.0));
+        const double level = Amplitude(out, fd, 8000.0);
+        EXPECT_NEAR(Db(level), Db(expected), 0.01) << NameOf(kind);
+        for (double f : {18000.0, 14000.0})
+            EXPECT_LT(Db(Amplitude(out, fd, f) / level), -80.0) << NameOf(kind) << ", at " << f << " Hz";
+    }
 }
 
 } // namespace

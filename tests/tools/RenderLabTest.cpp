@@ -218,7 +218,7 @@ TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
         // At -12 dB a full-scale tone peaks at 0.251 of full scale, 8231 of 32767, and the
         // staircase holds it at sinc(8 / 44.1) = 0.947 of that, 7798.
         if (std::string(cutoff) == "1e50")
-            EXPECT_NEAR(peak, 7798, 160);
+            EXPECT_NEAR(peak, 7798, 40);
         else
             EXPECT_LE(peak, 1);
         f.close();
