@@ -186,8 +186,8 @@ std::vector<double> BandLimitedPiecewise(const SampledTone& tone, bool linear, d
     return out;
 }
 
-// A band-limited reconstruction (the sinc) taken at oversampling x the device's rate and decimated with the
-// low-pass's taps at that rate.
+// A band-limited reconstruction (the sinc) taken at oversampling x the device's rate and
+// decimated with the low-pass's taps at that rate.
 std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double startSeconds, double deviceRateHz, std::size_t count, int oversampling)
 {
@@ -213,9 +213,9 @@ std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSetti
     return out;
 }
 
-// The analog filters' output (or any reconstruction's), sampled at a whole multiple F of the sample rate (at least
-// kFilterOversampling times the device's rate), midway between the instants k / F at which
-// a sample can change, and low-passed there: y[m] = sum_j r_j h(u_j) d, u_j = (t_m - t_j) fd,
+// The analog filters' output (or any reconstruction's), sampled at a whole multiple F of
+// the sample rate (at least kFilterOversampling times the device's rate), midway between
+// the instants k / F at which a sample can change, and low-passed there: y[m] = sum_j r_j h(u_j) d, u_j = (t_m - t_j) fd,
 // d = fd / F. Every component of the output lies at k fs +/- f (the tone's images, however
 // far the hold and the filter let them reach), and a multiple of the sample rate folds an
 // image only onto another image: no image lands where none is, and the low-pass keeps
