@@ -485,23 +485,66 @@ void RunPass(Merged& merged, Pass&& pass)
     merged.Flush();
 }
 
+// Times of a trace are taken a batch at a time, so that the sines and the rest of the
+// arithmetic of neighbouring points overlap.
+constexpr int kTraceBatch = 64;
+// Coordinates below this in size need no saturation: they truncate as the conversion does.
+constexpr double kNearPixels = 0x1p30;
+
 // The one routine of the traces that are drawn through a point per time of a loop: a chain
 // of line-tos from start through point(zero, t) for each time t, which gives {x, y, ...} and
 // is run with plain doubles (zero a double) or, where a result is not finite, once more with
 // checked arithmetic (zero a Real), which raises the fault where it happened. after(result)
 // follows each point that was drawn, so that a trace can carry values on to the next point.
-template <class Point, class After>
-void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& point, After&& after)
+// fast(times, n, x, y) first tries a whole batch: it computes the same points with plain
+// doubles and, when every coordinate is near (so also finite: nothing faulted), gives
+// them truncated and carries its values on itself; otherwise it changes nothing, and the
+// batch is drawn point by point.
+template <class Point, class After, class Fast>
+void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& point, After&& after, Fast&& fast)
 {
     PenCalls calls(canvas, false);
     Trace trace(calls, start, MergesRuns(canvas));
     RunPass(trace, [&] {
-        times.Visit([&](double t) {
-            const auto p = Evaluate([&](auto zero) { return point(zero, t); });
-            trace.LineTo(Trunc(p[0]), Trunc(p[1]));
-            after(p);
+        double ts[kTraceBatch];
+        int n = 0;
+        const auto drawBatch = [&] {
+            int x[kTraceBatch], y[kTraceBatch];
+            if (fast(static_cast<const double*>(ts), n, x, y)) {
+                for (int i = 0; i < n; ++i)
+                    trace.LineTo(x[i], y[i]);
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    const auto p = Evaluate([&](auto zero) { return point(zero, ts[i]); });
+                    trace.LineTo(Trunc(p[0]), Trunc(p[1]));
+                    after(p);
+                }
+            }
+            n = 0;
+        };
+        times.ForEach([&](double t) {
+            ts[n++] = t;
+            if (n == kTraceBatch)
+                drawBatch();
         });
+        drawBatch();
+        times.RaiseOverflow();
     });
+}
+
+// Truncates a batch of coordinates when every one is near; false (and nothing) otherwise.
+bool TruncNear(const double* xs, const double* ys, int n, int* x, int* y)
+{
+    bool near = true;
+    for (int i = 0; i < n; ++i)
+        near &= std::fabs(xs[i]) < kNearPixels && std::fabs(ys[i]) < kNearPixels;
+    if (!near)
+        return false;
+    for (int i = 0; i < n; ++i) {
+        x[i] = int(xs[i]);
+        y[i] = int(ys[i]);
+    }
+    return true;
 }
 
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
@@ -747,6 +790,20 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
             [&](const auto& point) {
                 if (params.ShowDifference)
                     inputValues.push_back(point[2]);
+            },
+            [&](const double* ts, int n, int* x, int* y) {
+                double a[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
+                for (int i = 0; i < n; ++i)
+                    a[i] = SignalAt(params, ts[i]);
+                for (int i = 0; i < n; ++i) {
+                    xs[i] = f.X(ts[i]);
+                    ys[i] = f.Y(a[i]);
+                }
+                if (!TruncNear(xs, ys, n, x, y))
+                    return false;
+                if (params.ShowDifference)
+                    inputValues.insert(inputValues.end(), a, a + n);
+                return true;
             });
     }
 
@@ -791,6 +848,41 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 lastT0 = point[2];
                 q0 = point[3];
                 q1 = point[4];
+            },
+            [&](const double* ts, int n, int* x, int* y) {
+                double a[kTraceBatch], t0[kTraceBatch], r[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
+                for (int k = 0; k < n; ++k)
+                    a[k] = i + std::size_t(k) < inputValues.size() ? inputValues[i + std::size_t(k)]
+                                                                   : SignalAt(params, ts[k]);
+                for (int k = 0; k < n; ++k)
+                    t0[k] = std::floor(ts[k] / f.SamplePeriod) * f.SamplePeriod;
+                // The samples, taken anew only where the sample instant changes.
+                bool have = haveSamples;
+                double last = lastT0, s0 = q0, s1 = q1;
+                for (int k = 0; k < n; ++k) {
+                    if (!have || t0[k] != last) {
+                        s0 = QuantizeAt(SignalAt(params, t0[k]), f.Step);
+                        s1 = QuantizeAt(
+                            std::sin((t0[k] + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
+                                * params.SignalAmplitude,
+                            f.Step);
+                        have = true;
+                        last = t0[k];
+                    }
+                    r[k] = s0 + (s1 - s0) / f.SamplePeriod * (ts[k] - t0[k]);
+                }
+                for (int k = 0; k < n; ++k) {
+                    xs[k] = f.X(ts[k]);
+                    ys[k] = f.Y(a[k] - r[k]);
+                }
+                if (!TruncNear(xs, ys, n, x, y))
+                    return false;
+                i += std::size_t(n);
+                haveSamples = have;
+                lastT0 = last;
+                q0 = s0;
+                q1 = s1;
+                return true;
             });
     }
 }
