@@ -309,8 +309,11 @@ public:
     // Draws what a pass that does not keep its calls has not drawn yet.
     void Flush()
     {
-        if (!keep_)
-            Replay();
+        if (!keep_ && drawing_) {
+            DrawSegments();
+            canvas_.MoveTo(pen_.X, pen_.Y);
+            drawing_ = false;
+        }
     }
 
     // Draws the calls kept so far, in order: the line-tos between pixels as one batch of
@@ -348,9 +351,31 @@ private:
 
     void Call(Kind kind, int x, int y)
     {
-        kept_.push_back(Kept{kind, x, y});
-        if (!keep_ && kept_.size() >= kDrawAfter)
-            Replay();
+        if (keep_) {
+            kept_.push_back(Kept{kind, x, y});
+            return;
+        }
+        // Calls drawn as they come go straight into the batch of segments; the pen is
+        // where the last call left it, on the canvas once the batch is drawn.
+        if (!drawing_) {
+            drawing_ = true;
+            pen_ = canvas_.PenPos;
+        }
+        switch (kind) {
+        case Kind::Move:
+            break;
+        case Kind::Line:
+            segments_.push_back(TSegment{pen_, TPoint{x, y}});
+            if (segments_.size() >= kDrawAfter)
+                DrawSegments();
+            break;
+        case Kind::Pixel:
+            // A pixel leaves the pen where it stands.
+            DrawSegments();
+            canvas_.SetPixel(x, y, canvas_.Pen.Color);
+            return;
+        }
+        pen_ = TPoint{x, y};
     }
 
     void DrawSegments()
@@ -361,6 +386,8 @@ private:
 
     TCanvas& canvas_;
     bool keep_;
+    bool drawing_ = false; // calls not kept came since the last flush
+    TPoint pen_;           // where they left the pen
     std::vector<Kept> kept_;
     std::vector<TSegment> segments_;
 };
