@@ -155,27 +155,6 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
         rem = static_cast<std::int64_t>(num % den);
     }
     const bool solid = width > 1 || pen.Style == psSolid;
-    if (width == 1 && solid && iFirst == 0 && iLast == n - 1 && minor0 >= minLo && minor0 < minHi) {
-        // A one-pixel solid line wholly inside the clip, the usual short step of a trace: its
-        // minor coordinate runs from minor0 toward the end point's, so with both inside the
-        // clip no pixel needs a test, and the pixels are walked by address.
-        const std::int64_t minor1 = xMajor ? y1 : x1;
-        if (minor1 >= minLo && minor1 < minHi) {
-            std::uint32_t* p = &rows.At(x0, y0);
-            const std::int64_t majorStep = xMajor ? sMajor : sMajor * rows.stride;
-            const std::int64_t minorStep = xMajor ? sMinor * rows.stride : sMinor;
-            for (std::int64_t i = 0; i < n; ++i) {
-                *p = pixel;
-                p += majorStep;
-                rem += 2 * m;
-                if (rem >= den) {
-                    rem -= den;
-                    p += minorStep;
-                }
-            }
-            return;
-        }
-    }
     if (width == 1 && solid) {
         // A one-pixel solid pen, the traces' pen: the same steps without the cases of the
         // other pens, and a straight line as one run.
@@ -190,6 +169,28 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
             } else {
                 for (std::int64_t y = a; y <= b; ++y)
                     rows.At(minor0, y) = pixel;
+            }
+            return;
+        }
+        // A one-pixel solid line whose visited steps all lie inside the clip, the usual
+        // case for the steps of a trace: its minor coordinate runs from the first visited
+        // step's toward the end point's, so with both inside the clip no pixel needs a test,
+        // and the pixels are walked by address.
+        const std::int64_t minorFirst = minor0 + sMinor * off;
+        const std::int64_t minor1 = xMajor ? y1 : x1;
+        if (minorFirst >= minLo && minorFirst < minHi && minor1 >= minLo && minor1 < minHi) {
+            const std::int64_t majorFirst = major0 + sMajor * iFirst;
+            std::uint32_t* p = xMajor ? &rows.At(majorFirst, minorFirst) : &rows.At(minorFirst, majorFirst);
+            const std::int64_t majorStep = xMajor ? sMajor : sMajor * rows.stride;
+            const std::int64_t minorStep = xMajor ? sMinor * rows.stride : sMinor;
+            for (std::int64_t i = iFirst; i <= iLast; ++i) {
+                *p = pixel;
+                p += majorStep;
+                rem += 2 * m;
+                if (rem >= den) {
+                    rem -= den;
+                    p += minorStep;
+                }
             }
             return;
         }
@@ -413,8 +414,11 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
         // of them, each clipped to the band (a clipped line lights exactly the pixels of the
         // unclipped one): tall traces side by side then fill the image a few cache lines at
         // a time instead of a column at a time.
+        // An image that a core's cache holds is drawn segment by segment.
         constexpr std::int64_t kBandRows = 16;
-        const bool band = PenWidth(Pen) == 1 && clip.Bottom - clip.Top > kBandRows;
+        constexpr qsizetype kBandedFrom = qsizetype(1) << 21;
+        const bool band
+            = PenWidth(Pen) == 1 && clip.Bottom - clip.Top > kBandRows && target_->sizeInBytes() > kBandedFrom;
         struct Tall {
             std::int64_t x0, y0, x1, y1;
         };
