@@ -215,8 +215,8 @@ std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSetti
 
 // The analog filters' output (or any reconstruction's), sampled at a whole multiple F of
 // the sample rate (at least kFilterOversampling times the device's rate), midway between
-// the instants k / F at which a sample can change, and low-passed there: y[m] = sum_j r_j h(u_j) d, u_j = (t_m - t_j) fd,
-// d = fd / F. Every component of the output lies at k fs +/- f (the tone's images, however
+// the instants k / F at which a sample can change, and low-passed there:
+// y[m] = sum_j r_j h(u_j) d, u_j = (t_m - t_j) fd, d = fd / F. Every component of the output lies at k fs +/- f (the tone's images, however
 // far the hold and the filter let them reach), and a multiple of the sample rate folds an
 // image only onto another image: no image lands where none is, and the low-pass keeps
 // those below half the device's rate. What folds onto them from beyond F / 2 changes their
