@@ -54,14 +54,28 @@ std::int64_t PlayedFrames(const QAudioSink& sink)
     return sink.processedUSecs() * sink.format().sampleRate() / 1000000;
 }
 
+// The samples as the sink pulls them. The sink is never told that they are at their end:
+// when the server runs dry at the end of a sound, Qt 6.4's PulseAudio sink asks the server to
+// drain the stream with a callback to itself, and never cancels that request when the sink is
+// stopped or destroyed, so that the answer can reach a sink that is gone (on PulseAudio's
+// thread, in the sink's errorChanged or stateChanged). The end of a sound is ours to find
+// anyway, from the frames that the device has played.
+class SourceBuffer : public QBuffer {
+public:
+    using QBuffer::QBuffer;
+    bool atEnd() const override { return false; }
+};
+
 } // namespace
 
 // One sound at a time: the sink pulls the samples from a buffer that it owns with them.
 struct TSoundOutput::Engine {
     QObject context; // the connections go when the engine goes
-    std::unique_ptr<QAudioSink> sink;
-    std::unique_ptr<QBuffer> source;
+    // Destroyed from the last up: the sink before the source it pulls from, the source
+    // before the bytes it reads.
     QByteArray bytes;
+    std::unique_ptr<QBuffer> source;
+    std::unique_ptr<QAudioSink> sink;
     int channels = 1;
     std::int64_t totalFrames = 0;
     std::int64_t processedFrames = 0;
@@ -143,7 +157,7 @@ bool TSoundOutput::Play(const std::vector<double>& samples, int rateHz)
         for (int c = 0; c < e.channels; ++c)
             *out++ = s;
     }
-    e.source = std::make_unique<QBuffer>(&e.bytes);
+    e.source = std::make_unique<SourceBuffer>(&e.bytes);
     e.source->open(QIODevice::ReadOnly);
     e.sink = std::make_unique<QAudioSink>(device, format);
     e.processedFrames = 0;
