@@ -9,19 +9,9 @@ program=$1
 probe=$2
 shot=$3
 
-if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
-    for tool in xvfb-run xdotool convert; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "smoke: $tool is missing (scripts/install-deps.sh installs it)" >&2
-            exit 1
-        fi
-    done
-    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
-fi
+. "$(dirname "$0")/xvfb.sh"
+on_xvfb smoke 1024x768x24 xvfb-run xdotool convert -- "$@"
 
-unset QT_QPA_PLATFORM
-LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export LSAN_OPTIONS
 "$program" &
 pid=$!
 status=0
@@ -47,12 +37,7 @@ else
     status=1
 fi
 
-i=0
-while kill -0 "$pid" 2>/dev/null && [ "$i" -lt 50 ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! ends_soon "$pid"; then
     echo "smoke: corvelle still runs after its main window was closed with the lab open" >&2
     kill "$pid"
     wait "$pid" || true

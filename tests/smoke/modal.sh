@@ -13,19 +13,8 @@ set -eu
 program=$1
 probe=$2
 
-if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
-    for tool in xvfb-run xdotool xprop; do
-        if ! command -v "$tool" >/dev/null 2>&1; then
-            echo "modal: $tool is missing (scripts/install-deps.sh installs it)" >&2
-            exit 1
-        fi
-    done
-    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$@"
-fi
-
-unset QT_QPA_PLATFORM
-LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export LSAN_OPTIONS
+. "$(dirname "$0")/xvfb.sh"
+on_xvfb modal 1024x768x24 xvfb-run xdotool xprop -- "$@"
 
 fail() {
     echo "modal: $*" >&2
@@ -90,12 +79,7 @@ sleep 0.5
 
 # The main window is free again: closing it ends the program.
 "$probe" close Corvelle
-i=0
-while kill -0 "$pid" 2>/dev/null && [ "$i" -lt 50 ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
-kill -0 "$pid" 2>/dev/null && fail "corvelle still runs after its main window was closed (a modal loop still waits?)"
+ends_soon "$pid" || fail "corvelle still runs after its main window was closed (a modal loop still waits?)"
 rc=0
 wait "$pid" || rc=$?
 [ "$rc" -eq 0 ] || { echo "modal: corvelle ended with status $rc" >&2; exit 1; }

@@ -13,19 +13,10 @@ program=$1
 probe=$2
 shot=$3
 
-if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
-    if ! command -v xvfb-run >/dev/null 2>&1; then
-        echo "smoke: xvfb-run is missing (scripts/install-deps.sh installs it)" >&2
-        exit 1
-    fi
-    CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 ${CORVELLE_SMOKE_SCREEN:-1024x768x24}" sh "$0" "$@"
-fi
+. "$(dirname "$0")/xvfb.sh"
+on_xvfb smoke "${CORVELLE_SMOKE_SCREEN:-1024x768x24}" xvfb-run -- "$@"
 
 shift 3 # the icons are left
-unset QT_QPA_PLATFORM
-# Only a sanitizer build reads this.
-LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
-export LSAN_OPTIONS
 "$program" &
 pid=$!
 status=0
@@ -42,12 +33,7 @@ else
 fi
 
 # The program should be gone a moment after its main window closed.
-i=0
-while kill -0 "$pid" 2>/dev/null && [ "$i" -lt 50 ]; do
-    sleep 0.1
-    i=$((i + 1))
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! ends_soon "$pid"; then
     echo "smoke: corvelle still runs after its main window was closed" >&2
     kill "$pid"
     wait "$pid" || true

@@ -1,0 +1,39 @@
+# What the scripts that start the real program on a virtual X display share. Source it with
+#     . "$(dirname "$0")/xvfb.sh"
+# from a script that was started as `sh SCRIPT ARGS...`.
+
+# on_xvfb NAME SCREEN TOOL... -- ARGS...
+# Outside the virtual display: checks that each TOOL is there (else names it, after NAME,
+# and exits 1), then starts the calling script again with ARGS under xvfb-run on a screen of
+# SCREEN and exits with its status. Inside it: returns at once, the program's platform left
+# to Qt's choice and a sanitizer build told which leaks are the libraries' own.
+on_xvfb() {
+    on_xvfb_name=$1
+    on_xvfb_screen=$2
+    shift 2
+    if [ -z "${CORVELLE_SMOKE_DISPLAY:-}" ]; then
+        while [ "$1" != -- ]; do
+            if ! command -v "$1" >/dev/null 2>&1; then
+                echo "$on_xvfb_name: $1 is missing (scripts/install-deps.sh installs it)" >&2
+                exit 1
+            fi
+            shift
+        done
+        shift
+        CORVELLE_SMOKE_DISPLAY=1 exec xvfb-run -a -s "-screen 0 $on_xvfb_screen" sh "$0" "$@"
+    fi
+    unset QT_QPA_PLATFORM
+    # Only a sanitizer build reads this.
+    LSAN_OPTIONS="suppressions=$(dirname "$0")/lsan-suppressions.txt${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
+    export LSAN_OPTIONS
+}
+
+# ends_soon PID: whether the process PID is gone within five seconds.
+ends_soon() {
+    ends_soon_i=0
+    while kill -0 "$1" 2>/dev/null && [ "$ends_soon_i" -lt 50 ]; do
+        sleep 0.1
+        ends_soon_i=$((ends_soon_i + 1))
+    done
+    ! kill -0 "$1" 2>/dev/null
+}
