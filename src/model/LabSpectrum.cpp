@@ -4,6 +4,7 @@
 #include "dsp/Spectrum.h"
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
+#include "model/NumberText.h"
 #include "platform_base/FloatMath.h"
 
 #include <algorithm>
@@ -18,27 +19,15 @@ constexpr double kTopDb = 10.0;
 // The logarithmic axis spans this ratio below the limit: three decades.
 constexpr double kLogSpan = 1000.0;
 
-std::string Format(double value, std::chars_format format, int precision)
-{
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
-    if (ec != std::errc())
-        return "?";
-    std::string s(buffer, end);
-    if (s.starts_with('-') && s.find_first_not_of("0.", 1) == std::string::npos)
-        s.erase(0, 1);
-    return s;
-}
-
 // "14.1 kHz", "500 Hz", "1.5 MHz": at most four significant digits.
 std::string FormatFrequency(double hz)
 {
     const double a = std::fabs(hz);
     if (a >= 1e6)
-        return Format(hz / 1e6, std::chars_format::general, 4) + " MHz";
+        return NumberToText(hz / 1e6, std::chars_format::general, 4) + " MHz";
     if (a >= 1e3)
-        return Format(hz / 1e3, std::chars_format::general, 4) + " kHz";
-    return Format(hz, std::chars_format::general, 4) + " Hz";
+        return NumberToText(hz / 1e3, std::chars_format::general, 4) + " kHz";
+    return NumberToText(hz, std::chars_format::general, 4) + " Hz";
 }
 
 // The step of about `wanted` ticks over span: 1, 2 or 5 times a power of ten.
@@ -188,7 +177,7 @@ void PaintAxes(TCanvas& canvas, const SpectrumFrame& f, int width, int height)
         canvas.LineTo(f.Left, y);
         DottedHorizontal(canvas, y, f.Left + 1, f.Right, clGray);
         if (labels)
-            Text(canvas, Format(db, std::chars_format::fixed, 0) + " dB",
+            Text(canvas, NumberToText(db, std::chars_format::fixed, 0) + " dB",
                 TRect{0, y - textHeight / 2, f.Left - 5, y + textHeight}, DT_RIGHT, clSilver);
     }
 
@@ -265,7 +254,7 @@ std::string FormatSnr(double db)
         return "-";
     if (std::isinf(db))
         return db < 0 ? "-inf dB" : "inf dB";
-    return Format(db, std::chars_format::fixed, 1) + " dB";
+    return NumberToText(db, std::chars_format::fixed, 1) + " dB";
 }
 
 void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings)

@@ -4,6 +4,7 @@
 #include "dsp/Measurement.h"
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
+#include "model/NumberText.h"
 #include "platform_base/Exceptions.h"
 #include "platform_base/FloatMath.h"
 
@@ -126,26 +127,13 @@ void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, dou
     }
 }
 
-std::string Format(double value, std::chars_format format, int precision)
-{
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
-    if (ec != std::errc())
-        return "?";
-    std::string s(buffer, end);
-    // A negative value that rounds to zero shows as 0.
-    if (s.starts_with('-') && s.find_first_not_of("0.", 1) == std::string::npos)
-        s.erase(0, 1);
-    return s;
-}
-
 std::string FormatDb(double db)
 {
     if (std::isnan(db))
         return "-";
     if (std::isinf(db))
         return db < 0 ? "-inf dB" : "inf dB";
-    return Format(db, std::chars_format::fixed, 1) + " dB";
+    return NumberToText(db, std::chars_format::fixed, 1) + " dB";
 }
 
 std::string FormatHz(double hz)
@@ -153,8 +141,8 @@ std::string FormatHz(double hz)
     if (!std::isfinite(hz))
         return "-";
     if (std::fabs(hz) >= 1000.0)
-        return Format(hz / 1000.0, std::chars_format::general, 6) + " kHz";
-    return Format(hz, std::chars_format::general, 6) + " Hz";
+        return NumberToText(hz / 1000.0, std::chars_format::general, 6) + " kHz";
+    return NumberToText(hz, std::chars_format::general, 6) + " Hz";
 }
 
 std::string FormatSeconds(double s)
@@ -165,10 +153,10 @@ std::string FormatSeconds(double s)
     if (a == 0.0)
         return "0 s";
     if (a < 1e-3)
-        return Format(s * 1e6, std::chars_format::general, 4) + " \u00b5s";
+        return NumberToText(s * 1e6, std::chars_format::general, 4) + " \u00b5s";
     if (a < 1.0)
-        return Format(s * 1e3, std::chars_format::general, 4) + " ms";
-    return Format(s, std::chars_format::general, 4) + " s";
+        return NumberToText(s * 1e3, std::chars_format::general, 4) + " ms";
+    return NumberToText(s, std::chars_format::general, 4) + " s";
 }
 
 } // namespace
@@ -305,7 +293,7 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
 LabReadoutTexts FormatLabReadouts(const LabReadouts& r)
 {
     LabReadoutTexts t;
-    t.SamplesPerPeriod = std::isfinite(r.SamplesPerPeriod) ? Format(r.SamplesPerPeriod, std::chars_format::general, 6)
+    t.SamplesPerPeriod = std::isfinite(r.SamplesPerPeriod) ? NumberToText(r.SamplesPerPeriod, std::chars_format::general, 6)
                                                            : std::string("-");
     t.Nyquist = FormatHz(r.NyquistHz);
     t.ErrorRms = FormatDb(r.ErrorRmsDb);

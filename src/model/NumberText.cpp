@@ -112,3 +112,15 @@ double TextToNumber(std::string_view text)
     }
     return n.negative ? -value : value;
 }
+
+std::string NumberToText(double value, std::chars_format format, int precision)
+{
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, format, precision);
+    if (ec != std::errc())
+        return "?";
+    std::string s(buffer, end);
+    if (s.starts_with('-') && s.find_first_not_of("0.", 1) == std::string::npos)
+        s.erase(0, 1);
+    return s;
+}

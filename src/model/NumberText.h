@@ -1,6 +1,8 @@
 #pragma once
-// The number that a parameter field's text stands for.
+// The number that a parameter field's text stands for, and the text that shows a number.
 
+#include <charconv>
+#include <string>
 #include <string_view>
 
 // Reads the longest numeric prefix of text by the C library's atof grammar: leading white
@@ -16,3 +18,7 @@
 // floating-point unit with overflow unmasked; one too small for a double becomes 0 or a
 // denormal quietly.
 double TextToNumber(std::string_view text);
+
+// value by std::to_chars in that format and precision (the C locale's "." always), "?" where
+// it does not fit. A negative value that rounds to zero shows as 0, without its sign.
+std::string NumberToText(double value, std::chars_format format, int precision);
