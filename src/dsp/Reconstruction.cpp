@@ -1,6 +1,7 @@
 #include "dsp/Reconstruction.h"
 
 #include "dsp/AnalogFilter.h"
+#include "dsp/Bessel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -78,18 +79,6 @@ public:
 
 private:
     static constexpr std::size_t kIntervals = 1 << 16;
-
-    // I0(x) = sum_k ((x / 2)^k / k!)^2.
-    static double BesselI0(double x)
-    {
-        double term = 1.0, sum = 1.0;
-        const double q = x * x * 0.25;
-        for (int k = 1; k < 200 && term > sum * 1e-17; ++k) {
-            term *= q / (double(k) * double(k));
-            sum += term;
-        }
-        return sum;
-    }
 
     KaiserTable() : values_(kIntervals + 1)
     {

@@ -1,5 +1,6 @@
 #include "dsp/Sound.h"
 
+#include "dsp/Bessel.h"
 #include "dsp/Decibels.h"
 
 #include <algorithm>
@@ -36,17 +37,6 @@ constexpr double kMaxFineRate = 32.0;
 constexpr int kMaxOversampling = 16;
 // The sinc above the device's rate is oversampled up to this sample rate, in device rates.
 constexpr double kMaxSincRate = 4.0;
-
-double BesselI0(double x)
-{
-    double term = 1.0, sum = 1.0;
-    const double q = x * x * 0.25;
-    for (int k = 1; k < 500 && term > sum * 1e-17; ++k) {
-        term *= q / (double(k) * double(k));
-        sum += term;
-    }
-    return sum;
-}
 
 // h, its running integral H and H's running integral H2, tabulated over [-kSpan, kSpan]:
 // H is 0 before and 1 after the span, H2 0 before and u after it (h is symmetric).

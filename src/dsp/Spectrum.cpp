@@ -1,6 +1,7 @@
 #include "dsp/Spectrum.h"
 
 #include "dsp/AnalogFilter.h"
+#include "dsp/Bessel.h"
 #include "dsp/Decibels.h"
 #include "dsp/Fft.h"
 
@@ -71,18 +72,6 @@ const GaussLegendre& Rule()
 {
     static const GaussLegendre rule;
     return rule;
-}
-
-// I0(x) = sum_k ((x / 2)^k / k!)^2.
-double BesselI0(double x)
-{
-    double term = 1.0, sum = 1.0;
-    const double q = x * x * 0.25;
-    for (int k = 1; k < 500 && term > sum * 1e-17; ++k) {
-        term *= q / (double(k) * double(k));
-        sum += term;
-    }
-    return sum;
 }
 
 // The Kaiser window's transform, up to its constant: sinh(sqrt(beta^2 - w^2)) /
