@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ToolRun.h"
+
 #include <string>
 #include <vector>
 
@@ -27,10 +29,7 @@ const Program kPrograms[] = {
     {"corvelle-gallery", CORVELLE_GALLERY, "Usage: corvelle-gallery [OPTION]... [FILE]", 1},
 };
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
+using Result = ToolResult;
 
 // Runs the program in the folder given, by default where no display can be opened: a
 // program that tried to open its window would end with status 1.
@@ -49,13 +48,7 @@ Result Start(const QTemporaryDir& dir, const char* path, const QStringList& args
     env.insert("LSAN_OPTIONS", "suppressions=" CORVELLE_SOURCE_DIR "/tests/smoke/lsan-suppressions.txt");
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(dir.path());
-    p.start(path, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
+    return RunTool(p, path, args);
 }
 
 QStringList Files(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }

@@ -11,6 +11,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ToolRun.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -20,22 +22,7 @@
 
 namespace {
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result Render(const QStringList& args)
-{
-    QProcess p;
-    p.start(CORVELLE_RENDER, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
+using Result = ToolResult;
 
 QJsonObject Measure(const QStringList& args)
 {

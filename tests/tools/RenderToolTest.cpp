@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include "ToolRun.h"
+
 #include <csignal>
 #include <cstdint>
 #include <dirent.h>
@@ -27,22 +29,7 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0x000000, kBlue = 0x0000FF, kLime = 0x00FF00, kFace = 0xC0C0C0;
 
-struct Result {
-    int status = -1;
-    std::string out, err;
-};
-
-Result Render(const QStringList& args)
-{
-    QProcess p;
-    p.start(CORVELLE_RENDER, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    Result r;
-    r.status = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput().toStdString();
-    r.err = p.readAllStandardError().toStdString();
-    return r;
-}
+using Result = ToolResult;
 
 std::uint32_t Rgb(const QImage& image, int x, int y) { return image.pixel(x, y) & 0xFFFFFF; }
 
