@@ -37,16 +37,4 @@ else
     status=1
 fi
 
-if ! ends_soon "$pid"; then
-    echo "smoke: corvelle still runs after its main window was closed with the lab open" >&2
-    kill "$pid"
-    wait "$pid" || true
-    exit 1
-fi
-rc=0
-wait "$pid" || rc=$?
-if [ "$rc" -ne 0 ]; then
-    echo "smoke: corvelle ended with status $rc" >&2
-    status=1
-fi
-exit "$status"
+finish "$pid" "$status" "its main window was closed with the lab open"

@@ -37,3 +37,22 @@ ends_soon() {
     done
     ! kill -0 "$1" 2>/dev/null
 }
+
+# finish PID STATUS WHEN: ends the script once the program PID has ended by itself, with
+# STATUS, or with 1 when the program ended with another status than 0. A program that still
+# runs five seconds on is said to still run after WHEN, killed, and the script ends with 1.
+finish() {
+    if ! ends_soon "$1"; then
+        echo "$on_xvfb_name: corvelle still runs after $3" >&2
+        kill "$1"
+        wait "$1" || true
+        exit 1
+    fi
+    finish_rc=0
+    wait "$1" || finish_rc=$?
+    if [ "$finish_rc" -ne 0 ]; then
+        echo "$on_xvfb_name: corvelle ended with status $finish_rc" >&2
+        exit 1
+    fi
+    exit "$2"
+}
