@@ -3,7 +3,7 @@
 // a radio group, its faults reported once, closed without touching the main window, and
 // without an audio device saying so and still saving the sound.
 
-#include "AppWindows.h"
+#include "LabWindows.h"
 
 #include "app/LabForm.h"
 #include "platform/FileDialog.h"
@@ -34,20 +34,12 @@ const bool noSoundServer = [] {
 
 using apptest::Settle;
 
-class LabTest : public apptest::AppWindows {
+class LabTest : public apptest::LabWindows {
 protected:
-    void SetUp() override
-    {
-        AppWindows::SetUp();
-        LabForm = new TLabForm(Application);
-        LabForm->Follow(AliasForm);
-        lab = LabForm;
-    }
     void TearDown() override
     {
         SetSaveFileHook(nullptr);
-        delete LabForm;
-        AppWindows::TearDown();
+        LabWindows::TearDown();
     }
 
     void OpenWithF2()
@@ -56,11 +48,6 @@ protected:
         ASSERT_TRUE(lab->Visible());
         ASSERT_TRUE(QTest::qWaitForWindowExposed(apptest::WindowOf(lab)));
         Settle();
-    }
-    void Enter(TEdit* field, const std::string& text)
-    {
-        apptest::Retype(field, text);
-        apptest::Key(field, Qt::Key_Return);
     }
     QImage View() const { return apptest::Picture(lab->PaintBoxLab); }
 
@@ -73,7 +60,6 @@ protected:
         Settle();
     }
 
-    TLabForm* lab = nullptr;
 };
 
 TEST_F(LabTest, F2OpensTheLabBesideTheMainWindowWhichGoesOnTakingInput)

@@ -2,7 +2,7 @@
 // is recorded back from the null sink's monitor, and an alias is heard as the lower tone it
 // is; a tone that the device cannot play is not played, and the window says why.
 
-#include "app/AppWindows.h"
+#include "app/LabWindows.h"
 #include "app/LabForm.h"
 #include "platform/SoundOutput.h"
 #include "sound/MonitorRecorder.h"
@@ -13,29 +13,15 @@ using soundtest::AmplitudeAt;
 using soundtest::kRecordRate;
 using soundtest::MonitorRecorder;
 
-class LabSoundTest : public apptest::AppWindows {
+class LabSoundTest : public apptest::LabWindows {
 protected:
     void SetUp() override
     {
-        AppWindows::SetUp();
-        LabForm = new TLabForm(Application);
-        LabForm->Follow(AliasForm);
-        lab = LabForm;
+        LabWindows::SetUp();
         apptest::Key(form->EditSampleRate, Qt::Key_F2);
         ASSERT_TRUE(lab->Visible());
         ASSERT_TRUE(lab->Sound->Available()) << "no PulseAudio server at " << CORVELLE_PULSE_SERVER;
     }
-    void TearDown() override
-    {
-        delete LabForm;
-        AppWindows::TearDown();
-    }
-    void Enter(TEdit* field, const std::string& text)
-    {
-        apptest::Retype(field, text);
-        apptest::Key(field, Qt::Key_Return);
-    }
-    TLabForm* lab = nullptr;
 };
 
 // A 30 kHz tone sampled at 44.1 kHz: the output sounds at 44.1 - 30 = 14.1 kHz.
