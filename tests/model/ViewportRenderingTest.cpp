@@ -164,14 +164,17 @@ Surface Reference(int width, int height, const SignalParameters& p, bool* faulte
     return s;
 }
 
+// p with edit made to it.
+SignalParameters With(SignalParameters p, const std::function<void(SignalParameters&)>& edit)
+{
+    edit(p);
+    return p;
+}
+
 } // namespace
 
 TEST(PaintViewport, MatchesAStraightPaintingOfEveryStep)
 {
-    auto with = [](SignalParameters p, const std::function<void(SignalParameters&)>& edit) {
-        edit(p);
-        return p;
-    };
     const struct {
         const char* name;
         SignalParameters params;
@@ -181,44 +184,44 @@ TEST(PaintViewport, MatchesAStraightPaintingOfEveryStep)
         {"defaults", Defaults(), 624, 180},
         {"all four traces", AllTraces(Defaults()), 624, 180},
         {"all four at full HD", AllTraces(Defaults()), 1920, 1080},
-        {"3 bits, phase 45, zoom 2, odd height", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"3 bits, phase 45, zoom 2, odd height", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.ViewportBits = 3;
              p.SignalPhase = 0.7853981633974483;
              p.AmplitudeZoom = 2;
              p.SignalAmplitude = 0.8;
          }), 300, 101},
-        {"1 bit beyond full scale", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"1 bit beyond full scale", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.ViewportBits = 1;
              p.SignalAmplitude = 1.7;
          }), 97, 33},
-        {"about 9 samples per column", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"about 9 samples per column", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SampleRate = 4.41e6;
              p.ViewportSamples = 5512.5;
          }), 624, 180},
-        {"about 275 samples per column", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"about 275 samples per column", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SampleRate = 44.1e6;
              p.ViewportSamples = 55125;
              p.ViewportBits = 4;
          }), 200, 80},
-        {"frequency just below the sample rate", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"frequency just below the sample rate", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SampleRate = 8000;
              p.SignalFrequency = 7900;
              p.ViewportSamples = 50 * 8000 / 7900.0;
          }), 624, 180},
-        {"fewer samples than one: a bar wider than the viewport", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"fewer samples than one: a bar wider than the viewport", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.ViewportSamples = 0.55125;
              p.SignalPhase = 1.0;
          }), 624, 180},
-        {"two wide bars", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"two wide bars", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.ViewportSamples = 1.5;
              p.SignalPhase = -2.0;
          }), 624, 180},
-        {"a falling quarter period ending in a column of its own", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"a falling quarter period ending in a column of its own", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SampleRate = 4.41e6;
              p.SignalPhase = 1.5707963267948966;
              p.ViewportSamples = 0.25 * 4.41e6 / 8000;
          }), 20, 180},
-        {"a dashed pen left on the canvas", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"a dashed pen left on the canvas", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SampleRate = 4.41e6;
              p.ViewportSamples = 5512.5;
              p.AmplitudeZoom = 20;
@@ -272,10 +275,6 @@ TEST(PaintViewport, DefaultBarsAreTheSampleAndHoldStaircase)
 
 TEST(PaintViewport, SomeParameterSetsShowOnlyTheGroundAndTheAxis)
 {
-    auto with = [](SignalParameters p, const std::function<void(SignalParameters&)>& edit) {
-        edit(p);
-        return p;
-    };
     SignalParameters off = Defaults();
     off.ShowInput = off.ShowDigital = false;
     const struct {
@@ -286,13 +285,13 @@ TEST(PaintViewport, SomeParameterSetsShowOnlyTheGroundAndTheAxis)
         {"all switches off", off, 624, 180, 90},
         {"all switches off, odd height", off, 100, 51, 25},
         {"one row", off, 10, 1, 0},
-        {"every sample exactly 0", with(off, [](SignalParameters& p) {
+        {"every sample exactly 0", With(off, [](SignalParameters& p) {
              p.ShowDigital = true;
              p.SignalAmplitude = 0;
          }), 624, 180, 90},
-        {"negative cycles", with(AllTraces(Defaults()), [](SignalParameters& p) { p.ViewportSamples = -55.125; }),
+        {"negative cycles", With(AllTraces(Defaults()), [](SignalParameters& p) { p.ViewportSamples = -55.125; }),
             624, 180, 90},
-        {"negative frequency", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"negative frequency", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SignalFrequency = -8000;
              p.ViewportSamples = -55.125;
          }), 624, 180, 90},
@@ -396,10 +395,6 @@ TEST(Quantize, FaultsOnAQuotientBeyondTheRange)
 TEST(PaintViewport, AFaultLeavesWhatWasDrawn)
 {
     enum Drawn { Nothing, GroundAndAxis, ReferenceUntilItsFault };
-    auto with = [](SignalParameters p, const std::function<void(SignalParameters&)>& edit) {
-        edit(p);
-        return p;
-    };
     const struct {
         const char* name;
         SignalParameters params;
@@ -407,31 +402,31 @@ TEST(PaintViewport, AFaultLeavesWhatWasDrawn)
         std::string message;
         Drawn drawn;
     } cases[] = {
-        {"sample rate 0", with(AllTraces(Defaults()), [](SignalParameters& p) {
+        {"sample rate 0", With(AllTraces(Defaults()), [](SignalParameters& p) {
              p.SampleRate = 0;
              p.ViewportSamples = 0;
          }), 624, "Floating point division by zero", Nothing},
         {"width 0", AllTraces(Defaults()), 0, "Floating point division by zero", Nothing},
-        {"width 0 and zero cycles", with(Defaults(), [](SignalParameters& p) { p.ViewportSamples = 0; }), 0,
+        {"width 0 and zero cycles", With(Defaults(), [](SignalParameters& p) { p.ViewportSamples = 0; }), 0,
             "Invalid floating point operation", Nothing},
-        {"zero cycles with the bars on", with(AllTraces(Defaults()), [](SignalParameters& p) { p.ViewportSamples = 0; }),
+        {"zero cycles with the bars on", With(AllTraces(Defaults()), [](SignalParameters& p) { p.ViewportSamples = 0; }),
             624, "Floating point division by zero", GroundAndAxis},
-        {"bits beyond the double range", with(Defaults(), [](SignalParameters& p) { p.ViewportBits = 1100; }), 624,
+        {"bits beyond the double range", With(Defaults(), [](SignalParameters& p) { p.ViewportBits = 1100; }), 624,
             "Floating point overflow", Nothing},
         // With a step of 2^-1022, a sample above 4 in size quantises beyond the range: the
         // samples before the first such one keep their bars.
-        {"a sample beyond the quantiser's range", with(Defaults(), [](SignalParameters& p) {
+        {"a sample beyond the quantiser's range", With(Defaults(), [](SignalParameters& p) {
              p.ShowInput = false;
              p.SignalAmplitude = 4.2;
              p.ViewportBits = 1023;
          }), 624, "Floating point overflow", ReferenceUntilItsFault},
-        {"the output faults over a whole input", with(Defaults(), [](SignalParameters& p) {
+        {"the output faults over a whole input", With(Defaults(), [](SignalParameters& p) {
              p.ShowDigital = false;
              p.ShowOutput = true;
              p.SignalAmplitude = 10;
              p.ViewportBits = 1023;
          }), 624, "Floating point overflow", ReferenceUntilItsFault},
-        {"a zoom that overflows the first bar", with(Defaults(), [](SignalParameters& p) {
+        {"a zoom that overflows the first bar", With(Defaults(), [](SignalParameters& p) {
              p.SignalPhase = 1.0;
              p.AmplitudeZoom = 1e307;
          }), 624, "Floating point overflow", GroundAndAxis},
@@ -466,16 +461,12 @@ TEST(PaintViewport, EveryLoopEnds)
     // longer advances it, long before the end of the span. Every sample then lies in the
     // first column, and the columns from the second on hold the per-pixel traces alone.
     {
-        auto with = [](SignalParameters p, const std::function<void(SignalParameters&)>& edit) {
-            edit(p);
-            return p;
-        };
         const struct {
             const char* name;
             SignalParameters params;
         } cases[] = {
-            {"a huge length in samples", with(AllTraces(Defaults()), [](SignalParameters& p) { p.ViewportSamples = 1e300; })},
-            {"a sample period negligible against the span", with(AllTraces(Defaults()), [](SignalParameters& p) {
+            {"a huge length in samples", With(AllTraces(Defaults()), [](SignalParameters& p) { p.ViewportSamples = 1e300; })},
+            {"a sample period negligible against the span", With(AllTraces(Defaults()), [](SignalParameters& p) {
                  p.SampleRate = 1e20;
                  p.SignalFrequency = 1;
                  p.ViewportSamples = 1e20;
