@@ -1,10 +1,10 @@
 #include "model/LabSound.h"
 
 #include "dsp/Wav.h"
+#include "model/NumberText.h"
 #include "platform_base/Exceptions.h"
 
 #include <cmath>
-#include <charconv>
 
 namespace {
 
@@ -20,16 +20,6 @@ dsp::SoundSettings SoundSettingsOf(const LabSoundRequest& request)
     return s;
 }
 
-std::string Hz(double hz)
-{
-    // to_chars: the same text under every locale.
-    char buffer[64];
-    const bool kilo = hz >= 1000.0;
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, kilo ? hz / 1000.0 : hz,
-        std::chars_format::general, 4);
-    return std::string(buffer, ec == std::errc() ? end : buffer) + (kilo ? " kHz" : " Hz");
-}
-
 } // namespace
 
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request)
@@ -42,9 +32,9 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
     case dsp::SoundAdvice::AboveDeviceNyquist:
         if (!std::isfinite(f))
             return {false, "The sample rate gives no sound."};
-        return {false, "Not played: " + Hz(f) + " is above half the sound device's rate of " + Hz(request.DeviceRateHz) + "."};
+        return {false, "Not played: " + FrequencyText(f) + " is above half the sound device's rate of " + FrequencyText(request.DeviceRateHz) + "."};
     case dsp::SoundAdvice::MayBeInaudible:
-        return {true, Hz(f) + " is outside 20 Hz to 20 kHz and may be inaudible."};
+        return {true, FrequencyText(f) + " is outside 20 Hz to 20 kHz and may be inaudible."};
     }
     return {true, ""};
 }

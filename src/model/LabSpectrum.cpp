@@ -19,17 +19,6 @@ constexpr double kTopDb = 10.0;
 // The logarithmic axis spans this ratio below the limit: three decades.
 constexpr double kLogSpan = 1000.0;
 
-// "14.1 kHz", "500 Hz", "1.5 MHz": at most four significant digits.
-std::string FormatFrequency(double hz)
-{
-    const double a = std::fabs(hz);
-    if (a >= 1e6)
-        return NumberToText(hz / 1e6, std::chars_format::general, 4) + " MHz";
-    if (a >= 1e3)
-        return NumberToText(hz / 1e3, std::chars_format::general, 4) + " kHz";
-    return NumberToText(hz, std::chars_format::general, 4) + " Hz";
-}
-
 // The step of about `wanted` ticks over span: 1, 2 or 5 times a power of ten.
 double NiceStep(double span, double wanted)
 {
@@ -203,7 +192,7 @@ void PaintAxes(TCanvas& canvas, const SpectrumFrame& f, int width, int height)
         canvas.LineTo(x, f.Bottom + 3);
         if (!labels)
             continue;
-        const std::string text = FormatFrequency(t);
+        const std::string text = FrequencyText(t);
         const int w = canvas.TextWidth(text);
         const int l = std::clamp(x - w / 2, 0, std::max(0, width - w));
         if (l <= lastRight + 6)
@@ -245,7 +234,7 @@ std::string FormatAlias(const std::optional<double>& aliasHz)
 {
     if (!aliasHz || !std::isfinite(*aliasHz))
         return "";
-    return "alias " + FormatFrequency(*aliasHz);
+    return "alias " + FrequencyText(*aliasHz);
 }
 
 std::string FormatSnr(double db)

@@ -3,6 +3,7 @@
 #include "platform_base/Exceptions.h"
 
 #include <algorithm>
+#include <cmath>
 #include <charconv>
 #include <cstdint>
 #include <string_view>
@@ -123,4 +124,14 @@ std::string NumberToText(double value, std::chars_format format, int precision)
     if (s.starts_with('-') && s.find_first_not_of("0.", 1) == std::string::npos)
         s.erase(0, 1);
     return s;
+}
+
+std::string FrequencyText(double hz)
+{
+    const double a = std::fabs(hz);
+    if (a >= 1e6)
+        return NumberToText(hz / 1e6, std::chars_format::general, 4) + " MHz";
+    if (a >= 1e3)
+        return NumberToText(hz / 1e3, std::chars_format::general, 4) + " kHz";
+    return NumberToText(hz, std::chars_format::general, 4) + " Hz";
 }

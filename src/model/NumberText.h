@@ -22,3 +22,7 @@ double TextToNumber(std::string_view text);
 // value by std::to_chars in that format and precision (the C locale's "." always), "?" where
 // it does not fit. A negative value that rounds to zero shows as 0, without its sign.
 std::string NumberToText(double value, std::chars_format format, int precision);
+
+// A frequency as the lab writes it: "14.1 kHz", "500 Hz", "1.5 MHz", at most four
+// significant digits.
+std::string FrequencyText(double hz);
