@@ -230,6 +230,36 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
     }
 }
 
+// The step of a one-pixel solid line to the same or the next column, the usual step of a
+// trace with a point per column, when all of it lies inside the clip: the pixels that
+// DrawLineDevice lights, without its general set-up. Mostly vertical, such a line covers the
+// first half of its rows (rounded up) in its own column and the rest in the next; mostly
+// horizontal or diagonal, only its start. False, and nothing drawn, for any other line.
+bool DrawColumnStep(const PixelRows& rows, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
+    std::int64_t y1, std::uint32_t pixel)
+{
+    const std::int64_t dx = x1 - x0;
+    const std::int64_t dy = y1 - y0;
+    if (dx < -1 || dx > 1 || std::min(x0, x1) < clip.Left || std::max(x0, x1) >= clip.Right
+        || std::min(y0, y1) < clip.Top || std::max(y0, y1) >= clip.Bottom)
+        return false;
+    const std::int64_t n = std::llabs(dy);
+    if (n <= std::llabs(dx)) {
+        if (dx != 0)
+            rows.At(x0, y0) = pixel;
+        return true;
+    }
+    const std::int64_t step = dy > 0 ? rows.stride : -rows.stride;
+    const std::int64_t first = dx == 0 ? n : (n + 1) / 2;
+    std::uint32_t* p = &rows.At(x0, y0);
+    for (std::int64_t i = 0; i < first; ++i, p += step)
+        *p = pixel;
+    p += dx;
+    for (std::int64_t i = first; i < n; ++i, p += step)
+        *p = pixel;
+    return true;
+}
+
 void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
     std::int64_t y1, const TPen& pen, WideStamp stamp = WideStamp::Band)
 {
@@ -425,6 +455,7 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
         std::vector<Tall> tall;
         const PixelRows pixels(*target_);
         const std::uint32_t pixel = ColorToPixel(Pen.Color);
+        const bool thin = PenWidth(Pen) == 1 && Pen.Style == psSolid;
         for (std::size_t i = 0; i < count; ++i) {
             const TSegment& s = segments[i];
             const std::int64_t x0 = TCanvasInternals::DeviceX(*this, s.From.X);
@@ -436,6 +467,8 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
                 tall.push_back(Tall{x0, y0, x1, y1});
                 continue;
             }
+            if (thin && DrawColumnStep(pixels, clip, x0, y0, x1, y1, pixel))
+                continue;
             DrawLineDevice(pixels, clip, x0, y0, x1, y1, Pen, pixel);
         }
         for (std::int64_t top = clip.Top; !tall.empty() && top < clip.Bottom; top += kBandRows) {

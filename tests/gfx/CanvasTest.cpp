@@ -292,3 +292,28 @@ TEST(Canvas, SystemColoursResolveToTheClassicScheme)
     EXPECT_EQ(ColorToPixel(clRed), 0xFFFF0000u);
     EXPECT_EQ(ColorToPixel(clBlue), 0xFF0000FFu);
 }
+
+TEST(Canvas, ABatchOfSegmentsLightsThePixelsOfEachLine)
+{
+    // Every step to the same or a neighbouring column, the steps of a dense trace, from
+    // points inside the surface, on its edges and just outside, against the rule worked out
+    // for every step; and a few longer lines among them.
+    constexpr int kSize = 16;
+    std::vector<TSegment> segments;
+    for (const int x0 : {-1, 0, 7, 15, 16})
+        for (const int y0 : {-1, 0, 5, 15, 16})
+            for (int dx = -1; dx <= 1; ++dx)
+                for (int dy = -13; dy <= 13; ++dy)
+                    segments.push_back(TSegment{{x0, y0}, {x0 + dx, y0 + dy}});
+    segments.push_back(TSegment{{0, 0}, {15, 4}});
+    segments.push_back(TSegment{{14, 15}, {2, 1}});
+    for (const TSegment& segment : segments) {
+        SCOPED_TRACE(Describe({{segment.From.X, segment.From.Y}}) + " to " + Describe({{segment.To.X, segment.To.Y}}));
+        Surface s(kSize, kSize);
+        s.canvas.Pen.Color = clFuchsia;
+        s.canvas.DrawSegments(&segment, 1);
+        ASSERT_EQ(Describe(s.Drawn()),
+            Describe(LinePixels(segment.From.X, segment.From.Y, segment.To.X, segment.To.Y, kSize, kSize)));
+        EXPECT_EQ(s.canvas.PenPos, segment.To);
+    }
+}
