@@ -85,6 +85,15 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name) + "/GigahertzRate").c_str(), Sound,
             Signal(1e9, 1000, 10), s)
             ->Unit(benchmark::kMillisecond);
+        // The costliest rates of each way of taking the reconstruction to the device: four
+        // times the device's rate (the band-limited one oversampled) and just under 32 times
+        // it (the others summed at the sample rate itself).
+        benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name) + "/FourDeviceRates").c_str(), Sound,
+            Signal(192000, 8000, 10), s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name) + "/ThirtyTwoDeviceRates").c_str(), Sound,
+            Signal(1.5e6, 8000, 10), s)
+            ->Unit(benchmark::kMillisecond);
         // Noise shaping, whose every sample follows from those before it, over 10^8 periods
         // (5.5 x 10^8 samples) and two seconds of a tone sampled at 1 GHz.
         const std::string shaped = std::string(name) + "Shaped";

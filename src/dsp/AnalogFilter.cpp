@@ -159,14 +159,22 @@ std::vector<std::complex<double>> HeldFilter::SteadyState(std::int64_t n, double
 {
     // For the input c z^m the state is b c z^n / (z - a), a = e^(p T), b = r (e^(p T) - 1) / p;
     // A sin(theta m + phi) = c z^m + conj(c) conj(z)^m with c = A e^(i phi) / 2i, z = e^(i theta).
-    const Complex z = std::polar(1.0, thetaRadians);
+    if (!(thetaRadians == steadyTheta_)) {
+        const Complex z = std::polar(1.0, thetaRadians);
+        steadyUp_.clear();
+        steadyDown_.clear();
+        for (std::size_t k = 0; k < stepPole_.size(); ++k) {
+            const Complex a = stepPole_[k], b = stepInput_[k];
+            steadyUp_.push_back(b / (z - a));
+            steadyDown_.push_back(b / (std::conj(z) - a));
+        }
+        steadyTheta_ = thetaRadians;
+    }
     const Complex zn = std::polar(1.0, thetaRadians * double(n) + phaseRadians);
     const Complex c = amplitude * zn / Complex(0.0, 2.0);
-    std::vector<Complex> state;
-    for (std::size_t k = 0; k < stepPole_.size(); ++k) {
-        const Complex a = stepPole_[k], b = stepInput_[k];
-        state.push_back(b * (c / (z - a) + std::conj(c) / (std::conj(z) - a)));
-    }
+    std::vector<Complex> state(stepPole_.size());
+    for (std::size_t k = 0; k < stepPole_.size(); ++k)
+        state[k] = c * steadyUp_[k] + std::conj(c) * steadyDown_[k];
     return state;
 }
 

@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace dsp {
@@ -81,6 +82,10 @@ private:
     std::vector<std::complex<double>> residueOverPole_; // rho_k / q_k
     std::vector<std::complex<double>> state_;
     std::int64_t n_ = 0;
+    // b / (z - a) and b / (conj(z) - a) of each pole for the last theta that SteadyState
+    // was asked for: a tone's restarts all share them.
+    mutable double steadyTheta_ = std::numeric_limits<double>::quiet_NaN();
+    mutable std::vector<std::complex<double>> steadyUp_, steadyDown_;
 };
 
 } // namespace dsp

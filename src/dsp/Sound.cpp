@@ -37,6 +37,12 @@ constexpr double kMaxFineRate = 32.0;
 constexpr int kMaxOversampling = 16;
 // The sinc above the device's rate is oversampled up to this sample rate, in device rates.
 constexpr double kMaxSincRate = 4.0;
+// Above that rate the sinc is taken with at most this many samples on either side: every
+// tone that can be played lies below an eighth of the sample rate, where the windowed
+// sinc of 16 samples a side is flat to 2e-7 as a longer one is, and what the longer one
+// adds beyond is noise at the same level. One output frame then reads 32 samples, not up
+// to 2048, however far apart the frames lie among the samples.
+constexpr int kMaxDenseSincTaps = 16;
 
 // h, its running integral H and H's running integral H2, tabulated over [-kSpan, kSpan]:
 // H is 0 before and 1 after the span, H2 0 before and u after it (h is symmetric).
@@ -259,8 +265,13 @@ std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSe
         // that lies below the device's band edge it is taken as it is.
         // A sample rate above 4 times the device's is taken as it is too: above the tone,
         // which is played only below half the device's rate, it holds only the noise.
-        if (tone.SampleRateHz <= deviceRateHz || tone.SampleRateHz > kMaxSincRate * deviceRateHz)
+        if (tone.SampleRateHz <= deviceRateHz)
             return Reconstruct(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count);
+        if (tone.SampleRateHz > kMaxSincRate * deviceRateHz) {
+            ReconstructionSettings shorter = reconstruction;
+            shorter.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
+            return Reconstruct(tone, shorter, 0.0, 1.0 / deviceRateHz, count);
+        }
         return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, int(std::ceil(0.53 / rho + 0.5)));
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev:

@@ -42,7 +42,8 @@ SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRa
 // device's rate, nothing from 0.5 of it. Sample rates above 32 times the device's are
 // evaluated at 16 times the device's rate and low-passed there, where images beyond 8 times
 // it may fold; the sinc, band-limited itself, is taken as it is at sample rates up to the
-// device's and above 4 times it (where above the tone it holds only noise).
+// device's and above 4 times it (where above the tone it holds only noise), there with at
+// most 16 samples a side, which give the tone as closely as any more do.
 std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count);
 

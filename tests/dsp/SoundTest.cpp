@@ -157,4 +157,45 @@ TEST(DspSound, AHighSampleRateFoldsNoImageEither)
     }
 }
 
+TEST(DspSound, TheBandLimitedOutputOfAGigahertzRateIsTheQuantisedTone)
+{
+    // 1 kHz sampled at 1 GHz with 8 bits: the samples change level only every thousand or
+    // so, and the output heard at 48 kHz is the quantised tone at each instant, the
+    // staircase Q(A sin(w t + phi)), however many samples a side the sinc is asked for: it
+    // holds the tone at its level and phase, and the staircase's error.
+    const double fs = 1e9, fd = 48000.0, f = 1000.0, amplitude = 0.9, phase = 0.3;
+    const dsp::Quantizer quantizer = dsp::Quantizer::NearestRule(8);
+    const double q = quantizer.Step;
+    const dsp::SampledTone tone{dsp::Tone{f, amplitude, phase}, fs, quantizer};
+    std::vector<double> staircase(48000);
+    for (std::size_t i = 0; i < staircase.size(); ++i)
+        staircase[i] = q * std::round(amplitude * std::sin(2 * kPi * f * double(i) / fd + phase) / q);
+    const auto component = [&](const std::vector<double>& x) {
+        std::complex<double> a = 0.0;
+        for (std::size_t i = 0; i < x.size(); ++i)
+            a += x[i] * std::polar(1.0, -2.0 * kPi * f * double(i) / fd);
+        return a * (2.0 / double(x.size()));
+    };
+    const std::complex<double> expected = component(staircase);
+    // The DFT of A sin(w t + phi) has the phase phi - pi / 2; the staircase's error moves
+    // it by about q.
+    EXPECT_NEAR(std::abs(expected), amplitude, q);
+    EXPECT_NEAR(std::remainder(std::arg(expected) - (phase - kPi / 2), 2 * kPi), 0.0, q);
+    for (int taps : {1024, 128, 16}) {
+        dsp::ReconstructionSettings settings = SettingsOf(Kind::Sinc);
+        settings.SincTaps = taps;
+        const auto out = dsp::DeviceOutput(tone, settings, fd, 48000);
+        ASSERT_EQ(out.size(), 48000u);
+        EXPECT_LT(std::abs(component(out) - expected), 1e-3 * q) << taps;
+        double worst = 0.0, power = 0.0;
+        for (std::size_t i = 0; i < out.size(); ++i) {
+            worst = std::max(worst, std::fabs(out[i] - staircase[i]));
+            power += std::pow(out[i] - staircase[i], 2);
+        }
+        // Only an instant near a step of the staircase lies between its levels.
+        EXPECT_LT(worst, q) << taps;
+        EXPECT_LT(std::sqrt(power / double(out.size())), 0.1 * q) << taps;
+    }
+}
+
 } // namespace
