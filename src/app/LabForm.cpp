@@ -15,6 +15,7 @@
 #include "platform/PopupMenu.h"
 #include "platform/Shortcut.h"
 #include "platform/SoundOutput.h"
+#include "platform/Timer.h"
 
 #include <algorithm>
 #include <charconv>
@@ -83,6 +84,10 @@ TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
 {
     params_ = &ownParams_;
     CreateControls();
+    soundTimer_ = new TTimer(this);
+    soundTimer_->SetEnabled(false);
+    soundTimer_->SetInterval(20);
+    soundTimer_->SetOnTimer([this](TObject* Sender) { CheckSound(Sender); });
     ShowReconstruction();
     ShowQuantiser();
     ShowDevice(Sound->Available());
@@ -90,6 +95,8 @@ TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
 
 TLabForm::~TLabForm()
 {
+    // A sound still being made is waited for: its work holds only its own copies.
+    job_.reset();
     // The main window outlives the lab when the program ends (the newest window goes first).
     if (main_ && AliasForm == main_)
         main_->OnRecalculated = nullptr;
@@ -120,30 +127,58 @@ void TLabForm::ShowLab(TObject* /*Sender*/)
     const bool wasShown = Visible();
     Show();
     if (!wasShown) {
+        // Each opening starts with the status of now, not what the last one said.
+        SetStatus("");
         ShowDevice(Sound->Available());
-        Refresh(true);
+        Refresh(Cause::MainWindow);
     }
 }
 
-void TLabForm::Recalculated(bool usersAction)
+void TLabForm::Recalculated(bool /*usersAction*/)
 {
     if (Visible())
-        Refresh(usersAction);
+        Refresh(Cause::MainWindow);
 }
 
-void TLabForm::Refresh(bool usersAction)
+void TLabForm::Refresh(Cause cause)
 {
-    if (usersAction)
+    if (cause == Cause::Lab) {
+        followed_.reset();
         fault_.Arm();
+    } else {
+        followed_ = Key{*params_, Settings};
+    }
     ShowReadouts();
     PaintBoxLab->Invalidate();
     PaintBoxSpectrum->Invalidate();
 }
 
+template <class Work>
+void TLabForm::RunReported(Work&& work)
+{
+    const Key key{*params_, Settings};
+    if (followed_ && *followed_ == key) {
+        try {
+            work();
+        } catch (const Exception& E) {
+            ShowNumbersFault(E.Message());
+        }
+        return;
+    }
+    fault_.Run(key, work, true);
+}
+
+void TLabForm::ShowNumbersFault(const std::string& message)
+{
+    for (TLabel* value : {ValueSamplesPerPeriod, ValueNyquist, ValueErrorRms, ValueErrorPeak, ValueDelay, ValueNoise})
+        value->SetCaption("");
+    SetStatus("The main window's numbers cannot be shown here: " + Sentence(message));
+    statusTellsFault_ = true;
+}
+
 void TLabForm::ShowReadouts()
 {
-    fault_.Run(
-        Key{*params_, Settings},
+    RunReported(
         [this] {
             const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(*params_, Settings));
             ValueSamplesPerPeriod->SetCaption(texts.SamplesPerPeriod);
@@ -161,29 +196,26 @@ void TLabForm::ShowReadouts()
             if (noise.AliasHz)
                 text += "; " + FormatAlias(noise.AliasHz);
             ValueNoise->SetCaption(text);
-        },
-        true);
+            // The numbers are good again.
+            if (statusTellsFault_)
+                SetStatus("");
+        });
 }
 
 // A fault leaves on the view what was drawn before it, and is reported after the paint.
 void TLabForm::PaintBoxLabPaint(TObject* /*Sender*/)
 {
-    fault_.Run(
-        Key{*params_, Settings},
-        [this] { PaintLabView(PaintBoxLab->Canvas(), PaintBoxLab->Width(), PaintBoxLab->Height(), *params_, Settings); },
-        true);
+    RunReported(
+        [this] { PaintLabView(PaintBoxLab->Canvas(), PaintBoxLab->Width(), PaintBoxLab->Height(), *params_, Settings); });
 }
 
 // The spectrum shares the time view's report: the same fault in both views is one fault.
 void TLabForm::PaintBoxSpectrumPaint(TObject* /*Sender*/)
 {
-    fault_.Run(
-        Key{*params_, Settings},
-        [this] {
-            PaintLabSpectrum(PaintBoxSpectrum->Canvas(), PaintBoxSpectrum->Width(), PaintBoxSpectrum->Height(), *params_,
-                Settings);
-        },
-        true);
+    RunReported([this] {
+        PaintLabSpectrum(
+            PaintBoxSpectrum->Canvas(), PaintBoxSpectrum->Width(), PaintBoxSpectrum->Height(), *params_, Settings);
+    });
 }
 
 void TLabForm::ReadSettings()
@@ -220,7 +252,7 @@ void TLabForm::ReadSettings()
 void TLabForm::Apply(TObject* /*Sender*/)
 {
     ReadSettings();
-    Refresh(true);
+    Refresh(Cause::Lab);
 }
 
 // One reconstruction at a time: the lamp clicked lights, the others go out.
@@ -238,7 +270,7 @@ void TLabForm::ChooseReconstruction(TObject* Sender)
             Settings.Reconstruction = kind;
     ShowReconstruction();
     ReadSettings();
-    Refresh(true);
+    Refresh(Cause::Lab);
 }
 
 void TLabForm::ShowReconstruction()
@@ -256,7 +288,7 @@ void TLabForm::ChooseQuantiser(TObject* Sender)
     Settings.Rounding = Sender == ALedMainRule ? dsp::QuantizerKind::MainWindow : dsp::QuantizerKind::Nearest;
     ShowQuantiser();
     ReadSettings();
-    Refresh(true);
+    Refresh(Cause::Lab);
 }
 
 void TLabForm::ChooseDither(TObject* Sender)
@@ -266,7 +298,7 @@ void TLabForm::ChooseDither(TObject* Sender)
                                          : dsp::DitherKind::None;
     ShowQuantiser();
     ReadSettings();
-    Refresh(true);
+    Refresh(Cause::Lab);
 }
 
 void TLabForm::ToggleShaping(TObject* /*Sender*/)
@@ -274,7 +306,7 @@ void TLabForm::ToggleShaping(TObject* /*Sender*/)
     Settings.Shaping = Settings.Shaping == dsp::NoiseShaping::None ? dsp::NoiseShaping::FirstOrder : dsp::NoiseShaping::None;
     ShowQuantiser();
     ReadSettings();
-    Refresh(true);
+    Refresh(Cause::Lab);
 }
 
 void TLabForm::ToggleLog(TObject* /*Sender*/)
@@ -282,7 +314,7 @@ void TLabForm::ToggleLog(TObject* /*Sender*/)
     Settings.LogFrequency = !Settings.LogFrequency;
     ShowQuantiser();
     ReadSettings();
-    Refresh(true);
+    Refresh(Cause::Lab);
 }
 
 void TLabForm::ShowQuantiser()
@@ -300,7 +332,7 @@ void TLabForm::ToggleRemoveDelay(TObject* /*Sender*/)
 {
     ALedRemoveDelay->SetValue(!ALedRemoveDelay->Value());
     ReadSettings();
-    Refresh(true);
+    Refresh(Cause::Lab);
 }
 
 LabSoundRequest TLabForm::SoundRequest(dsp::SoundKind kind, double deviceRateHz) const
@@ -317,16 +349,30 @@ LabSoundRequest TLabForm::SoundRequest(dsp::SoundKind kind, double deviceRateHz)
 // "Save Sound..." writes.
 void TLabForm::ShowDevice(bool available)
 {
-    ButtonPlayInput->SetCaption(available ? "Play Input" : "Input: No Audio");
-    ButtonPlayOutput->SetCaption(available ? "Play Output" : "Output: No Audio");
-    ButtonPlayError->SetCaption(available ? "Play Error" : "Error: No Audio");
-    ButtonStop->SetEnabled(available);
+    deviceAvailable_ = available;
+    ShowSoundButtons();
     if (!available)
         SetStatus("No audio device: nothing can be played here. Save Sound... still writes the sound to a file.");
 }
 
+void TLabForm::ShowSoundButtons()
+{
+    const bool available = deviceAvailable_;
+    ButtonPlayInput->SetCaption(available ? "Play Input" : "Input: No Audio");
+    ButtonPlayOutput->SetCaption(available ? "Play Output" : "Output: No Audio");
+    ButtonPlayError->SetCaption(available ? "Play Error" : "Error: No Audio");
+    ButtonSave->SetCaption("Save Sound...");
+    for (TButton3D* button : {ButtonPlayInput, ButtonPlayOutput, ButtonPlayError, ButtonSave})
+        button->SetEnabled(!job_);
+    ButtonStop->SetEnabled(available || job_);
+    if (job_)
+        job_->Button->SetCaption(job_->Save ? "Saving..." : "Making...");
+}
+
 void TLabForm::PlaySound(TObject* Sender)
 {
+    if (job_)
+        return;
     const dsp::SoundKind kind = Sender == ButtonPlayOutput ? dsp::SoundKind::Output
         : Sender == ButtonPlayError                        ? dsp::SoundKind::Error
                                                            : dsp::SoundKind::Input;
@@ -340,25 +386,30 @@ void TLabForm::PlaySound(TObject* Sender)
             + " cannot be played here. Save Sound... writes it to a file.");
         return;
     }
-    const LabSoundRequest request = SoundRequest(kind, rate);
-    const LabSoundAdvice advice = AdviseLabSound(*params_, request);
+    auto job = std::make_unique<SoundJob>();
+    job->Kind = kind;
+    job->Request = SoundRequest(kind, rate);
+    const LabSoundAdvice advice = AdviseLabSound(*params_, job->Request);
     if (!advice.Playable) {
         StopSound(Sender);
         SetStatus(advice.Message);
         return;
     }
-    if (!Sound->Play(LabSoundSamples(*params_, Settings, request), rate)) {
-        SetStatus(std::string("The ") + KindName(kind) + " cannot be played: " + Sentence(Sound->ErrorText()));
-        return;
-    }
-    playing_ = KindName(kind);
-    const std::string text = std::string("Playing the ") + KindName(kind) + ": " + Number(request.Seconds) + " s at "
-        + Number(rate) + " Hz.";
-    SetStatus(advice.Message.empty() ? text : text + " " + advice.Message);
+    job->Advice = advice.Message;
+    job->Button = Sender == ButtonPlayOutput ? ButtonPlayOutput
+        : Sender == ButtonPlayError          ? ButtonPlayError
+                                             : ButtonPlayInput;
+    StartSound(std::move(job));
 }
 
 void TLabForm::StopSound(TObject* /*Sender*/)
 {
+    if (job_ && !job_->Dropped) {
+        // Its work cannot be stopped half-way: it ends in the background, and is dropped.
+        job_->Dropped = true;
+        SetStatus(std::string("Stopped making the ") + KindName(job_->Kind) + ".");
+        return;
+    }
     if (!Sound->Playing())
         return;
     const std::string what = playing_;
@@ -378,10 +429,15 @@ void TLabForm::SoundFinished(TObject* /*Sender*/)
 
 void TLabForm::SaveSound(TObject* /*Sender*/)
 {
+    if (job_)
+        return;
     ReadSettings();
     const int deviceRate = Sound->DeviceRate();
-    const LabSoundRequest request = SoundRequest(SaveKind, deviceRate > 0 ? deviceRate : 48000);
-    const LabSoundAdvice advice = AdviseLabSound(*params_, request);
+    auto job = std::make_unique<SoundJob>();
+    job->Save = true;
+    job->Kind = SaveKind;
+    job->Request = SoundRequest(SaveKind, deviceRate > 0 ? deviceRate : 48000);
+    const LabSoundAdvice advice = AdviseLabSound(*params_, job->Request);
     if (!advice.Playable) {
         std::string why = advice.Message;
         if (why.starts_with("Not played: "))
@@ -393,23 +449,86 @@ void TLabForm::SaveSound(TObject* /*Sender*/)
     const auto path = PromptForSaveFile(this, "Save Sound", "WAV sound (*.wav)", proposed);
     if (!path)
         return;
-    const FileWriteResult written = WriteFileWhole(*path, LabSoundWav(*params_, Settings, request));
-    if (!written) {
-        SetStatus("Not saved: " + Sentence(written.Reason));
-        Application->MessageBox("The sound could not be saved to " + *path + ": " + written.Reason, Application->Title());
-        return;
-    }
-    SetStatus(std::string("Saved the ") + KindName(SaveKind) + " to " + *path + " (" + Number(request.Seconds)
-        + " s at " + Number(request.DeviceRateHz) + " Hz, 16-bit mono).");
+    job->Path = *path;
+    job->Button = ButtonSave;
+    StartSound(std::move(job));
 }
 
-// Closing the lab silences it; the main window stays as it is.
+void TLabForm::StartSound(std::unique_ptr<SoundJob> job)
+{
+    // The work gets copies of the numbers: the windows may change them meanwhile.
+    job->Samples = std::async(std::launch::async,
+        [params = *params_, settings = Settings, request = job->Request] {
+            return LabSoundSamples(params, settings, request);
+        });
+    job_ = std::move(job);
+    if (job_->Samples.wait_for(kSoundWait) == std::future_status::ready) {
+        FinishSound();
+        return;
+    }
+    ShowSoundButtons();
+    SetStatus(std::string("Making the ") + KindName(job_->Kind) + ": " + Number(job_->Request.Seconds) + " s at "
+        + Number(job_->Request.DeviceRateHz) + " Hz...");
+    soundTimer_->SetEnabled(true);
+}
+
+void TLabForm::CheckSound(TObject* /*Sender*/)
+{
+    if (job_ && job_->Samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+        FinishSound();
+}
+
+// A fault in making the sound is the user's action's and is reported; the buttons are
+// back first.
+void TLabForm::FinishSound()
+{
+    soundTimer_->SetEnabled(false);
+    const std::unique_ptr<SoundJob> job = std::move(job_);
+    ShowSoundButtons();
+    if (job->Dropped) {
+        try {
+            job->Samples.get();
+        } catch (const Exception&) {
+            // Nobody waits for it any more.
+        }
+        return;
+    }
+    const std::vector<double> samples = job->Samples.get();
+    const std::string kind = KindName(job->Kind);
+    const LabSoundRequest& request = job->Request;
+    if (job->Save) {
+        const FileWriteResult written = WriteFileWhole(job->Path, LabSoundWav(samples, request.DeviceRateHz));
+        if (!written) {
+            SetStatus("Not saved: " + Sentence(written.Reason));
+            Application->MessageBox(
+                "The sound could not be saved to " + job->Path + ": " + written.Reason, Application->Title());
+            return;
+        }
+        SetStatus("Saved the " + kind + " to " + job->Path + " (" + Number(request.Seconds) + " s at "
+            + Number(request.DeviceRateHz) + " Hz, 16-bit mono).");
+        return;
+    }
+    const int rate = int(request.DeviceRateHz);
+    if (!Sound->Play(samples, rate)) {
+        SetStatus("The " + kind + " cannot be played: " + Sentence(Sound->ErrorText()));
+        return;
+    }
+    playing_ = kind;
+    const std::string text = "Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz.";
+    SetStatus(job->Advice.empty() ? text : text + " " + job->Advice);
+}
+
+// Closing the lab silences it, and drops a sound still being made; the main window stays
+// as it is.
 void TLabForm::FormClose(TObject* Sender)
 {
+    if (job_)
+        job_->Dropped = true;
     StopSound(Sender);
 }
 
 void TLabForm::SetStatus(const std::string& text)
 {
+    statusTellsFault_ = false;
     LabelStatus->SetCaption(text);
 }

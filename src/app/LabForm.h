@@ -17,6 +17,10 @@
 #include "model/SignalParameters.h"
 #include "platform/Form.h"
 
+#include <chrono>
+#include <future>
+#include <memory>
+#include <optional>
 #include <string>
 
 class TALed;
@@ -28,6 +32,7 @@ class TPaintBox;
 class TPanel;
 class TShape;
 class TSoundOutput;
+class TTimer;
 
 class TLabForm : public TForm {
 public:
@@ -153,6 +158,13 @@ public:
     // The sound that "Save Sound..." writes: the last one played, the input at first.
     dsp::SoundKind SaveKind = dsp::SoundKind::Input;
 
+    // Whether a sound is being made. A sound that takes longer than a moment is made in
+    // the background: the button that asked for it says so, the play and save buttons wait,
+    // and it is played or written when it is ready (Stop or closing the lab drops it).
+    bool MakingSound() const { return job_ != nullptr; }
+    // How long a click waits for its sound before leaving it to the background.
+    static constexpr std::chrono::milliseconds kSoundWait{150};
+
 private:
     // The numbers and settings a picture or a readout was computed from.
     struct Key {
@@ -161,12 +173,40 @@ private:
         bool operator==(const Key& other) const;
     };
 
+    // A sound on its way: what it is for, and the samples once they are made.
+    struct SoundJob {
+        bool Save = false;         // written to Path, or played
+        bool Dropped = false;      // Stop or closing the lab: nothing is done with it
+        dsp::SoundKind Kind = dsp::SoundKind::Input;
+        LabSoundRequest Request;
+        std::string Path;          // where a saved sound goes
+        std::string Advice;        // what the listener is told beside "Playing"
+        TButton3D* Button = nullptr;
+        std::future<std::vector<double>> Samples;
+    };
+
     void CreateControls();
     // The main window recalculated: when the lab is shown, its readouts and picture follow.
     void Recalculated(bool usersAction);
-    // Settings or parameters changed: the readouts now, the picture at the next paint.
-    void Refresh(bool usersAction);
+    // Settings or parameters changed: the readouts now, the picture at the next paint. The
+    // lab's own actions (its fields, lamps and Apply) report a fault with a dialog; following
+    // the main window, whose own views report the same numbers' faults, the lab says it in
+    // its status line instead and keeps its last picture.
+    enum class Cause { Lab, MainWindow };
+    void Refresh(Cause cause);
     void ShowReadouts();
+    // Runs one of the lab's views or readouts: its fault goes to the dialog, or for the
+    // numbers that the main window gave, to the status line.
+    template <class Work>
+    void RunReported(Work&& work);
+    void ShowNumbersFault(const std::string& message);
+    // Starts making a sound: it is played or written at once when it is ready within
+    // kSoundWait, otherwise when the timer finds it ready.
+    void StartSound(std::unique_ptr<SoundJob> job);
+    void CheckSound(TObject* Sender);
+    void FinishSound();
+    // The play and save buttons as the device allows, or waiting while a sound is made.
+    void ShowSoundButtons();
     LabSoundRequest SoundRequest(dsp::SoundKind kind, double deviceRateHz) const;
     // The lamps of the reconstruction, the quantiser, the dither, the shaping and the
     // axis show Settings.
@@ -184,6 +224,13 @@ private:
     std::string playing_; // what is playing, for the status line
     // The readouts and the picture share one report: the same fault from both is one fault.
     FaultReport<Key> fault_;
+    // The numbers the main window last gave the lab: their faults are told in the status
+    // line, not by a dialog, until the lab's own action asks for them again.
+    std::optional<Key> followed_;
+    bool statusTellsFault_ = false; // the status line says why the numbers cannot be shown
+    bool deviceAvailable_ = false;  // as the play buttons last said
+    std::unique_ptr<SoundJob> job_;
+    TTimer* soundTimer_ = nullptr;
 };
 
 // The lab window; hidden until F2 or the main window's context menu shows it.

@@ -63,5 +63,10 @@ std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const La
 
 std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request)
 {
-    return dsp::EncodeWav16Mono(LabSoundPcm16(params, settings, request), std::uint32_t(std::lround(request.DeviceRateHz)));
+    return LabSoundWav(LabSoundSamples(params, settings, request), request.DeviceRateHz);
+}
+
+std::string LabSoundWav(const std::vector<double>& samples, double deviceRateHz)
+{
+    return dsp::EncodeWav16Mono(dsp::ToPcm16(samples), std::uint32_t(std::lround(deviceRateHz)));
 }

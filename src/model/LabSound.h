@@ -37,3 +37,5 @@ std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const La
     const LabSoundRequest& request);
 // The same as the bytes of a 16-bit mono WAV file at the device's rate.
 std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request);
+// Samples that LabSoundSamples made, as the bytes of that WAV file.
+std::string LabSoundWav(const std::vector<double>& samples, double deviceRateHz);

@@ -374,7 +374,7 @@ TEST_F(LabTest, ApplyReadsTheFieldsAndBringsThemIntoRange)
     EXPECT_TRUE(dialogs.empty());
 }
 
-TEST_F(LabTest, AFaultIsReportedOnceNeverFromAPaintAndThePictureStays)
+TEST_F(LabTest, AFaultIsReportedOnceByOneWindowNeverFromAPaint)
 {
     OpenWithF2();
     const QImage before = View();
@@ -387,17 +387,26 @@ TEST_F(LabTest, AFaultIsReportedOnceNeverFromAPaintAndThePictureStays)
     EXPECT_EQ(View(), before);
     EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
 
-    // A sample rate of 0 is read, and faults both windows' pictures: each says so once.
+    // A sample rate of 0 is read, and faults the main window's picture: one Enter, one
+    // dialog. The lab, following, says in its status line why it shows nothing, its
+    // readouts and its view empty.
     Enter(form->EditSignalFrequency, "8e3");
     dialogs.clear();
     Enter(form->EditSampleRate, "0");
     Settle();
-    ASSERT_EQ(dialogs.size(), 2u);
-    for (const apptest::Dialog& d : dialogs) {
-        EXPECT_EQ(d.Text, "Floating point division by zero");
-        EXPECT_FALSE(d.DuringPaint);
-    }
-    // Repaints and resizes of the same numbers say nothing more.
+    ASSERT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(dialogs[0].Text, "Floating point division by zero");
+    EXPECT_FALSE(dialogs[0].DuringPaint);
+    const std::string why = "The main window's numbers cannot be shown here: Floating point division by zero.";
+    EXPECT_EQ(lab->LabelStatus->Caption(), why);
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "");
+    EXPECT_EQ(lab->ValueNoise->Caption(), "");
+    const QImage empty = View();
+    EXPECT_EQ(apptest::CountColor(empty, apptest::At(empty, 0, 0)), empty.width() * empty.height());
+    // Another Enter of the same numbers, repaints and resizes: still the main window's
+    // dialogs alone.
+    Enter(form->EditSampleRate, "0");
+    EXPECT_EQ(dialogs.size(), 2u);
     for (int i = 0; i < 3; ++i) {
         lab->PaintBoxLab->Invalidate();
         Settle();
@@ -406,17 +415,55 @@ TEST_F(LabTest, AFaultIsReportedOnceNeverFromAPaintAndThePictureStays)
     qtbridge::WidgetOf(lab)->window()->resize(760, 520);
     Settle();
     EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(lab->LabelStatus->Caption(), why);
 
-    // The user's own action in the lab reports it again, once.
+    // The user's own action in the lab reports it, once.
     apptest::ClickCentre(lab->ButtonApply);
     Settle();
     EXPECT_EQ(dialogs.size(), 3u);
 
-    // Good numbers: no more dialogs, and the readouts are back.
+    // Good numbers: no more dialogs, the readouts are back and the status line is clear.
     Enter(form->EditSampleRate, "44.1e3");
     EXPECT_EQ(dialogs.size(), 3u);
     EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
+    EXPECT_EQ(lab->LabelStatus->Caption(), "");
     EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
+}
+
+// Each opening of the lab starts its status line with the state of now.
+TEST_F(LabTest, EachOpeningStartsTheStatusLineAfresh)
+{
+    const auto reopen = [&] {
+        qtbridge::WidgetOf(lab)->window()->close();
+        Settle();
+        OpenWithF2();
+    };
+    OpenWithF2();
+    const std::string fresh
+        = "No audio device: nothing can be played here. Save Sound... still writes the sound to a file.";
+    EXPECT_EQ(lab->LabelStatus->Caption(), fresh);
+    ClickSound(lab->ButtonPlayOutput);
+    EXPECT_NE(lab->LabelStatus->Caption(), fresh);
+    reopen();
+    EXPECT_EQ(lab->LabelStatus->Caption(), fresh);
+
+    // Opened on numbers that it cannot show, it says so and opens no dialog of its own;
+    // opened again on good ones, it no longer says so.
+    qtbridge::WidgetOf(lab)->window()->close();
+    Settle();
+    Enter(form->EditSampleRate, "0");
+    ASSERT_EQ(dialogs.size(), 1u); // the main window's
+    OpenWithF2();
+    EXPECT_EQ(dialogs.size(), 1u);
+    EXPECT_EQ(lab->LabelStatus->Caption(),
+        "The main window's numbers cannot be shown here: Floating point division by zero.");
+    qtbridge::WidgetOf(lab)->window()->close();
+    Settle();
+    Enter(form->EditSampleRate, "48e3");
+    OpenWithF2();
+    EXPECT_EQ(lab->LabelStatus->Caption(), fresh);
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "6");
+    EXPECT_EQ(dialogs.size(), 1u);
 }
 
 TEST_F(LabTest, ClosingTheLabLeavesTheMainWindowAsItWas)
@@ -445,7 +492,7 @@ TEST_F(LabTest, WithoutAnAudioDeviceTheButtonsSaySoAndChooseWhatIsSaved)
     EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Output: No Audio");
     EXPECT_EQ(lab->ButtonPlayError->Caption(), "Error: No Audio");
     EXPECT_FALSE(lab->ButtonStop->Enabled());
-    apptest::ClickCentre(lab->ButtonPlayOutput);
+    ClickSound(lab->ButtonPlayOutput);
     EXPECT_EQ(lab->LabelStatus->Caption(),
         "No audio device: the output cannot be played here. Save Sound... writes it to a file.");
     EXPECT_EQ(lab->SaveKind, dsp::SoundKind::Output);
@@ -502,7 +549,7 @@ TEST_F(LabTest, SaveSoundWritesTheChosenSoundAsAWavFileOrSaysWhyNot)
     // A 30 kHz tone sampled at 44.1 kHz: its output is the alias at 14.1 kHz.
     Enter(form->EditSignalFrequency, "30e3");
     OpenWithF2();
-    apptest::ClickCentre(lab->ButtonPlayOutput);
+    ClickSound(lab->ButtonPlayOutput);
 
     QTemporaryDir dir;
     const QString path = dir.filePath("alias.wav");
@@ -511,7 +558,7 @@ TEST_F(LabTest, SaveSoundWritesTheChosenSoundAsAWavFileOrSaysWhyNot)
         proposed = name;
         return path.toStdString();
     });
-    apptest::ClickCentre(lab->ButtonSave);
+    ClickSound(lab->ButtonSave);
     EXPECT_EQ(proposed, "corvelle-output.wav");
     EXPECT_EQ(lab->LabelStatus->Caption(),
         "Saved the output to " + path.toStdString() + " (2 s at 48000 Hz, 16-bit mono).");
@@ -526,17 +573,17 @@ TEST_F(LabTest, SaveSoundWritesTheChosenSoundAsAWavFileOrSaysWhyNot)
     EXPECT_LT(AmplitudeAt(wav.Samples, 30000 - 48000 / 2, 48000), 0.01 * level);
 
     // The input itself cannot be played or saved at 48 kHz.
-    apptest::ClickCentre(lab->ButtonPlayInput);
-    apptest::ClickCentre(lab->ButtonSave);
+    ClickSound(lab->ButtonPlayInput);
+    ClickSound(lab->ButtonSave);
     EXPECT_EQ(lab->LabelStatus->Caption().rfind("Not saved: 30 kHz is above half", 0), 0u)
         << lab->LabelStatus->Caption();
 
     // Cancelled: nothing written, nothing said.
-    apptest::ClickCentre(lab->ButtonPlayOutput);
+    ClickSound(lab->ButtonPlayOutput);
     const std::string status = lab->LabelStatus->Caption();
     QFile::remove(path);
     SetSaveFileHook([](const std::string&, const std::string&) { return std::optional<std::string>(); });
-    apptest::ClickCentre(lab->ButtonSave);
+    ClickSound(lab->ButtonSave);
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(lab->LabelStatus->Caption(), status);
     EXPECT_TRUE(dialogs.empty());
@@ -544,11 +591,60 @@ TEST_F(LabTest, SaveSoundWritesTheChosenSoundAsAWavFileOrSaysWhyNot)
     // A folder that does not exist: the reason, in the status line and in a dialog.
     const std::string nowhere = dir.filePath("no-such-folder/alias.wav").toStdString();
     SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(nowhere); });
-    apptest::ClickCentre(lab->ButtonSave);
+    ClickSound(lab->ButtonSave);
     const std::string reason = std::strerror(ENOENT); // the system's words, in the desktop's language
     EXPECT_EQ(lab->LabelStatus->Caption(), "Not saved: " + reason + ".");
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].Text, "The sound could not be saved to " + nowhere + ": " + reason);
+}
+
+// A sound that takes long to make (the band-limited output of 1024 samples a side at four
+// times the device's rate) is made in the background: its button says so, the sound
+// buttons wait, both windows answer meanwhile, and the sound is the one asked for.
+TEST_F(LabTest, ASoundThatTakesLongIsMadeInTheBackgroundWhileBothWindowsAnswer)
+{
+    Enter(form->EditSampleRate, "192e3");
+    OpenWithF2();
+    Enter(lab->EditTaps, "1024");
+    ClickSound(lab->ButtonPlayOutput); // no device: it chooses what is saved
+    QTemporaryDir dir;
+    const QString path = dir.filePath("output.wav");
+    SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(path.toStdString()); });
+
+    apptest::ClickCentre(lab->ButtonSave);
+    ASSERT_TRUE(lab->MakingSound());
+    EXPECT_EQ(lab->ButtonSave->Caption(), "Saving...");
+    EXPECT_FALSE(lab->ButtonSave->Enabled());
+    EXPECT_FALSE(lab->ButtonPlayOutput->Enabled());
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Making the output: 2 s at 48000 Hz...");
+    Enter(form->EditSignalFrequency, "4e3");
+    EXPECT_EQ(form->SignalParameters.SignalFrequency, 4000.0);
+    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "48"); // 192000 / 4000
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->MakingSound(); }, 60000));
+    Settle();
+    EXPECT_EQ(lab->ButtonSave->Caption(), "Save Sound...");
+    EXPECT_TRUE(lab->ButtonSave->Enabled());
+    EXPECT_EQ(lab->LabelStatus->Caption(),
+        "Saved the output to " + path.toStdString() + " (2 s at 48000 Hz, 16-bit mono).");
+    // The tone of the click, 8 kHz, at -12 dB of full scale.
+    const Wav wav = ReadWav(path);
+    ASSERT_EQ(wav.Samples.size(), 96000u);
+    const double level = std::pow(10.0, -12.0 / 20);
+    EXPECT_NEAR(AmplitudeAt(wav.Samples, 8000, 48000), level, 0.02 * level);
+    EXPECT_LT(AmplitudeAt(wav.Samples, 4000, 48000), 0.01 * level);
+
+    // Stop drops a sound still being made: nothing is written.
+    QFile::remove(path);
+    Enter(form->EditSignalFrequency, "8e3");
+    apptest::ClickCentre(lab->ButtonSave);
+    ASSERT_TRUE(lab->MakingSound());
+    apptest::ClickCentre(lab->ButtonStop);
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Stopped making the output.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->MakingSound(); }, 60000));
+    Settle();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Stopped making the output.");
+    EXPECT_TRUE(dialogs.empty());
 }
 
 } // namespace

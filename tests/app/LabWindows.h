@@ -32,6 +32,14 @@ protected:
         Key(field, Qt::Key_Return);
     }
 
+    // Clicks a play or save button and waits until the sound that it asks for is made.
+    void ClickSound(const TControl* button)
+    {
+        ClickCentre(button);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !lab->MakingSound(); }, 60000));
+        Settle();
+    }
+
     TLabForm* lab = nullptr;
 };
 

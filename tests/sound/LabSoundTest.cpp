@@ -30,7 +30,7 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
     Enter(form->EditSignalFrequency, "30e3");
     EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Play Output");
     MonitorRecorder recorder;
-    apptest::ClickCentre(lab->ButtonPlayOutput);
+    ClickSound(lab->ButtonPlayOutput);
     EXPECT_EQ(lab->LabelStatus->Caption(), "Playing the output: 2 s at 48000 Hz.");
     ASSERT_TRUE(lab->Sound->Playing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->Sound->Playing(); }, 30000));
@@ -59,13 +59,13 @@ TEST_F(LabSoundTest, WhatTheDeviceCannotPlayIsNotPlayedAndWhatMayNotBeHeardIsSai
 {
     // The input at 30 kHz is above half the device's 48 kHz.
     Enter(form->EditSignalFrequency, "30e3");
-    apptest::ClickCentre(lab->ButtonPlayInput);
+    ClickSound(lab->ButtonPlayInput);
     EXPECT_FALSE(lab->Sound->Playing());
     EXPECT_EQ(lab->LabelStatus->Caption(), "Not played: 30 kHz is above half the sound device's rate of 48 kHz.");
 
     // 10 Hz plays, with a word of warning; Stop ends it.
     Enter(form->EditSignalFrequency, "10");
-    apptest::ClickCentre(lab->ButtonPlayInput);
+    ClickSound(lab->ButtonPlayInput);
     EXPECT_TRUE(lab->Sound->Playing());
     EXPECT_EQ(lab->LabelStatus->Caption(),
         "Playing the input: 2 s at 48000 Hz. 10 Hz is outside 20 Hz to 20 kHz and may be inaudible.");
