@@ -1,5 +1,6 @@
 #include "model/ViewportRendering.h"
 
+#include "model/BoundedSine.h"
 #include "model/LoopTimes.h"
 
 #include "gfx/Canvas.h"
@@ -574,6 +575,36 @@ bool TruncNear(const double* xs, const double* ys, int n, int* x, int* y)
     return true;
 }
 
+// Whether a coordinate needs no saturation: then it truncates as the conversion does.
+bool Near(double v) { return std::fabs(v) < kNearPixels; }
+
+// The tone's argument at t, as SignalAt forms it.
+double ArgumentAt(const SignalParameters& p, double t) { return kTwoPi * t * p.SignalFrequency + p.SignalPhase; }
+
+// The tone's values for a batch of arguments, with plain doubles, cheaply: each one is held
+// by the two ends lo and hi (in either order) of the interval that the bounded sine's bound
+// gives it. Whatever a caller computes from a value by steps that each keep or reverse the
+// order of their inputs (additions, multiplications, truncation, quantising) therefore comes
+// out between what it gives for the two ends; where both ends give alike, so does the value
+// std::sin would give. settled(lo, hi) tells whether every use of a value comes out alike
+// from both ends; where it does not, both ends become std::sin's value itself, as SignalAt
+// computes it.
+template <class Settled>
+void SignalBounds(const SignalParameters& p, const double* args, int n, double* lo, double* hi, Settled&& settled)
+{
+    if (n <= 0)
+        return;
+    double sines[kTraceBatch];
+    BoundedSines(args, n, sines);
+    for (int i = 0; i < n; ++i) {
+        lo[i] = (sines[i] - kSineBound) * p.SignalAmplitude;
+        hi[i] = (sines[i] + kSineBound) * p.SignalAmplitude;
+    }
+    for (int i = 0; i < n; ++i)
+        if (!settled(lo[i], hi[i]))
+            lo[i] = hi[i] = std::sin(args[i]) * p.SignalAmplitude;
+}
+
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
 // samples (see kDrawnPerColumn); up to it, from every one.
 constexpr std::int64_t kExactSamples = std::int64_t(1) << 24;
@@ -649,7 +680,7 @@ private:
     // Samples are computed a batch at a time, so that the arithmetic of neighbouring samples
     // overlaps, with plain doubles; a batch in which a result is not finite is done again
     // sample by sample with Evaluate, which raises the fault where it happened.
-    static constexpr int kBatch = 64;
+    static constexpr int kBatch = kTraceBatch;
 
     void DrawBatch()
     {
@@ -657,9 +688,11 @@ private:
         batched_ = 0;
         // The sines first, then the rest of each sample's arithmetic, which then overlaps
         // from sample to sample.
-        double xs[kBatch], ys[kBatch];
+        // A sample is settled when both ends of its value quantise alike.
+        double xs[kBatch], ys[kBatch], args[kBatch], hi[kBatch];
         for (int i = 0; i < n; ++i)
-            ys[i] = SignalAt(f_.p, batch_[i]);
+            args[i] = ArgumentAt(f_.p, batch_[i]);
+        SignalBounds(f_.p, args, n, ys, hi, [&](double a, double b) { return quantize_(a) == quantize_(b); });
         bool near = true; // every coordinate well inside the 32-bit range (so also finite)
         for (int i = 0; i < n; ++i) {
             const double t = batch_[i];
@@ -699,7 +732,7 @@ private:
                 trace_.LineTo(x[i], y[i]);
     }
 
-    static constexpr double kNear = 0x1p30;
+    static constexpr double kNear = kNearPixels;
 
     void Both(double t)
     {
@@ -801,11 +834,15 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     canvas.Pen.Color = clLime;
     canvas.Pen.Width = 1;
     const LoopTimes pixelTimes(f.StartTime, f.EndTime, f.PixelTime);
-    // The input's values, kept for the error trace, which takes the input at the same times.
-    std::vector<double> inputValues;
+    // The input's values, kept for the error trace, which takes the input at the same times:
+    // each as the ends of an interval that holds it (both std::sin's value where the input
+    // took it).
+    std::vector<double> inputLo, inputHi;
     if (params.ShowInput) {
-        if (params.ShowDifference)
-            inputValues.reserve(std::size_t(pixelTimes.Count()));
+        if (params.ShowDifference) {
+            inputLo.reserve(std::size_t(pixelTimes.Count()));
+            inputHi.reserve(std::size_t(pixelTimes.Count()));
+        }
         DrawTrace(
             canvas, axisStart, pixelTimes,
             [&](auto zero, double t) {
@@ -815,21 +852,30 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 return std::array{ValueOf(x), ValueOf(f.Y(a)), ValueOf(a)};
             },
             [&](const auto& point) {
-                if (params.ShowDifference)
-                    inputValues.push_back(point[2]);
+                if (params.ShowDifference) {
+                    inputLo.push_back(point[2]);
+                    inputHi.push_back(point[2]);
+                }
             },
             [&](const double* ts, int n, int* x, int* y) {
-                double a[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
+                // A value is settled when both ends fall in the same row.
+                double args[kTraceBatch], lo[kTraceBatch], hi[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
                 for (int i = 0; i < n; ++i)
-                    a[i] = SignalAt(params, ts[i]);
+                    args[i] = ArgumentAt(params, ts[i]);
+                SignalBounds(params, args, n, lo, hi, [&](double a, double b) {
+                    const double ya = f.Y(a), yb = f.Y(b);
+                    return Near(ya) && Near(yb) && int(ya) == int(yb);
+                });
                 for (int i = 0; i < n; ++i) {
                     xs[i] = f.X(ts[i]);
-                    ys[i] = f.Y(a[i]);
+                    ys[i] = f.Y(lo[i]);
                 }
                 if (!TruncNear(xs, ys, n, x, y))
                     return false;
-                if (params.ShowDifference)
-                    inputValues.insert(inputValues.end(), a, a + n);
+                if (params.ShowDifference) {
+                    inputLo.insert(inputLo.end(), lo, lo + n);
+                    inputHi.insert(inputHi.end(), hi, hi + n);
+                }
                 return true;
             });
     }
@@ -852,8 +898,9 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
             canvas, axisStart, pixelTimes,
             [&](auto zero, double t) {
                 using N = decltype(zero);
-                const bool haveInput = i < inputValues.size();
-                const N a = haveInput ? N(inputValues[i]) : SignalAt(params, N(t));
+                // The input's value where the input trace took std::sin's own.
+                const bool haveInput = i < inputLo.size() && inputLo[i] == inputHi[i];
+                const N a = haveInput ? N(inputLo[i]) : SignalAt(params, N(t));
                 // The sample instant at or before t, and the one after it.
                 const N t0 = FloorOf(N(t) / f.SamplePeriod) * f.SamplePeriod;
                 N s0 = q0, s1 = q1;
@@ -877,36 +924,75 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 q1 = point[4];
             },
             [&](const double* ts, int n, int* x, int* y) {
-                double a[kTraceBatch], t0[kTraceBatch], r[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
-                for (int k = 0; k < n; ++k)
-                    a[k] = i + std::size_t(k) < inputValues.size() ? inputValues[i + std::size_t(k)]
-                                                                   : SignalAt(params, ts[k]);
+                double t0[kTraceBatch], r[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
                 for (int k = 0; k < n; ++k)
                     t0[k] = std::floor(ts[k] / f.SamplePeriod) * f.SamplePeriod;
-                // The samples, taken anew only where the sample instant changes.
-                bool have = haveSamples;
-                double last = lastT0, s0 = q0, s1 = q1;
-                for (int k = 0; k < n; ++k) {
-                    if (!have || t0[k] != last) {
-                        s0 = QuantizeAt(SignalAt(params, t0[k]), f.Step);
-                        s1 = QuantizeAt(
-                            std::sin((t0[k] + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
-                                * params.SignalAmplitude,
-                            f.Step);
-                        have = true;
-                        last = t0[k];
+                // The samples, taken anew only where the sample instant changes: first the
+                // points where it does, then both samples of each at once, each settled
+                // when both ends of its value quantise alike.
+                int changes[kTraceBatch];
+                int changed = 0;
+                double args[2 * kTraceBatch];
+                {
+                    bool have = haveSamples;
+                    double last = lastT0;
+                    for (int k = 0; k < n; ++k) {
+                        if (!have || t0[k] != last) {
+                            args[changed] = ArgumentAt(params, t0[k]);
+                            args[kTraceBatch + changed] = (t0[k] + f.SamplePeriod) * kTwoPi * params.SignalFrequency
+                                + params.SignalPhase;
+                            changes[changed++] = k;
+                            have = true;
+                            last = t0[k];
+                        }
+                    }
+                }
+                double sampleLo[2 * kTraceBatch], sampleHi[2 * kTraceBatch];
+                const auto quantizesAlike
+                    = [&](double a, double b) { return QuantizeAt(a, f.Step) == QuantizeAt(b, f.Step); };
+                SignalBounds(params, args, changed, sampleLo, sampleHi, quantizesAlike);
+                SignalBounds(
+                    params, args + kTraceBatch, changed, sampleLo + kTraceBatch, sampleHi + kTraceBatch, quantizesAlike);
+                double s0 = q0, s1 = q1;
+                for (int k = 0, c = 0; k < n; ++k) {
+                    if (c < changed && changes[c] == k) {
+                        s0 = QuantizeAt(sampleLo[c], f.Step);
+                        s1 = QuantizeAt(sampleLo[kTraceBatch + c], f.Step);
+                        ++c;
                     }
                     r[k] = s0 + (s1 - s0) / f.SamplePeriod * (ts[k] - t0[k]);
                 }
+                // The input's values: the input trace's, or the bounded sines' ends; a value
+                // is settled when both ends give the same row, else std::sin gives it.
+                double aLo[kTraceBatch], aHi[kTraceBatch];
+                const std::size_t kept = inputLo.size() > i ? std::min(inputLo.size() - i, std::size_t(n)) : 0;
+                std::copy_n(inputLo.begin() + std::ptrdiff_t(i), kept, aLo);
+                std::copy_n(inputHi.begin() + std::ptrdiff_t(i), kept, aHi);
+                if (int(kept) < n) {
+                    double inputArgs[kTraceBatch];
+                    for (int k = int(kept); k < n; ++k)
+                        inputArgs[k - int(kept)] = ArgumentAt(params, ts[k]);
+                    SignalBounds(params, inputArgs, n - int(kept), aLo + kept, aHi + kept,
+                        [](double, double) { return true; });
+                }
                 for (int k = 0; k < n; ++k) {
                     xs[k] = f.X(ts[k]);
-                    ys[k] = f.Y(a[k] - r[k]);
+                    ys[k] = f.Y(aLo[k] - r[k]);
+                }
+                for (int k = 0; k < n; ++k) {
+                    if (aLo[k] == aHi[k])
+                        continue;
+                    const double yHi = f.Y(aHi[k] - r[k]);
+                    if (!Near(ys[k]) || !Near(yHi) || int(ys[k]) != int(yHi))
+                        ys[k] = f.Y(std::sin(ArgumentAt(params, ts[k])) * params.SignalAmplitude - r[k]);
                 }
                 if (!TruncNear(xs, ys, n, x, y))
                     return false;
                 i += std::size_t(n);
-                haveSamples = have;
-                lastT0 = last;
+                if (changed > 0) {
+                    haveSamples = true;
+                    lastT0 = t0[changes[changed - 1]];
+                }
                 q0 = s0;
                 q1 = s1;
                 return true;

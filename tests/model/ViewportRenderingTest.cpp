@@ -226,6 +226,22 @@ TEST(PaintViewport, MatchesAStraightPaintingOfEveryStep)
              p.ViewportSamples = 5512.5;
              p.AmplitudeZoom = 20;
          }), 624, 180, psDash},
+        // The sines' bound: values that fall on a quantiser's edge, where only the exact
+        // sine tells the level, and an error so zoomed that the bound spans many rows.
+        {"samples on the quantiser's edges", With(AllTraces(Defaults()), [](SignalParameters& p) {
+             p.ViewportBits = 1;
+             p.SignalAmplitude = 0.5;
+             p.SignalPhase = 1.5707963267948966;
+             p.SampleRate = 32000;
+             p.ViewportSamples = 40;
+         }), 624, 180},
+        {"an error zoomed beyond the sines' bound", With(AllTraces(Defaults()), [](SignalParameters& p) {
+             p.ShowInput = false;
+             p.SampleRate = 8e6;
+             p.ViewportSamples = 10000;
+             p.ViewportBits = 40;
+             p.AmplitudeZoom = 1e12;
+         }), 624, 180},
         {"one pixel", AllTraces(Defaults()), 1, 1},
         {"a narrow strip", AllTraces(Defaults()), 7, 180},
     };
