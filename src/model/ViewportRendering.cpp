@@ -605,6 +605,24 @@ void SignalBounds(const SignalParameters& p, const double* args, int n, double* 
             lo[i] = hi[i] = std::sin(args[i]) * p.SignalAmplitude;
 }
 
+// The tone's values for a batch of arguments, quantised: each from the bounds' ends where
+// both quantise alike, else from std::sin's value.
+template <class Quantize>
+void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quantize&& quantize, double* q)
+{
+    if (n <= 0)
+        return;
+    double hi[kTraceBatch];
+    SignalBounds(p, args, n, q, hi, [](double, double) { return true; });
+    for (int i = 0; i < n; ++i) {
+        q[i] = quantize(q[i]);
+        hi[i] = quantize(hi[i]);
+    }
+    for (int i = 0; i < n; ++i)
+        if (!(q[i] == hi[i]))
+            q[i] = quantize(std::sin(args[i]) * p.SignalAmplitude);
+}
+
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
 // samples (see kDrawnPerColumn); up to it, from every one.
 constexpr std::int64_t kExactSamples = std::int64_t(1) << 24;
@@ -688,15 +706,14 @@ private:
         batched_ = 0;
         // The sines first, then the rest of each sample's arithmetic, which then overlaps
         // from sample to sample.
-        // A sample is settled when both ends of its value quantise alike.
-        double xs[kBatch], ys[kBatch], args[kBatch], hi[kBatch];
+        double xs[kBatch], ys[kBatch], args[kBatch];
         for (int i = 0; i < n; ++i)
             args[i] = ArgumentAt(f_.p, batch_[i]);
-        SignalBounds(f_.p, args, n, ys, hi, [&](double a, double b) { return quantize_(a) == quantize_(b); });
+        QuantizedSignal(f_.p, args, n, quantize_, ys);
         bool near = true; // every coordinate well inside the 32-bit range (so also finite)
         for (int i = 0; i < n; ++i) {
             const double t = batch_[i];
-            ys[i] = f_.Y(quantize_(ys[i]));
+            ys[i] = f_.Y(ys[i]);
             xs[i] = f_.X(t);
             near &= std::fabs(xs[i]) < kNear && std::fabs(ys[i]) < kNear;
         }
@@ -928,8 +945,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 for (int k = 0; k < n; ++k)
                     t0[k] = std::floor(ts[k] / f.SamplePeriod) * f.SamplePeriod;
                 // The samples, taken anew only where the sample instant changes: first the
-                // points where it does, then both samples of each at once, each settled
-                // when both ends of its value quantise alike.
+                // points where it does, then both samples of each at once.
                 int changes[kTraceBatch];
                 int changed = 0;
                 double args[2 * kTraceBatch];
@@ -947,17 +963,15 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                         }
                     }
                 }
-                double sampleLo[2 * kTraceBatch], sampleHi[2 * kTraceBatch];
-                const auto quantizesAlike
-                    = [&](double a, double b) { return QuantizeAt(a, f.Step) == QuantizeAt(b, f.Step); };
-                SignalBounds(params, args, changed, sampleLo, sampleHi, quantizesAlike);
-                SignalBounds(
-                    params, args + kTraceBatch, changed, sampleLo + kTraceBatch, sampleHi + kTraceBatch, quantizesAlike);
+                double samples[2 * kTraceBatch];
+                const auto quantize = [&](double v) { return QuantizeAt(v, f.Step); };
+                QuantizedSignal(params, args, changed, quantize, samples);
+                QuantizedSignal(params, args + kTraceBatch, changed, quantize, samples + kTraceBatch);
                 double s0 = q0, s1 = q1;
                 for (int k = 0, c = 0; k < n; ++k) {
                     if (c < changed && changes[c] == k) {
-                        s0 = QuantizeAt(sampleLo[c], f.Step);
-                        s1 = QuantizeAt(sampleLo[kTraceBatch + c], f.Step);
+                        s0 = samples[c];
+                        s1 = samples[kTraceBatch + c];
                         ++c;
                     }
                     r[k] = s0 + (s1 - s0) / f.SamplePeriod * (ts[k] - t0[k]);
