@@ -301,10 +301,22 @@ private:
 // line-tos reach the canvas as batches of segments, clipped once for each batch.
 class PenCalls {
 public:
-    PenCalls(TCanvas& canvas, bool keep) : canvas_(canvas), keep_(keep) {}
+    PenCalls(TCanvas& canvas, bool keep) : canvas_(canvas), keep_(keep)
+    {
+        (keep_ ? kept_.reserve(kReserved) : segments_.reserve(kReserved));
+    }
 
     void MoveTo(int x, int y) { Call(Kind::Move, x, y); }
-    void LineTo(int x, int y) { Call(Kind::Line, x, y); }
+    void LineTo(int x, int y)
+    {
+        // A line-to drawn as it comes joins the batch in place.
+        if (!keep_ && drawing_ && segments_.size() + 1 < kDrawAfter) {
+            segments_.push_back(TSegment{pen_, TPoint{x, y}});
+            pen_ = TPoint{x, y};
+            return;
+        }
+        Call(Kind::Line, x, y);
+    }
     void SetPixel(int x, int y) { Call(Kind::Pixel, x, y); }
 
     // Draws what a pass that does not keep its calls has not drawn yet.
@@ -349,6 +361,7 @@ private:
         int x, y;
     };
     static constexpr std::size_t kDrawAfter = 16384;
+    static constexpr std::size_t kReserved = 1024;
 
     void Call(Kind kind, int x, int y)
     {
@@ -411,10 +424,16 @@ public:
     // The step within one column, the usual one for dense samples, stays inline.
     void LineTo(int x, int y)
     {
-        if (x == pen_.X && merge_)
+        if (x == pen_.X && merge_) {
             ExtendRun(y);
-        else
+        } else if (!pending_ && !rowPending_ && y != pen_.Y) {
+            // A step to another row of another column with nothing pending: the usual step
+            // of a trace with a point per column.
+            calls_.LineTo(x, y);
+            pen_ = TPoint{x, y};
+        } else {
             LeaveColumn(x, y);
+        }
     }
 
     // Draws the pending run, leaves the pen where the chain stands, and draws what the
