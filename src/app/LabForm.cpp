@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <system_error>
 #include <cmath>
 #include <cstdint>
 
@@ -457,12 +458,17 @@ void TLabForm::SaveSound(TObject* /*Sender*/)
 void TLabForm::StartSound(std::unique_ptr<SoundJob> job)
 {
     // The work gets copies of the numbers: the windows may change them meanwhile.
-    job->Samples = std::async(std::launch::async,
-        [params = *params_, settings = Settings, request = job->Request] {
-            return LabSoundSamples(params, settings, request);
-        });
+    auto work = [params = *params_, settings = Settings, request = job->Request] {
+        return LabSoundSamples(params, settings, request);
+    };
+    try {
+        job->Samples = std::async(std::launch::async, work);
+    } catch (const std::system_error&) {
+        // No thread to be had (a process limit): the sound is made here, when it is asked for.
+        job->Samples = std::async(std::launch::deferred, work);
+    }
     job_ = std::move(job);
-    if (job_->Samples.wait_for(kSoundWait) == std::future_status::ready) {
+    if (job_->Samples.wait_for(kSoundWait) != std::future_status::timeout) {
         FinishSound();
         return;
     }
