@@ -64,11 +64,11 @@ void BoundedSinesPortable(const double* x, int n, double* s) { Sines(x, n, s); }
 #if defined(__x86_64__)
 // The same steps, four arguments at a time; the compiler may fuse a multiplication and an
 // addition into one rounding, which only makes the result closer.
-[[gnu::target("arch=x86-64-v3")]] void BoundedSinesWide(const double* x, int n, double* s) { Sines(x, n, s); }
+[[gnu::target("avx2,fma")]] void BoundedSinesWide(const double* x, int n, double* s) { Sines(x, n, s); }
 
 bool BoundedSinesWideAvailable()
 {
-    static const bool available = __builtin_cpu_supports("x86-64-v3");
+    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return available;
 }
 #else

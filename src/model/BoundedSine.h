@@ -20,8 +20,7 @@ inline constexpr double kSineReach = 0x1p19;
 void BoundedSines(const double* x, int n, double* s);
 
 // The two ways BoundedSines runs, each kept to the bound: two arguments at a time on any
-// x86-64 processor, or four on one of the x86-64-v3 level (AVX2 and FMA), which it takes
-// when the processor has them.
+// x86-64 processor, or four with AVX2 and FMA, which it takes when the processor has them.
 void BoundedSinesPortable(const double* x, int n, double* s);
 void BoundedSinesWide(const double* x, int n, double* s);
 bool BoundedSinesWideAvailable();
