@@ -999,8 +999,10 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 // is settled when both ends give the same row, else std::sin gives it.
                 double aLo[kTraceBatch], aHi[kTraceBatch];
                 const std::size_t kept = inputLo.size() > i ? std::min(inputLo.size() - i, std::size_t(n)) : 0;
-                std::copy_n(inputLo.begin() + std::ptrdiff_t(i), kept, aLo);
-                std::copy_n(inputHi.begin() + std::ptrdiff_t(i), kept, aHi);
+                if (kept > 0) {
+                    std::copy_n(inputLo.begin() + std::ptrdiff_t(i), kept, aLo);
+                    std::copy_n(inputHi.begin() + std::ptrdiff_t(i), kept, aHi);
+                }
                 if (int(kept) < n) {
                     double inputArgs[kTraceBatch];
                     for (int k = int(kept); k < n; ++k)
