@@ -25,13 +25,13 @@ constexpr double C(int n) { return ((n / 2) % 2 ? -1.0 : 1.0) / Factorial(n); }
 
 } // namespace
 
+namespace {
+
 // sin x = +-sin r or +-cos r for x = k pi/2 + r, by the quadrant k mod 4. With |k| < 2^19,
 // x - k (pi/2)_1 is exact (k (pi/2)_1 is, and it lies within a factor 2 of x), and the two
 // later parts each cost a rounding of half an ulp of r: the reduced argument is within
 // 2e-16 of the true x - k pi/2, and since sin and cos change by at most their argument's
 // change, so is the result, before the polynomial's own few roundings.
-namespace {
-
 [[gnu::always_inline]] inline void Sines(const double* x, int n, double* s)
 {
     // Branch-free, so that the loop runs several arguments at a time: the quadrant chooses

@@ -7,9 +7,9 @@
 // and takes std::sin itself only where they do not, which is rare: so it gets std::sin's
 // pixels at a fraction of its cost.
 
-// How far a bounded sine may lie from std::sin's value, either way. The method's error is
-// below 1e-15 (the reduction's and the polynomial's roundings, and std::sin's own, under an
-// ulp of 1); the bound leaves more than ten times that.
+// How far a bounded sine may lie from std::sin's value, either way. The distance stays
+// below 1e-15 (a few roundings of half an ulp in the reduction and the polynomial, and
+// std::sin's own error of under an ulp); the bound leaves more than ten times that.
 inline constexpr double kSineBound = 0x1p-46;
 
 // Arguments up to this size in magnitude are reduced in plain double arithmetic; beyond it
