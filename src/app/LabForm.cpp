@@ -5,6 +5,7 @@
 #include "model/NumberText.h"
 #include "controls/ALed.h"
 #include "controls/Button3D.h"
+#include "gfx/Canvas.h"
 #include "platform/Application.h"
 #include "platform/Edit.h"
 #include "platform/FileDialog.h"
@@ -204,18 +205,27 @@ void TLabForm::ShowReadouts()
 }
 
 // A fault leaves on the view what was drawn before it, and is reported after the paint.
+// Both views are worked out for the screen's device pixels, as the main viewport is: on a
+// 2x screen at twice the size, their traces as thin as at 1x and their text as large.
 void TLabForm::PaintBoxLabPaint(TObject* /*Sender*/)
 {
-    RunReported(
-        [this] { PaintLabView(PaintBoxLab->Canvas(), PaintBoxLab->Width(), PaintBoxLab->Height(), *params_, Settings); });
+    RunReported([this] {
+        TCanvas& canvas = PaintBoxLab->Canvas();
+        const TDevicePixelScope device(canvas);
+        const int ratio = device.Ratio();
+        PaintLabView(canvas, PaintBoxLab->Width() * ratio, PaintBoxLab->Height() * ratio, *params_, Settings, ratio);
+    });
 }
 
 // The spectrum shares the time view's report: the same fault in both views is one fault.
 void TLabForm::PaintBoxSpectrumPaint(TObject* /*Sender*/)
 {
     RunReported([this] {
-        PaintLabSpectrum(
-            PaintBoxSpectrum->Canvas(), PaintBoxSpectrum->Width(), PaintBoxSpectrum->Height(), *params_, Settings);
+        TCanvas& canvas = PaintBoxSpectrum->Canvas();
+        const TDevicePixelScope device(canvas);
+        const int ratio = device.Ratio();
+        PaintLabSpectrum(canvas, PaintBoxSpectrum->Width() * ratio, PaintBoxSpectrum->Height() * ratio, *params_,
+            Settings, ratio);
     });
 }
 

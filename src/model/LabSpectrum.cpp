@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 
 namespace {
@@ -30,8 +31,10 @@ double NiceStep(double span, double wanted)
     return 10.0 * decade;
 }
 
-// The plot's frame: the frequency and level axes and where they lie on the canvas.
+// The plot's frame in a view of Width x Height pixels: the frequency and level axes and
+// where they lie.
 struct SpectrumFrame {
+    int Width, Height;
     int Left, Top, Right, Bottom;
     double LimitHz;
     bool Log;
@@ -59,22 +62,64 @@ struct SpectrumFrame {
     }
 };
 
-void Text(TCanvas& canvas, const std::string& text, TRect rect, unsigned flags, TColor color)
+// The labels, laid out in the window's pixels and drawn on a canvas of `ratio` pixels to
+// one of the window's: measured in the canvas's font, drawn in it enlarged `ratio` times
+// on their rectangles enlarged as many times, so that at every ratio they stand where they
+// stand at 1 and are as large in the window.
+class WindowText {
+public:
+    WindowText(TCanvas& canvas, int ratio) : canvas_(canvas), font_(canvas.Font), enlarged_(canvas.Font), ratio_(ratio)
+    {
+        enlarged_.Height = int(std::clamp<std::int64_t>(std::int64_t(font_.Height) * ratio, INT32_MIN, INT32_MAX));
+        height_ = canvas_.TextHeight("0");
+    }
+    int Height() const { return height_; }
+    int Width(const std::string& text)
+    {
+        canvas_.Font = font_;
+        return canvas_.TextWidth(text);
+    }
+    // The rectangle in the window's pixels. The enlarged font may be a pixel or two wider
+    // than the text enlarged: a rectangle that holds the text gets that room, on the side
+    // away from the one the text is aligned to.
+    void Draw(const std::string& text, const TRect& rect, unsigned flags, TColor color)
+    {
+        const int r = ratio_;
+        const bool holds = r > 1 && Width(text) <= rect.Width();
+        canvas_.Font = enlarged_;
+        canvas_.Font.Color = color;
+        TRect on{rect.Left * r, rect.Top * r, rect.Right * r, rect.Bottom * r};
+        if (holds) {
+            const int drawn = canvas_.TextWidth(text);
+            if (flags & DT_RIGHT)
+                on.Left = std::min(on.Left, on.Right - drawn);
+            else
+                on.Right = std::max(on.Right, on.Left + drawn);
+        }
+        canvas_.DrawText(text, on, flags | DT_SINGLELINE | DT_NOPREFIX);
+    }
+
+private:
+    TCanvas& canvas_;
+    TFont font_, enlarged_;
+    int ratio_;
+    int height_;
+};
+
+// Dotted lines one pixel thin: a dot of `ratio` pixels along the line every 2 (vertical)
+// or 3 (horizontal) x ratio pixels, the pattern in the window's pixels.
+void DottedVertical(TCanvas& canvas, int x, int top, int bottom, TColor color, int ratio)
 {
-    canvas.Font.Color = color;
-    canvas.DrawText(text, rect, flags | DT_SINGLELINE | DT_NOPREFIX);
+    for (int y = top; y < bottom; y += 2 * ratio)
+        for (int d = 0; d < ratio && y + d < bottom; ++d)
+            canvas.SetPixel(x, y + d, color);
 }
 
-void DottedVertical(TCanvas& canvas, int x, int top, int bottom, TColor color)
+void DottedHorizontal(TCanvas& canvas, int y, int left, int right, TColor color, int ratio)
 {
-    for (int y = top; y < bottom; y += 2)
-        canvas.SetPixel(x, y, color);
-}
-
-void DottedHorizontal(TCanvas& canvas, int y, int left, int right, TColor color)
-{
-    for (int x = left; x < right; x += 3)
-        canvas.SetPixel(x, y, color);
+    for (int x = left; x < right; x += 3 * ratio)
+        for (int d = 0; d < ratio && x + d < right; ++d)
+            canvas.SetPixel(x + d, y, color);
 }
 
 // A line of the samples' spectrum within one pixel column: its level and where it lies
@@ -132,11 +177,12 @@ std::vector<Peak> ColumnPeaks(const dsp::SampleSpectrum& s, double fa, double fb
     return peaks;
 }
 
-SpectrumFrame MakeFrame(TCanvas& canvas, int width, int height, double limitHz, bool log, double bottomDb)
+// The frame of a view in the window's pixels, with room for the labels.
+SpectrumFrame MakeFrame(WindowText& text, int width, int height, double limitHz, bool log, double bottomDb)
 {
-    SpectrumFrame f{0, 0, width, height, limitHz, log, bottomDb};
-    const int textHeight = canvas.TextHeight("0");
-    const int left = canvas.TextWidth("-120 dB") + 8;
+    SpectrumFrame f{width, height, 0, 0, width, height, limitHz, log, bottomDb};
+    const int textHeight = text.Height();
+    const int left = text.Width("-120 dB") + 8;
     if (width - left - 8 >= 40 && height - 2 * textHeight - 4 >= 30) {
         f.Left = left;
         f.Top = textHeight + 2;
@@ -146,9 +192,26 @@ SpectrumFrame MakeFrame(TCanvas& canvas, int width, int height, double limitHz, 
     return f;
 }
 
-void PaintAxes(TCanvas& canvas, const SpectrumFrame& f, int width, int height)
+// The frame in the window's pixels on a canvas of width x height, `ratio` pixels to one of
+// the window's: its margins enlarged.
+SpectrumFrame OnCanvas(const SpectrumFrame& w, int ratio, int width, int height)
 {
-    const int textHeight = canvas.TextHeight("0");
+    SpectrumFrame f = w;
+    f.Width = width;
+    f.Height = height;
+    f.Left = w.Left * ratio;
+    f.Top = w.Top * ratio;
+    f.Right = width - (w.Width - w.Right) * ratio;
+    f.Bottom = height - (w.Height - w.Bottom) * ratio;
+    return f;
+}
+
+// The axes on the canvas's frame f, the labels on the window's frame w: which levels and
+// frequencies are labelled, and where, is decided in the window's pixels.
+void PaintAxes(TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const SpectrumFrame& w, int ratio)
+{
+    const int r = ratio;
+    const int textHeight = text.Height();
     const bool labels = f.Left > 0;
     canvas.Pen.Color = clGray;
     canvas.MoveTo(f.Left, f.Bottom);
@@ -158,16 +221,18 @@ void PaintAxes(TCanvas& canvas, const SpectrumFrame& f, int width, int height)
 
     // Levels: every 20 dB, or 40, 60 ... where the rows would crowd each other.
     double stepDb = 20.0;
-    while ((f.Y(-stepDb) - f.Y(0.0)) < textHeight + 2 && stepDb < 200.0)
+    while ((w.Y(-stepDb) - w.Y(0.0)) < textHeight + 2 && stepDb < 200.0)
         stepDb += 20.0;
     for (double db = 0.0; db >= f.BottomDb; db -= stepDb) {
         const int y = f.Y(db);
-        canvas.MoveTo(f.Left - 3, y);
+        canvas.MoveTo(f.Left - 3 * r, y);
         canvas.LineTo(f.Left, y);
-        DottedHorizontal(canvas, y, f.Left + 1, f.Right, clGray);
-        if (labels)
-            Text(canvas, NumberToText(db, std::chars_format::fixed, 0) + " dB",
-                TRect{0, y - textHeight / 2, f.Left - 5, y + textHeight}, DT_RIGHT, clSilver);
+        DottedHorizontal(canvas, y, f.Left + 1, f.Right, clGray, r);
+        if (labels) {
+            const int wy = w.Y(db);
+            text.Draw(NumberToText(db, std::chars_format::fixed, 0) + " dB",
+                TRect{0, wy - textHeight / 2, w.Left - 5, wy + textHeight}, DT_RIGHT, clSilver);
+        }
     }
 
     // Frequencies: nice steps on the linear axis, decades (and 2 and 5 within them) on the
@@ -181,7 +246,7 @@ void PaintAxes(TCanvas& canvas, const SpectrumFrame& f, int width, int height)
                 if (m * decade >= low && m * decade <= f.LimitHz)
                     ticks.push_back(m * decade);
     } else {
-        const double step = NiceStep(f.LimitHz, std::max(2.0, double(f.PlotWidth()) / 90.0));
+        const double step = NiceStep(f.LimitHz, std::max(2.0, double(w.PlotWidth()) / 90.0));
         for (double t = 0.0; t <= f.LimitHz * (1.0 + 1e-9) && ticks.size() < 200; t += step)
             ticks.push_back(t);
     }
@@ -189,16 +254,16 @@ void PaintAxes(TCanvas& canvas, const SpectrumFrame& f, int width, int height)
     for (double t : ticks) {
         const int x = f.X(t);
         canvas.MoveTo(x, f.Bottom);
-        canvas.LineTo(x, f.Bottom + 3);
+        canvas.LineTo(x, f.Bottom + 3 * r);
         if (!labels)
             continue;
-        const std::string text = FrequencyText(t);
-        const int w = canvas.TextWidth(text);
-        const int l = std::clamp(x - w / 2, 0, std::max(0, width - w));
+        const std::string label = FrequencyText(t);
+        const int labelWidth = text.Width(label);
+        const int l = std::clamp(w.X(t) - labelWidth / 2, 0, std::max(0, w.Width - labelWidth));
         if (l <= lastRight + 6)
             continue;
-        Text(canvas, text, TRect{l, f.Bottom + 3, l + w, height}, DT_LEFT, clSilver);
-        lastRight = l + w;
+        text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, clSilver);
+        lastRight = l + labelWidth;
     }
 }
 
@@ -246,14 +311,17 @@ std::string FormatSnr(double db)
     return NumberToText(db, std::chars_format::fixed, 1) + " dB";
 }
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings)
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio)
 {
+    const int r = std::max(ratio, 1);
     const double fs = params.SampleRate;
     const double period = (Real(1.0) / fs).value();
     const double limit = LabSpectrumLimitHz(params, settings);
     (void)(Real(limit) / double(width)).value(); // a width of 0 faults, as in the time view
 
     TCanvasStateSaver saver(canvas);
+    WindowText text(canvas, r);
     canvas.Brush.SetColor(clBlack);
     canvas.Pen.Width = 1;
     canvas.Pen.Style = psSolid;
@@ -273,9 +341,10 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     double bottomDb = -200.0;
     if (quantised && std::isfinite(floorDb))
         bottomDb = std::clamp(std::floor((floorDb - 30.0) / 20.0) * 20.0, -300.0, -120.0);
-    const SpectrumFrame f = MakeFrame(canvas, width, height, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
+    const SpectrumFrame w = MakeFrame(text, width / r, height / r, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
         settings.LogFrequency, bottomDb);
-    PaintAxes(canvas, f, width, height);
+    const SpectrumFrame f = OnCanvas(w, r, width, height);
+    PaintAxes(canvas, text, f, w, r);
     if (!drawable || spectrum.LevelDb.empty())
         return;
 
@@ -285,7 +354,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         for (double m = 1.0; m * half <= limit && m < 4096.0; m += 1.0) {
             const int x = f.X(m * half);
             if (x > f.Left)
-                DottedVertical(canvas, x, f.Top, f.Bottom, clGray);
+                DottedVertical(canvas, x, f.Top, f.Bottom, clGray, r);
         }
 
     // The tone itself, behind the spectra.
@@ -353,29 +422,29 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
 
     // The theoretical floor of white quantisation noise, per bin.
     if (quantised && std::isfinite(floorDb)) {
-        DottedHorizontal(canvas, f.Y(floorDb), f.Left + 1, f.Right, clAqua);
-        const int textHeight = canvas.TextHeight("0");
+        DottedHorizontal(canvas, f.Y(floorDb), f.Left + 1, f.Right, clAqua, r);
+        const int textHeight = text.Height();
         if (f.Left > 0)
-            Text(canvas, "theory " + FormatSnr(sqnr),
-                TRect{f.Left + 4, f.Y(floorDb) - textHeight - 1, f.Right, f.Y(floorDb)}, DT_LEFT, clAqua);
+            text.Draw("theory " + FormatSnr(sqnr),
+                TRect{w.Left + 4, w.Y(floorDb) - textHeight - 1, w.Right, w.Y(floorDb)}, DT_LEFT, clAqua);
     }
 
     // Texts along the top: the measured SNR at the right, the alias by its mark; none in
     // a view too small for the axes' labels.
     if (f.Left == 0)
         return;
-    const int textHeight = canvas.TextHeight("0");
+    const int textHeight = text.Height();
     const LabNoiseFigures figures = MeasureLabNoise(params, settings, 0);
-    Text(canvas, "SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured", TRect{f.Left, 0, f.Right, textHeight + 2},
+    text.Draw("SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured", TRect{w.Left, 0, w.Right, textHeight + 2},
         DT_RIGHT, clWhite);
     if (figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan)) {
         const int x = f.X(*figures.AliasHz);
         canvas.Pen.Color = clWhite;
         canvas.MoveTo(x, f.Top);
-        canvas.LineTo(x, f.Top + 6);
-        const std::string text = FormatAlias(figures.AliasHz);
-        const int w = canvas.TextWidth(text);
-        const int l = x + 3 + w <= f.Right ? x + 3 : std::max(f.Left, x - 3 - w);
-        Text(canvas, text, TRect{l, f.Top, l + w, f.Top + textHeight}, DT_LEFT, clWhite);
+        canvas.LineTo(x, f.Top + 6 * r);
+        const std::string label = FormatAlias(figures.AliasHz);
+        const int wx = w.X(*figures.AliasHz), labelWidth = text.Width(label);
+        const int l = wx + 3 + labelWidth <= w.Right ? wx + 3 : std::max(w.Left, wx - 3 - labelWidth);
+        text.Draw(label, TRect{l, w.Top, l + labelWidth, w.Top + textHeight}, DT_LEFT, clWhite);
     }
 }

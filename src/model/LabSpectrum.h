@@ -45,4 +45,12 @@ std::string FormatSnr(double db);
 // Faults as in the time view: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a tone that is not finite draws the
 // ground and the axes only.
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings);
+//
+// ratio is how many of the canvas's pixels make one pixel of the window (2 on a 2x screen,
+// where the view is worked out at the device's pixels): the traces, the axes, the ticks and
+// the marks stay one pixel thin, and the ticks' and marks' lengths and the dotted lines'
+// pattern keep their size in the window's pixels. The labels are laid out as in a view of
+// width / ratio x height / ratio at ratio 1 in the canvas's font, and drawn there enlarged
+// ratio times, in that font enlarged as many times.
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio = 1);

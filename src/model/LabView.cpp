@@ -86,8 +86,9 @@ void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& val
 // from the axis to the farthest of its samples on either side, and a dot at the sample
 // where a sample period is wide enough to show one. A column with more than
 // kStemsPerColumn samples takes that many of them, picked evenly, so that a dense span still
-// fills the whole width with the shape of its samples.
-void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, double zoom)
+// fills the whole width with the shape of its samples. A dot reaches `ratio` pixels from its
+// sample on every side.
+void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, double zoom, int ratio)
 {
     const int width = int(f.W), height = int(f.H);
     const double samples = std::ceil(f.Span / f.SamplePeriod); // those at n T < Span
@@ -95,7 +96,7 @@ void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, dou
         return;
     const auto total = std::int64_t(samples);
     const int mid = TruncToPixel(f.Mid);
-    const bool dots = f.SamplePeriod / f.Span * f.W >= 4.0;
+    const bool dots = f.SamplePeriod / f.Span * f.W >= 4.0 * ratio;
     const double perColumn = f.Span / f.SamplePeriod / f.W;
     for (int x = 0; x < width; ++x) {
         // The samples whose time falls in the column: x <= n T / Span x W < x + 1.
@@ -113,12 +114,14 @@ void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, dou
                 throw EInvalidOp();
             if (std::isinf(v))
                 throw EOverflow();
-            // Rows beyond the view (a coordinate may be saturated) only need to lie beyond it.
-            const int y = std::clamp(f.Y(v, zoom), -2, height + 1);
+            // Rows beyond the view (a coordinate may be saturated) only need to lie beyond
+            // it and beyond the reach of their dots.
+            const int y = std::clamp(f.Y(v, zoom), -ratio - 1, height + ratio);
             top = std::min(top, y);
             bottom = std::max(bottom, y + 1);
             if (dots) // kept inside the view
-                canvas.FillRect(TRect{std::max(x - 1, 0), std::max(y - 1, 0), std::min(x + 2, width), std::min(y + 2, height)});
+                canvas.FillRect(TRect{std::max(x - ratio, 0), std::max(y - ratio, 0), std::min(x + ratio + 1, width),
+                    std::min(y + ratio + 1, height)});
         }
         top = std::max(top, 0);
         bottom = std::min(bottom, height);
@@ -208,8 +211,10 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings)
     return r;
 }
 
-void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings)
+void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio)
 {
+    ratio = std::max(ratio, 1);
     const LabFrame f = MakeFrame(width, height, params);
 
     canvas.Brush.SetColor(clBlack);
@@ -228,7 +233,7 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
         input[i] = tone.Signal.ValueAt(double(i) * f.PixelTime);
 
     canvas.Brush.SetColor(clBlue);
-    Stems(canvas, f, tone, params.AmplitudeZoom);
+    Stems(canvas, f, tone, params.AmplitudeZoom, ratio);
 
     CheckFinite(input);
     canvas.Pen.Color = clLime;

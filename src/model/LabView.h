@@ -60,7 +60,13 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
 // floating-point exception before anything is drawn; a span that is not positive draws the
 // ground and the axis only; a trace whose values are not finite (a huge amplitude) raises
 // EOverflow or EInvalidOp after the traces before it are drawn.
-void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings);
+//
+// ratio is how many of the canvas's pixels make one pixel of the window (2 on a 2x screen,
+// where the view is worked out at the device's pixels): the traces, the axis and the stems
+// stay one pixel thin, and the dots at the samples keep their size in the window's pixels
+// (2 x ratio + 1 canvas pixels square), shown where a sample period is 4 x ratio pixels wide.
+void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio = 1);
 
 // With noise shaping the samples past the first 2^20 (dsp::kShapedExactSamples) come from a
 // feedback that starts afresh every few samples (dsp::kShapingShortRunLength), so that a
