@@ -319,6 +319,26 @@ public:
     }
     void SetPixel(int x, int y) { Call(Kind::Pixel, x, y); }
 
+    // Whether line-tos go straight into the batch of segments, as Append puts them.
+    bool Appends() const { return !keep_ && drawing_; }
+
+    // The line-tos to (x[i], y[i]) for i < n, in order, when Appends().
+    void Append(const int* x, const int* y, int n)
+    {
+        const std::size_t at = segments_.size();
+        segments_.resize(at + std::size_t(n));
+        TSegment* out = segments_.data() + at;
+        TPoint pen = pen_;
+        for (int i = 0; i < n; ++i) {
+            const TPoint to{x[i], y[i]};
+            out[i] = TSegment{pen, to};
+            pen = to;
+        }
+        pen_ = pen;
+        if (segments_.size() >= kDrawAfter)
+            DrawSegments();
+    }
+
     // Draws what a pass that does not keep its calls has not drawn yet.
     void Flush()
     {
@@ -433,6 +453,30 @@ public:
             pen_ = TPoint{x, y};
         } else {
             LeaveColumn(x, y);
+        }
+    }
+
+    // The line-tos to (x[i], y[i]) for i < n: each stretch of steps that LineTo would pass
+    // straight to the calls (into another column, not along the row, nothing pending) goes
+    // to them at once.
+    void LineTos(const int* x, const int* y, int n)
+    {
+        for (int i = 0; i < n;) {
+            int e = i;
+            TPoint pen = pen_;
+            if (!pending_ && !rowPending_ && calls_.Appends())
+                while (e < n && x[e] != pen.X && (y[e] != pen.Y || x[e] < pen.X || !merge_)) {
+                    pen = TPoint{x[e], y[e]};
+                    ++e;
+                }
+            if (e > i) {
+                calls_.Append(x + i, y + i, e - i);
+                pen_ = pen;
+                i = e;
+            } else {
+                LineTo(x[i], y[i]);
+                ++i;
+            }
         }
     }
 
@@ -558,8 +602,7 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
         const auto drawBatch = [&] {
             int x[kTraceBatch], y[kTraceBatch];
             if (fast(static_cast<const double*>(ts), n, x, y)) {
-                for (int i = 0; i < n; ++i)
-                    trace.LineTo(x[i], y[i]);
+                trace.LineTos(x, y, n);
             } else {
                 for (int i = 0; i < n; ++i) {
                     const auto p = Evaluate([&](auto zero) { return point(zero, ts[i]); });
@@ -986,14 +1029,17 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 const auto quantize = [&](double v) { return QuantizeAt(v, f.Step); };
                 QuantizedSignal(params, args, changed, quantize, samples);
                 QuantizedSignal(params, args + kTraceBatch, changed, quantize, samples + kTraceBatch);
-                double s0 = q0, s1 = q1;
+                // The output's slope between the two samples is the same for every point
+                // that shares them.
+                double s0 = q0, s1 = q1, slope = (s1 - s0) / f.SamplePeriod;
                 for (int k = 0, c = 0; k < n; ++k) {
                     if (c < changed && changes[c] == k) {
                         s0 = samples[c];
                         s1 = samples[kTraceBatch + c];
+                        slope = (s1 - s0) / f.SamplePeriod;
                         ++c;
                     }
-                    r[k] = s0 + (s1 - s0) / f.SamplePeriod * (ts[k] - t0[k]);
+                    r[k] = s0 + slope * (ts[k] - t0[k]);
                 }
                 // The input's values: the input trace's, or the bounded sines' ends; a value
                 // is settled when both ends give the same row, else std::sin gives it.
