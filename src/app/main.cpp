@@ -29,24 +29,24 @@ constexpr int kExitUsage = 2;
 const char kHelp[] = R"(Usage: corvelle [OPTION]
 Shows what sampling and quantisation do to a sine tone.
 
-Opens Corvelle's main window: type in a tone (frequency, amplitude, phase), a sample
-rate and a word length, and the viewport draws the ideal sine, the quantised samples,
-the signal rebuilt from them and the error between the two. F2, or the right mouse
-button on the title or the parameters, opens the lab window: every reconstruction of
-the samples, its error and readouts, and the sound of the input, output and error.
-The window takes nothing from the command line; its fields start at 8 kHz sampled at
-44.1 kHz with 16 bits.
+Opens Corvelle's main window: type in a tone (frequency, amplitude, phase), a
+sample rate and a word length, and the viewport draws the ideal sine, the
+quantised samples, the signal rebuilt from them and the error between the two.
+F2, or the right mouse button on the title or the parameters, opens the lab
+window: every reconstruction of the samples, its error and readouts, and the
+sound of the input, output and error. The window takes nothing from the command
+line; its fields start at 8 kHz sampled at 44.1 kHz with 16 bits.
 
   -h, --help     show this text and exit
       --version  show the version and exit
 
-The program runs on X11 and on Wayland; Qt chooses the platform, and the environment
-variable QT_QPA_PLATFORM (xcb, wayland) overrides its choice.
+The program runs on X11 and on Wayland; Qt chooses the platform, and the
+environment variable QT_QPA_PLATFORM (xcb, wayland) overrides its choice.
 
 Exit status:
   0  the main window was closed
-  1  no display could be opened, or the answer to --help or --version could not be
-     written (the reason is printed on standard error)
+  1  no display could be opened, or the answer to --help or --version could not
+     be written (the reason is printed on standard error)
   2  an unknown option or argument
 
 To paint the viewport into a PNG file without a window, see corvelle-render(1).

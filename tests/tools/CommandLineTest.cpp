@@ -1,6 +1,7 @@
 // The three programs' command lines as a user and help2man meet them: --help and --version
-// on standard output with status 0, before any display is needed; a wrong option gets a
-// message on standard error and status 2; nothing is written in either case.
+// on standard output with status 0, before any display is needed, the help fitting an
+// 80-column terminal; a wrong option gets a message on standard error and status 2; nothing
+// is written in either case.
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -11,6 +12,7 @@
 
 #include "ToolRun.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,23 @@ QStringList Files(const QTemporaryDir& dir) { return QDir(dir.path()).entryList(
 
 std::string FirstLine(const std::string& text) { return text.substr(0, text.find('\n')); }
 
+// The lines of text wider than 79 columns, which an 80-column terminal would wrap: one
+// column a character, a character being a UTF-8 lead byte.
+std::vector<std::string> WideLines(const std::string& text)
+{
+    std::vector<std::string> wide;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find('\n', start), text.size());
+        const std::string line = text.substr(start, end - start);
+        const auto columns = std::count_if(line.begin(), line.end(), [](char c) { return (c & 0xC0) != 0x80; });
+        if (columns > 79)
+            wide.push_back(line);
+        start = end + 1;
+    }
+    return wide;
+}
+
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
 {
     for (const Program& program : kPrograms) {
@@ -64,6 +83,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
         EXPECT_EQ(help.status, 0) << help.err;
         EXPECT_EQ(FirstLine(help.out), program.usage);
         EXPECT_NE(help.out.find("--version"), std::string::npos);
+        EXPECT_EQ(WideLines(help.out), std::vector<std::string>());
         EXPECT_EQ(help.err, "");
         EXPECT_EQ(Start(dir, program.path, {"-h"}).out, help.out);
 
@@ -134,6 +154,17 @@ TEST(CommandLine, TheProgramTakesNoArgumentAndSaysSoInOneLine)
         EXPECT_EQ(r.status, 2);
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
     }
+}
+
+// The screenshot tool, which makes the pictures in docs/ and is not installed, answers its
+// command line otherwise; its help fits the same terminal.
+TEST(CommandLine, TheScreenshotToolsHelpFitsAnEightyColumnTerminal)
+{
+    QTemporaryDir dir;
+    const Result help = Start(dir, CORVELLE_SCREENSHOT, {"--help"});
+    EXPECT_EQ(help.status, 0) << help.err;
+    EXPECT_TRUE(help.out.starts_with("Usage: corvelle-screenshot ")) << help.out;
+    EXPECT_EQ(WideLines(help.out), std::vector<std::string>());
 }
 
 TEST(CommandLine, TheGalleryWritesOneFileAndNeverAnOptionsName)

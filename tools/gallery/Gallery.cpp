@@ -185,10 +185,11 @@ int DrawLabels(TCanvas& canvas, int y)
 const char kHelp[] = R"(Usage: corvelle-gallery [OPTION]... [FILE]
 Draws Corvelle's own controls in their characteristic states into one PNG.
 
-Every LED style lit and unlit, the 3D button released, pushed, disabled and active in
-each bevel, and the 3D label in each bevel enabled and disabled, enlarged two times, so
-that a reviewer can see the controls' looks at a glance. FILE is controls-gallery.png
-when not given. No display is needed: the controls are drawn on Qt's offscreen platform.
+Every LED style lit and unlit, the 3D button released, pushed, disabled and
+active in each bevel, and the 3D label in each bevel enabled and disabled,
+enlarged two times, so that a reviewer can see the controls' looks at a glance.
+FILE is controls-gallery.png when not given. No display is needed: the controls
+are drawn on Qt's offscreen platform.
 
   -h, --help     show this text and exit
       --version  show the version and exit

@@ -47,106 +47,128 @@ constexpr int kMaxSoundRate = 192000;
 
 const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n";
 
+// The manual page is made from this text by help2man, which reads its layout: lines fit
+// 79 columns; a command too long for one line goes on after a backslash on a line indented
+// 20 or more, which help2man keeps with its command; and the --filter table follows a line
+// at the description's column, since help2man takes the first line after an option as the
+// column its description goes on in and would run the table's rows into the text.
 const char kHelp[] = R"(Usage: corvelle-render [OPTION]... -o FILE
        corvelle-render [OPTION]... --measure
 
-Paints Corvelle's viewport from the parameters given, exactly as the program draws it,
-and writes the picture to FILE as a PNG (8-bit RGB). Use it to make figures: the
-picture is the same pixel for pixel as the one on screen for the same fields.
+Paints Corvelle's viewport from the parameters given, exactly as the program
+draws it, and writes the picture to FILE as a PNG (8-bit RGB). Use it to make
+figures: the picture is the same pixel for pixel as the one on screen for the
+same fields.
 
-The parameter options take the text of the program's field as you would type it. It is
-read the way the program reads its fields: the number at the start of the text, with "."
-as the decimal point and an optional exponent ("44.1e3", "48k" reads as 48); text that
-does not start with a number reads as 0. Nothing is checked or rounded.
+The parameter options take the text of the program's field as you would type
+it. It is read the way the program reads its fields: the number at the start of
+the text, with "." as the decimal point and an optional exponent
+("44.1e3", "48k" reads as 48); text that does not start with a number reads as
+0. Nothing is checked or rounded.
 
   --sample-rate TEXT  samples per second (Sample Rate, default 44.1e3)
-  --frequency TEXT    frequency of the sine in hertz (Signal Frequency, default 8e3)
-  --amplitude TEXT    peak value; full scale is 1.0 (Signal Amplitude, default 1.0)
+  --frequency TEXT    frequency of the sine in hertz
+                      (Signal Frequency, default 8e3)
+  --amplitude TEXT    peak value; full scale is 1.0
+                      (Signal Amplitude, default 1.0)
   --phase TEXT        phase of the sine in degrees (Signal Phase, default 0)
-  --cycles TEXT       signal periods across the viewport (Cycles per Viewport,
-                      default 10)
+  --cycles TEXT       signal periods across the viewport
+                      (Cycles per Viewport, default 10)
   --bits TEXT         word length of the quantiser in bits, any real number
                       (Viewport Bits, default 16)
-  --zoom TEXT         vertical magnification (Viewport Amplitude Zoom, default 1.0)
-  --show LIST         the traces to draw, the program's display switches, as a list
-                      with commas between: input (the ideal sine, lime), digital
-                      (the quantised samples as bars, blue), output (the samples
-                      joined by straight lines, fuchsia), error (the output's error
-                      against the input, red), or none for the axis alone
-                      (default input,digital)
+  --zoom TEXT         vertical magnification
+                      (Viewport Amplitude Zoom, default 1.0)
+  --show LIST         the traces to draw, the program's display switches, as a
+                      list with commas between: input (the ideal sine, lime),
+                      digital (the quantised samples as bars, blue), output
+                      (the samples joined by straight lines, fuchsia), error
+                      (the output's error against the input, red), or none for
+                      the axis alone (default input,digital)
   --size WxH          the viewport's size in pixels, each side 1 to 16384
-                      (default 624x180, the program's viewport at its start size)
-  -o, --output FILE   where to write the PNG or the WAV (required, except with
-                      --measure)
+                      (default 624x180, the program's viewport at its
+                      start size)
+  -o, --output FILE   where to write the PNG or the WAV
+                      (required, except with --measure)
   -h, --help          show this text and exit
       --version       show the version and exit
 
 The lab (the program's lab window, which shows every reconstruction):
   --view main|lab|spectrum
-                      main: the main window's viewport (the default); lab: the lab's
-                      time view over the same span, with the input (lime), the samples
-                      (blue), the chosen reconstruction (fuchsia) and the error, input
-                      minus output (red), whatever --show says; spectrum: the lab's
-                      spectrum, in dB relative to full scale, of the quantised samples
-                      (blue, with the images around each multiple of the sample rate),
-                      the tone (lime), the reconstruction's magnitude response (yellow),
-                      the output (fuchsia), the folds at each multiple of half the
-                      sample rate (grey), the theoretical noise floor (aqua), the
-                      alias and the measured SNR
-  --limit HZ          the spectrum's upper frequency (default 3 x the sample rate)
-  --log               the spectrum's frequency axis logarithmic, over three decades
-  --quantiser KIND    the lab's quantiser at --bits: nearest (round to nearest, the
-                      default) or main (the main window's rule, which moves negative
-                      values below half a step one step towards zero)
+                      main: the main window's viewport (the default); lab: the
+                      lab's time view over the same span, with the input
+                      (lime), the samples (blue), the chosen reconstruction
+                      (fuchsia) and the error, input minus output (red),
+                      whatever --show says; spectrum: the lab's spectrum, in dB
+                      relative to full scale, of the quantised samples (blue,
+                      with the images around each multiple of the sample rate),
+                      the tone (lime), the reconstruction's magnitude response
+                      (yellow), the output (fuchsia), the folds at each
+                      multiple of half the sample rate (grey), the theoretical
+                      noise floor (aqua), the alias and the measured SNR
+  --limit HZ          the spectrum's upper frequency
+                      (default 3 x the sample rate)
+  --log               the spectrum's frequency axis logarithmic, over three
+                      decades
+  --quantiser KIND    the lab's quantiser at --bits: nearest (round to nearest,
+                      the default) or main (the main window's rule, which moves
+                      negative values below half a step one step towards zero)
   --dither KIND       none (the default), rpdf (uniform, one step wide) or tpdf
                       (triangular, two steps wide), added before rounding
   --seed N            the dither's seed, a whole number from 0 to 2^64 - 1
                       (default 1): the same seed gives the same picture
-  --shaping KIND      none (the default) or first: first-order noise shaping, which
-                      moves the noise from low frequencies towards half the sample rate
-  --filter KIND       the lab's reconstruction (default sinc):
+  --shaping KIND      none (the default) or first: first-order noise shaping,
+                      which moves the noise from low frequencies towards half
+                      the sample rate
+  --filter KIND       the lab's reconstruction
+                      (default sinc):
                         zoh          each sample held: the staircase
                         linear       the samples joined by straight lines
                         sinc         ideal band-limited, a windowed sinc
-                        butterworth  the staircase through a Butterworth low-pass
-                        chebyshev    the staircase through a Chebyshev type I low-pass
+                        butterworth  the staircase through a Butterworth
+                                     low-pass
+                        chebyshev    the staircase through a Chebyshev type I
+                                     low-pass
   --taps N            the sinc's samples on each side, 1 to 1024 (default 128)
   --order N           the filter's order, 1 to 10 (default 4)
-  --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3 (default 1)
-  --cutoff HZ         the filters' cutoff in hertz (default half the sample rate)
-  --no-delay          take away the reconstruction's delay at the tone's frequency,
-                      so that the output lines up with the input
+  --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3
+                      (default 1)
+  --cutoff HZ         the filters' cutoff in hertz
+                      (default half the sample rate)
+  --no-delay          take away the reconstruction's delay at the tone's
+                      frequency, so that the output lines up with the input
   --error-zoom Z      the error trace's own vertical magnification (default 1)
-  --sound KIND        write a sound as a 16-bit mono WAV file instead of a picture:
-                      input (the ideal tone), output (the quantised samples
-                      reconstructed by --filter at the rate of --rate, so that an
-                      alias sounds as the lower tone it is) or error (input minus
-                      output); a full-scale sine plays at -12 dB relative to full
-                      scale, with 20 ms fades
-  --seconds S         the sound's length, more than 0 and at most 60 (default 2)
-  --rate R            the sound's sample rate, a whole number from 8000 to 192000
-                      (default 48000); a sound whose main frequency is above half of
-                      it cannot be written
+  --sound KIND        write a sound as a 16-bit mono WAV file instead of a
+                      picture: input (the ideal tone), output (the quantised
+                      samples reconstructed by --filter at the rate of --rate,
+                      so that an alias sounds as the lower tone it is) or error
+                      (input minus output); a full-scale sine plays at -12 dB
+                      relative to full scale, with 20 ms fades
+  --seconds S         the sound's length, more than 0 and at most 60
+                      (default 2)
+  --rate R            the sound's sample rate, a whole number from 8000 to
+                      192000 (default 48000); a sound whose main frequency is
+                      above half of it cannot be written
   --error-gain DB     the error sound's own gain in dB (default 0)
-  --measure           print the lab's readouts as one JSON object on standard output
-                      and write no file: samples_per_period, nyquist_hz,
-                      error_rms_db (relative to a full-scale sine), error_peak_db
-                      (relative to full scale), delay_s, alias_hz (the tone's alias
-                      in the base band, null when the tone lies below half the sample
-                      rate), images_hz (the first four images, k x fs +/- f),
-                      sqnr_theory_db (6.02 x bits + 1.76) and snr_measured_db (the
-                      ideal samples' power over that of their departure from them);
-                      a figure that the parameters leave undefined is null
+  --measure           print the lab's readouts as one JSON object on standard
+                      output and write no file: samples_per_period, nyquist_hz,
+                      error_rms_db (relative to a full-scale sine),
+                      error_peak_db (relative to full scale), delay_s, alias_hz
+                      (the tone's alias in the base band, null when the tone
+                      lies below half the sample rate), images_hz
+                      (the first four images, k x fs +/- f), sqnr_theory_db
+                      (6.02 x bits + 1.76) and snr_measured_db (the ideal
+                      samples' power over that of their departure from them); a
+                      figure that the parameters leave undefined is null
 
 An option's value may also follow an equals sign: --phase=-90.
 
 Exit status:
   0  the picture or the sound was written, or the readouts printed
-  1  a floating-point fault, as the program would report it in its error dialog;
-     the message is printed on standard error. A fault while reading the fields
-     writes nothing; a fault while painting writes the picture as far as it was
-     drawn (where nothing was drawn, the grey of the window shows); a fault while
-     making a sound writes nothing
+  1  a floating-point fault, as the program would report it in its error
+     dialog; the message is printed on standard error. A fault while reading
+     the fields writes nothing; a fault while painting writes the picture as
+     far as it was drawn (where nothing was drawn, the grey of the window
+     shows); a fault while making a sound writes nothing
   2  an unknown option or a malformed value; nothing is written
   3  the picture, the sound or the readouts could not be written; the reason is
      printed on standard error, and a FILE that existed is left as it was
@@ -154,15 +176,18 @@ Exit status:
 Examples:
   corvelle-render -o default.png
       the picture the program starts with
-  corvelle-render --sample-rate 48e3 --frequency 6010 --cycles 75 -o artifact.png
+  corvelle-render --sample-rate 48e3 --frequency 6010 --cycles 75 \
+                    -o artifact.png
       a 6.01 kHz tone sampled at 48 kHz: its samples trace the 80 Hz artifact
-  corvelle-render --sample-rate 48e3 --frequency 10e3 --bits 24 --filter linear --measure
+  corvelle-render --sample-rate 48e3 --frequency 10e3 --bits 24 \
+                    --filter linear --measure
       the error of straight lines between the samples of a 10 kHz tone
   corvelle-render --frequency 30e3 --sound output -o alias.wav
       a 30 kHz tone sampled at 44.1 kHz: heard at 14.1 kHz
   corvelle-render --frequency 30e3 --view spectrum --size 800x300 -o alias.png
       where that alias comes from: the image of 30 kHz about 44.1 kHz
-  corvelle-render --sample-rate 48e3 --frequency 997 --bits 8 --dither tpdf --measure
+  corvelle-render --sample-rate 48e3 --frequency 997 --bits 8 \
+                    --dither tpdf --measure
       8 bits with triangular dither: the noise floor rises by 4.8 dB
 )";
 

@@ -24,12 +24,12 @@
 namespace {
 
 const char kHelp[] = R"(Usage: corvelle-screenshot MAIN.png INFO.png [LAB.png]
-Photographs Corvelle's main window and its information window as they open, and writes
-their client areas as PNG files. With LAB.png, also the lab window as the README shows it:
-the default tone rebuilt by the Butterworth filter, its delay removed, the error zoomed
-ten times. No display is needed: the windows are drawn on Qt's
-offscreen platform. The pictures have one pixel per device pixel; with QT_SCALE_FACTOR=2
-they are twice the windows' size.
+Photographs Corvelle's main window and its information window as they open, and
+writes their client areas as PNG files. With LAB.png, also the lab window as
+the README shows it: the default tone rebuilt by the Butterworth filter, its
+delay removed, the error zoomed ten times. No display is needed: the windows
+are drawn on Qt's offscreen platform. The pictures have one pixel per device
+pixel; with QT_SCALE_FACTOR=2 they are twice the windows' size.
 
   -h, --help     show this text and exit
       --version  show the version and exit
