@@ -91,6 +91,7 @@ TEST(CommandLine, HelpAndVersionAnswerOnStandardOutput)
         EXPECT_EQ(version.status, 0) << version.err;
         EXPECT_EQ(FirstLine(version.out), std::string(program.name) + " " + CORVELLE_VERSION);
         EXPECT_NE(version.out.find("MIT"), std::string::npos) << version.out;
+        EXPECT_EQ(WideLines(version.out), std::vector<std::string>());
         EXPECT_EQ(version.err, "");
         // The first of them answers, whatever follows.
         EXPECT_EQ(Start(dir, program.path, {"--version", "--bogus"}).out, version.out);
