@@ -54,6 +54,10 @@ N QuantizeAt(N v, double step)
     return CeilOf(u / step) * step;
 }
 
+// x rounded toward zero, as std::trunc gives it (the sign of a zero included): below 2^52
+// in size through the 64-bit conversion, which truncates; from there on x is whole already.
+double TowardZero(double x) { return std::fabs(x) < 0x1p52 ? std::copysign(double(std::int64_t(x)), x) : x; }
+
 // Quantize with plain doubles for one step. When the step is a power of two whose reciprocal
 // is a double too, dividing by it and multiplying by that reciprocal round the same exact
 // quotient, so the division becomes a multiplication.
@@ -67,14 +71,13 @@ public:
         inverse_ = power_ ? inverse : 0.0;
     }
 
+    // The step is positive (or +0, +inf or NaN): the quotient has the sign of u (or is NaN),
+    // so the floor taken for u > 0 and the ceiling taken otherwise are both the quotient
+    // rounded toward zero, which costs one conversion.
     double operator()(double v) const
     {
-        if (!power_)
-            return QuantizeAt(v, step_);
         const double u = step_ * 0.5 + v;
-        if (u > 0.0)
-            return std::floor(u * inverse_) * step_;
-        return std::ceil(u * inverse_) * step_;
+        return TowardZero(power_ ? u * inverse_ : u / step_) * step_;
     }
 
 private:
