@@ -313,12 +313,10 @@ public:
     void LineTo(int x, int y)
     {
         // A line-to drawn as it comes joins the batch in place.
-        if (!keep_ && drawing_ && segments_.size() + 1 < kDrawAfter) {
-            segments_.push_back(TSegment{pen_, TPoint{x, y}});
-            pen_ = TPoint{x, y};
-            return;
-        }
-        Call(Kind::Line, x, y);
+        if (Appends())
+            Append(&x, &y, 1);
+        else
+            Call(Kind::Line, x, y);
     }
     void SetPixel(int x, int y) { Call(Kind::Pixel, x, y); }
 
@@ -402,10 +400,8 @@ private:
         case Kind::Move:
             break;
         case Kind::Line:
-            segments_.push_back(TSegment{pen_, TPoint{x, y}});
-            if (segments_.size() >= kDrawAfter)
-                DrawSegments();
-            break;
+            Append(&x, &y, 1);
+            return;
         case Kind::Pixel:
             // A pixel leaves the pen where it stands.
             DrawSegments();
@@ -449,9 +445,8 @@ public:
     {
         if (x == pen_.X && merge_) {
             ExtendRun(y);
-        } else if (!pending_ && !rowPending_ && y != pen_.Y) {
-            // A step to another row of another column with nothing pending: the usual step
-            // of a trace with a point per column.
+        } else if (Straight(pen_, x, y)) {
+            // The usual step of a trace with a point per column.
             calls_.LineTo(x, y);
             pen_ = TPoint{x, y};
         } else {
@@ -460,15 +455,14 @@ public:
     }
 
     // The line-tos to (x[i], y[i]) for i < n: each stretch of steps that LineTo would pass
-    // straight to the calls (into another column, not along the row, nothing pending) goes
-    // to them at once.
+    // straight to the calls goes to them at once.
     void LineTos(const int* x, const int* y, int n)
     {
         for (int i = 0; i < n;) {
             int e = i;
             TPoint pen = pen_;
-            if (!pending_ && !rowPending_ && calls_.Appends())
-                while (e < n && x[e] != pen.X && (y[e] != pen.Y || x[e] < pen.X || !merge_)) {
+            if (calls_.Appends())
+                while (e < n && Straight(pen, x[e], y[e])) {
                     pen = TPoint{x[e], y[e]};
                     ++e;
                 }
@@ -493,6 +487,14 @@ public:
     }
 
 private:
+    // Whether LineTo passes the step from pen to (x, y) straight to the calls, as one
+    // line-to: nothing pending, and with merging, neither a run in the column to extend nor
+    // a row to join.
+    bool Straight(TPoint pen, int x, int y) const
+    {
+        return !pending_ && !rowPending_ && (!merge_ || (x != pen.X && (y != pen.Y || x < pen.X)));
+    }
+
     __attribute__((noinline)) void LeaveColumn(int x, int y)
     {
         FlushRun();
@@ -585,6 +587,9 @@ constexpr int kTraceBatch = 64;
 // Coordinates below this in size need no saturation: they truncate as the conversion does.
 constexpr double kNearPixels = 0x1p30;
 
+// Whether a coordinate needs no saturation: then it truncates as the conversion does.
+bool Near(double v) { return std::fabs(v) < kNearPixels; }
+
 // The one routine of the traces that are drawn through a point per time of a loop: a chain
 // of line-tos from start through point(zero, t) for each time t, which gives {x, y, ...} and
 // is run with plain doubles (zero a double) or, where a result is not finite, once more with
@@ -630,7 +635,7 @@ bool TruncNear(const double* xs, const double* ys, int n, int* x, int* y)
 {
     bool near = true;
     for (int i = 0; i < n; ++i)
-        near &= std::fabs(xs[i]) < kNearPixels && std::fabs(ys[i]) < kNearPixels;
+        near &= Near(xs[i]) && Near(ys[i]);
     if (!near)
         return false;
     for (int i = 0; i < n; ++i) {
@@ -639,9 +644,6 @@ bool TruncNear(const double* xs, const double* ys, int n, int* x, int* y)
     }
     return true;
 }
-
-// Whether a coordinate needs no saturation: then it truncates as the conversion does.
-bool Near(double v) { return std::fabs(v) < kNearPixels; }
 
 // The tone's argument at t, as SignalAt forms it.
 double ArgumentAt(const SignalParameters& p, double t) { return kTwoPi * t * p.SignalFrequency + p.SignalPhase; }
@@ -780,10 +782,10 @@ private:
             const double t = batch_[i];
             ys[i] = f_.Y(ys[i]);
             xs[i] = f_.X(t);
-            near &= std::fabs(xs[i]) < kNear && std::fabs(ys[i]) < kNear;
+            near &= Near(xs[i]) && Near(ys[i]);
         }
         if (bars_)
-            near &= std::fabs(f_.BarWidth) < kNear;
+            near &= Near(f_.BarWidth);
         if (!near) {
             for (int i = 0; i < n; ++i)
                 bars_ ? Both(batch_[i]) : OutputOnly(batch_[i]);
@@ -813,8 +815,6 @@ private:
             for (int i = 0; i < n; ++i)
                 trace_.LineTo(x[i], y[i]);
     }
-
-    static constexpr double kNear = kNearPixels;
 
     void Both(double t)
     {
@@ -976,6 +976,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
         double lastT0 = 0.0, q0 = 0.0, q1 = 0.0;
         bool haveSamples = false;
         std::size_t i = 0;
+        const PlainQuantizer quantize(f.Step);
         DrawTrace(
             canvas, axisStart, pixelTimes,
             [&](auto zero, double t) {
@@ -1029,7 +1030,6 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                     }
                 }
                 double samples[2 * kTraceBatch];
-                const auto quantize = [&](double v) { return QuantizeAt(v, f.Step); };
                 QuantizedSignal(params, args, changed, quantize, samples);
                 QuantizedSignal(params, args + kTraceBatch, changed, quantize, samples + kTraceBatch);
                 // The output's slope between the two samples is the same for every point
