@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <system_error>
 #include <cmath>
 #include <cstdint>
@@ -68,6 +69,17 @@ std::string Sentence(std::string text)
     if (!text.empty() && text.back() != '.')
         text += '.';
     return text;
+}
+
+// A field that may hold a frequency: its number when that is one (positive and finite),
+// otherwise none, and the field is emptied to show that the default holds.
+std::optional<double> ReadFrequency(TEdit* field)
+{
+    const double hz = TextToNumber(field->Text());
+    if (hz > 0 && std::isfinite(hz))
+        return hz;
+    field->SetText("");
+    return std::nullopt;
 }
 
 } // namespace
@@ -236,22 +248,10 @@ void TLabForm::ReadSettings()
     s.Order = static_cast<int>(ReadField(EditOrder, 1, 10, true));
     s.RippleDb = ReadField(EditRipple, 0.1, 3.0, false);
     // An empty cutoff, or one that is not a frequency, is half the sample rate.
-    const double cutoff = TextToNumber(EditCutoff->Text());
-    if (cutoff > 0 && std::isfinite(cutoff)) {
-        s.CutoffHz = cutoff;
-    } else {
-        s.CutoffHz.reset();
-        EditCutoff->SetText("");
-    }
+    s.CutoffHz = ReadFrequency(EditCutoff);
     s.ErrorZoom = TextToNumber(EditErrorZoom->Text());
     // An empty limit, or one that is not a frequency, is 3 x the sample rate.
-    const double limit = TextToNumber(EditLimit->Text());
-    if (limit > 0 && std::isfinite(limit)) {
-        s.SpectrumLimitHz = limit;
-    } else {
-        s.SpectrumLimitHz.reset();
-        EditLimit->SetText("");
-    }
+    s.SpectrumLimitHz = ReadFrequency(EditLimit);
     // Seeds are whole numbers that a double holds exactly.
     s.Seed = static_cast<std::uint64_t>(ReadField(EditSeed, 0.0, 9007199254740992.0, true));
     s.RemoveDelay = ALedRemoveDelay->Value();
