@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdlib>
+#include <cstring>
 #include <cwchar>
 #include <vector>
 
@@ -230,34 +231,26 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
     }
 }
 
-// The step of a one-pixel solid line to the same or the next column, the usual step of a
-// trace with a point per column, when all of it lies inside the clip: the pixels that
-// DrawLineDevice lights, without its general set-up. Mostly vertical, such a line covers the
-// first half of its rows (rounded up) in its own column and the rest in the next; mostly
-// horizontal or diagonal, only its start. False, and nothing drawn, for any other line.
-bool DrawColumnStep(const PixelRows& rows, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
-    std::int64_t y1, std::uint32_t pixel)
+// The step (dx, dy) of a one-pixel solid line to the same or the next column (dx is -1, 0 or
+// 1), the usual step of a trace with a point per column, that lies inside the clip, from the
+// pixel p of its start: the pixels that DrawLineDevice lights, without its general set-up.
+// Mostly vertical, such a line covers the first half of its rows (rounded up) in its own
+// column and the rest in the next; mostly horizontal or diagonal, only its start.
+void DrawColumnStep(std::uint32_t* p, std::int64_t stride, std::int64_t dx, std::int64_t dy, std::uint32_t pixel)
 {
-    const std::int64_t dx = x1 - x0;
-    const std::int64_t dy = y1 - y0;
-    if (dx < -1 || dx > 1 || std::min(x0, x1) < clip.Left || std::max(x0, x1) >= clip.Right
-        || std::min(y0, y1) < clip.Top || std::max(y0, y1) >= clip.Bottom)
-        return false;
-    const std::int64_t n = std::llabs(dy);
-    if (n <= std::llabs(dx)) {
+    const std::int64_t n = dy < 0 ? -dy : dy;
+    if (n <= (dx < 0 ? -dx : dx)) {
         if (dx != 0)
-            rows.At(x0, y0) = pixel;
-        return true;
+            *p = pixel;
+        return;
     }
-    const std::int64_t step = dy > 0 ? rows.stride : -rows.stride;
+    const std::int64_t step = dy > 0 ? stride : -stride;
     const std::int64_t first = dx == 0 ? n : (n + 1) / 2;
-    std::uint32_t* p = &rows.At(x0, y0);
-    for (std::int64_t i = 0; i < first; ++i, p += step)
+    for (std::uint32_t* const end = p + first * step; p != end; p += step)
         *p = pixel;
     p += dx;
-    for (std::int64_t i = first; i < n; ++i, p += step)
+    for (std::uint32_t* const end = p + (n - first) * step; p != end; p += step)
         *p = pixel;
-    return true;
 }
 
 void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
@@ -293,14 +286,67 @@ TRect TCanvasInternals::ClipToDevice(const TCanvas& canvas, std::int64_t left, s
 
 namespace {
 
-// Stores one 32-bit pixel n times from p on. The C library's wide-character fill stores
-// 32-bit units with the widest stores the processor has, where a plain loop, not
-// vectorised at this optimisation level, stores one pixel at a time.
-void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel)
+// Spans shorter than this are stored in place, four pixels at a time: the call of the C
+// library's fill costs more than such a span's stores (a bar's rows, a glyph's underline).
+constexpr std::size_t kNarrowSpan = 32;
+
+using Quad = std::uint32_t __attribute__((vector_size(16)));
+
+// Stores `quad` at p + 4 i for i < K - 1 and at p + n - 4, in each of `rows` rows from p on:
+// a span of n pixels, 4 (K - 1) < n <= 4 K, the last store overlapping the one before it
+// when n is not a multiple of four.
+template <int K>
+void FillQuadRows(std::uint32_t* p, std::ptrdiff_t stride, int rows, std::size_t n, Quad quad)
 {
-    static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
-    std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pixel), n);
+    for (int y = 0; y < rows; ++y, p += stride) {
+        for (int i = 0; i < K - 1; ++i)
+            std::memcpy(p + 4 * i, &quad, sizeof quad);
+        std::memcpy(p + n - 4, &quad, sizeof quad);
+    }
 }
+
+// Stores one 32-bit pixel n times from p on, in each of `rows` rows `stride` pixels apart.
+// The C library's wide-character fill stores 32-bit units with the widest stores the
+// processor has, where a plain loop, not vectorised at this optimisation level, stores one
+// pixel at a time. A narrow span is covered by a fixed pattern of 16-byte stores, the same
+// in every row.
+void FillPixelRows(std::uint32_t* p, std::ptrdiff_t stride, int rows, std::size_t n, std::uint32_t pixel)
+{
+    if (n >= kNarrowSpan) {
+        static_assert(sizeof(wchar_t) == sizeof(std::uint32_t));
+        for (int y = 0; y < rows; ++y, p += stride)
+            std::wmemset(reinterpret_cast<wchar_t*>(p), static_cast<wchar_t>(pixel), n);
+        return;
+    }
+    if (n < 4) {
+        for (int y = 0; y < rows; ++y, p += stride)
+            for (std::size_t i = 0; i < n; ++i)
+                p[i] = pixel;
+        return;
+    }
+    static_assert(kNarrowSpan <= 32, "one case per count of stores");
+    const Quad quad = {pixel, pixel, pixel, pixel};
+    switch ((n + 3) / 4) {
+    case 1:
+        return FillQuadRows<1>(p, stride, rows, n, quad);
+    case 2:
+        return FillQuadRows<2>(p, stride, rows, n, quad);
+    case 3:
+        return FillQuadRows<3>(p, stride, rows, n, quad);
+    case 4:
+        return FillQuadRows<4>(p, stride, rows, n, quad);
+    case 5:
+        return FillQuadRows<5>(p, stride, rows, n, quad);
+    case 6:
+        return FillQuadRows<6>(p, stride, rows, n, quad);
+    case 7:
+        return FillQuadRows<7>(p, stride, rows, n, quad);
+    default:
+        return FillQuadRows<8>(p, stride, rows, n, quad);
+    }
+}
+
+void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) { FillPixelRows(p, 0, 1, n, pixel); }
 
 } // namespace
 
@@ -345,8 +391,8 @@ void FillDeviceRectUnclipped(QImage& image, const TRect& r, const TBrush& brush)
             FillPixels(&rows.At(0, r.Top), std::size_t(r.Bottom - r.Top) * std::size_t(rows.stride), pixel);
             return;
         }
-        for (int y = r.Top; y < r.Bottom; ++y)
-            FillPixels(&rows.At(r.Left, y), std::size_t(r.Right - r.Left), pixel);
+        FillPixelRows(&rows.At(r.Left, r.Top), std::ptrdiff_t(rows.stride), r.Bottom - r.Top,
+            std::size_t(r.Right - r.Left), pixel);
         return;
     }
     for (int y = r.Top; y < r.Bottom; ++y)
@@ -456,20 +502,40 @@ void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
         const PixelRows pixels(*target_);
         const std::uint32_t pixel = ColorToPixel(Pen.Color);
         const bool thin = PenWidth(Pen) == 1 && Pen.Style == psSolid;
+        // Any other segment: kept when tall, else drawn by the general routine.
+        const auto general = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+            __attribute__((noinline)) {
+                const std::int64_t dy = std::llabs(y1 - y0);
+                if (band && dy > 2 * kBandRows && dy > std::llabs(x1 - x0))
+                    tall.push_back(Tall{x0, y0, x1, y1});
+                else
+                    DrawLineDevice(pixels, clip, x0, y0, x1, y1, Pen, pixel);
+            };
+        // The usual segment, a one-pixel step to the same or the next column with both ends
+        // inside the clip (and not kept as tall), is told by unsigned distances from the
+        // clip's corner and drawn at once. The canvas's fields are read into locals first: a
+        // pixel written could otherwise be one of them.
+        const bool columnSteps = thin && !clip.IsEmpty();
+        const std::uint64_t clipColumns = columnSteps ? std::uint64_t(clip.Right - clip.Left) : 0;
+        const std::uint64_t clipRows = columnSteps ? std::uint64_t(clip.Bottom - clip.Top) : 0;
+        // Without bands no step is tall: 32-bit coordinates are never 2^40 apart.
+        const std::int64_t tallFrom = band ? 2 * kBandRows : std::int64_t(1) << 40;
+        const std::int64_t offsetX = std::int64_t(origin_.X) - clip.Left;
+        const std::int64_t offsetY = std::int64_t(origin_.Y) - clip.Top;
+        std::uint32_t* const corner = columnSteps ? &pixels.At(clip.Left, clip.Top) : nullptr;
+        const std::int64_t stride = pixels.stride;
         for (std::size_t i = 0; i < count; ++i) {
             const TSegment& s = segments[i];
-            const std::int64_t x0 = TCanvasInternals::DeviceX(*this, s.From.X);
-            const std::int64_t y0 = TCanvasInternals::DeviceY(*this, s.From.Y);
-            const std::int64_t x1 = TCanvasInternals::DeviceX(*this, s.To.X);
-            const std::int64_t y1 = TCanvasInternals::DeviceY(*this, s.To.Y);
-            const std::int64_t dy = std::llabs(y1 - y0);
-            if (band && dy > 2 * kBandRows && dy > std::llabs(x1 - x0)) {
-                tall.push_back(Tall{x0, y0, x1, y1});
-                continue;
-            }
-            if (thin && DrawColumnStep(pixels, clip, x0, y0, x1, y1, pixel))
-                continue;
-            DrawLineDevice(pixels, clip, x0, y0, x1, y1, Pen, pixel);
+            const std::int64_t x0 = s.From.X + offsetX;
+            const std::int64_t y0 = s.From.Y + offsetY;
+            const std::int64_t x1 = s.To.X + offsetX;
+            const std::int64_t y1 = s.To.Y + offsetY;
+            if (std::uint64_t(x1 - x0 + 1) <= 2 && std::uint64_t(x0) < clipColumns && std::uint64_t(x1) < clipColumns
+                && std::uint64_t(y0) < clipRows && std::uint64_t(y1) < clipRows
+                && std::uint64_t(y1 - y0 + tallFrom) <= std::uint64_t(2 * tallFrom))
+                DrawColumnStep(corner + y0 * stride + x0, stride, x1 - x0, y1 - y0, pixel);
+            else
+                general(x0 + clip.Left, y0 + clip.Top, x1 + clip.Left, y1 + clip.Top);
         }
         for (std::int64_t top = clip.Top; !tall.empty() && top < clip.Bottom; top += kBandRows) {
             TRect rows = clip;

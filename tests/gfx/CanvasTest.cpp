@@ -110,6 +110,19 @@ TEST(Canvas, FillRectIsHalfOpenAndClipped)
     }
 }
 
+TEST(Canvas, FillRectCoversEveryWidthExactly)
+{
+    // Narrow spans are stored several pixels at a time: every width up to past the widest
+    // such span, at an offset, leaves the pixels beside it and the rows around it alone.
+    for (int width = 1; width <= 40; ++width) {
+        SCOPED_TRACE(width);
+        Surface s(48, 5);
+        s.canvas.Brush.SetColor(clRed);
+        s.canvas.FillRect(TRect{3, 1, 3 + width, 4});
+        EXPECT_EQ(Describe(s.Drawn()), Describe(Box(3, 1, 3 + width, 4)));
+    }
+}
+
 TEST(Canvas, RectangleOutlinesInThePenAndFillsInTheBrush)
 {
     for (const TRect r : {TRect{1, 1, 6, 5}, TRect{6, 5, 1, 1}}) {
@@ -315,5 +328,24 @@ TEST(Canvas, ABatchOfSegmentsLightsThePixelsOfEachLine)
         ASSERT_EQ(Describe(s.Drawn()),
             Describe(LinePixels(segment.From.X, segment.From.Y, segment.To.X, segment.To.Y, kSize, kSize)));
         EXPECT_EQ(s.canvas.PenPos, segment.To);
+    }
+    // The same steps on a canvas moved by an origin and clipped inside the surface.
+    const TPoint origin{2, 1};
+    const TRect clip{1, 0, 11, 12}; // canvas coordinates: image columns 3 .. 12, rows 1 .. 12
+    for (const TSegment& segment : segments) {
+        SCOPED_TRACE(Describe({{segment.From.X, segment.From.Y}}) + " to " + Describe({{segment.To.X, segment.To.Y}})
+            + " moved and clipped");
+        Surface s(kSize, kSize);
+        s.canvas.SetOrigin(origin.X, origin.Y);
+        s.canvas.SetClipRect(clip);
+        s.canvas.Pen.Color = clFuchsia;
+        s.canvas.DrawSegments(&segment, 1);
+        Pixels want;
+        for (const auto& [x, y] : LinePixels(segment.From.X + origin.X, segment.From.Y + origin.Y,
+                 segment.To.X + origin.X, segment.To.Y + origin.Y, kSize, kSize))
+            if (x >= clip.Left + origin.X && x < clip.Right + origin.X && y >= clip.Top + origin.Y
+                && y < clip.Bottom + origin.Y)
+                want.insert({x, y});
+        ASSERT_EQ(Describe(s.Drawn()), Describe(want));
     }
 }
