@@ -458,6 +458,14 @@ public:
     // straight to the calls goes to them at once.
     void LineTos(const int* x, const int* y, int n)
     {
+        // Steps that each go right, the usual ones of a trace with a point per column, pass
+        // to the calls as they are: LineTo would hold back only the steps along one row,
+        // whose joined line-to lights the same pixels.
+        if (n > 0 && !pending_ && !rowPending_ && calls_.Appends() && x[0] > pen_.X && Rising(x, n)) {
+            calls_.Append(x, y, n);
+            pen_ = TPoint{x[n - 1], y[n - 1]};
+            return;
+        }
         for (int i = 0; i < n;) {
             int e = i;
             TPoint pen = pen_;
@@ -487,6 +495,15 @@ public:
     }
 
 private:
+    // Whether every x[i] (i < n) lies right of the one before it.
+    static bool Rising(const int* x, int n)
+    {
+        bool rising = true;
+        for (int i = 1; i < n; ++i)
+            rising &= x[i] > x[i - 1];
+        return rising;
+    }
+
     // Whether LineTo passes the step from pen to (x, y) straight to the calls, as one
     // line-to: nothing pending, and with merging, neither a run in the column to extend nor
     // a row to join.
