@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <exception>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -139,13 +140,20 @@ public:
           end_(std::max(first_, std::min(width, kMaxMergedColumns) + 2)),
           positiveBottom_(positiveBottom),
           negativeTop_(negativeTop),
-          up_{std::vector<std::int64_t>(Size(), 0), {}, true},
-          down_{std::vector<std::int64_t>(Size(), 0), {}, false},
-          spanRight_(Size() + 1, kNone),
-          spanLeft_(Size() + 1, kNone),
-          spanOuter_(Size() + 1, 0)
+          tables_(Tables::ForColumns(Size())),
+          up_{tables_->up, {}, true},
+          down_{tables_->down, {}, false}
     {
     }
+
+    ~BarColumns()
+    {
+        if (tables_->clean)
+            Tables::Kept() = std::move(tables_);
+    }
+
+    BarColumns(const BarColumns&) = delete;
+    BarColumns& operator=(const BarColumns&) = delete;
 
     // Bars over the same columns as the one before on their side are only measured: the
     // tallest of them covers the others, so each side keeps one such bar pending.
@@ -166,12 +174,13 @@ public:
         Commit(up_);
         Commit(down_);
         // Heights count rows away from the axis: height h covers the rows of levels 0 .. h - 1.
-        FlushSide(up_.heights, [this](std::int64_t lo, std::int64_t hi) {
+        FlushSide(up_, [this](std::int64_t lo, std::int64_t hi) {
             return std::pair{int(positiveBottom_ - hi), int(positiveBottom_ - lo)};
         });
-        FlushSide(down_.heights, [this](std::int64_t lo, std::int64_t hi) {
+        FlushSide(down_, [this](std::int64_t lo, std::int64_t hi) {
             return std::pair{int(negativeTop_ + lo), int(negativeTop_ + hi)};
         });
+        tables_->clean = true;
     }
 
 private:
@@ -179,15 +188,46 @@ private:
 
     std::size_t Size() const { return std::size_t(end_ - first_); }
 
+    // The per-column tables, kept on each thread from paint to paint with every height 0 and
+    // every span closed, so that a paint visits only the columns that its bars cover. Tables
+    // that a paint has left otherwise (a flush that did not run or finish) are dropped.
+    struct Tables {
+        std::vector<std::int64_t> up, down;
+        std::vector<std::int32_t> spanRight, spanLeft;
+        std::vector<std::int64_t> spanOuter;
+        bool clean = true;
+
+        static std::unique_ptr<Tables>& Kept()
+        {
+            thread_local std::unique_ptr<Tables> kept;
+            return kept;
+        }
+
+        static std::unique_ptr<Tables> ForColumns(std::size_t size)
+        {
+            std::unique_ptr<Tables> tables = std::move(Kept());
+            if (!tables || tables->up.size() != size) {
+                tables = std::make_unique<Tables>();
+                tables->up.assign(size, 0);
+                tables->down.assign(size, 0);
+                tables->spanRight.assign(size + 1, kNone);
+                tables->spanLeft.assign(size + 1, kNone);
+                tables->spanOuter.assign(size + 1, 0);
+            }
+            return tables;
+        }
+    };
+
     // The bars of one side of the axis: per merged column the rows covered, counted from
-    // the axis, and the bar still pending.
+    // the axis, the columns [from, to) that any bar has touched, and the bar still pending.
     struct Side {
-        std::vector<std::int64_t> heights;
+        std::vector<std::int64_t>& heights;
         struct {
             int left = 0, right = 0;
             std::int64_t height = 0; // 0: none pending
         } pending;
         bool up;
+        std::size_t from = SIZE_MAX, to = 0;
     };
 
     void Add(Side& side, int left, int right, std::int64_t height)
@@ -223,6 +263,11 @@ private:
             std::int64_t& cell = side.heights[std::size_t(c - first_)];
             cell = std::max(cell, height);
         }
+        if (l < r) {
+            tables_->clean = false;
+            side.from = std::min(side.from, std::size_t(l - first_));
+            side.to = std::max(side.to, std::size_t(r - first_));
+        }
         const int top = side.up ? int(positiveBottom_ - height) : negativeTop_;
         const int bottom = side.up ? positiveBottom_ : int(negativeTop_ + height);
         if (left < first_)
@@ -236,22 +281,28 @@ private:
     // rows toward the axis, and a run joins the spans that touch it into one: a span is
     // filled as one rectangle for the levels over which it keeps its columns.
     template <class Rows>
-    void FlushSide(std::vector<std::int64_t>& heights, Rows rows)
+    void FlushSide(Side& side, Rows rows)
     {
+        if (side.from >= side.to)
+            return;
+        std::vector<std::int64_t>& heights = side.heights;
         runs_.clear();
-        for (std::size_t c = 0; c < heights.size();) {
+        for (std::size_t c = side.from; c < side.to;) {
             std::size_t e = c + 1;
-            while (e < heights.size() && heights[e] == heights[c])
+            while (e < side.to && heights[e] == heights[c])
                 ++e;
             if (heights[c] > 0)
                 runs_.push_back(Run{std::int32_t(c), std::int32_t(e), heights[c]});
             c = e;
         }
-        std::fill(heights.begin(), heights.end(), 0);
+        std::fill(heights.begin() + std::ptrdiff_t(side.from), heights.begin() + std::ptrdiff_t(side.to), 0);
         std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.height > b.height; });
 
-        // An open span [l, r) has spanRight_[l] = r and spanLeft_[r] = l, and covers its
-        // columns from level spanOuter_[l] inwards.
+        // An open span [l, r) has spanRight[l] = r and spanLeft[r] = l, and covers its
+        // columns from level spanOuter[l] inwards.
+        std::vector<std::int32_t>& spanRight = tables_->spanRight;
+        std::vector<std::int32_t>& spanLeft = tables_->spanLeft;
+        std::vector<std::int64_t>& spanOuter = tables_->spanOuter;
         const auto fill = [&](std::int32_t l, std::int32_t r, std::int64_t lo, std::int64_t hi) {
             if (lo >= hi)
                 return;
@@ -259,26 +310,29 @@ private:
             canvas_.FillRect(TRect{first_ + l, top, first_ + r, bottom});
         };
         const auto close = [&](std::int32_t l, std::int64_t level) {
-            const std::int32_t r = spanRight_[std::size_t(l)];
-            fill(l, r, level, spanOuter_[std::size_t(l)]);
-            spanRight_[std::size_t(l)] = kNone;
-            spanLeft_[std::size_t(r)] = kNone;
+            const std::int32_t r = spanRight[std::size_t(l)];
+            fill(l, r, level, spanOuter[std::size_t(l)]);
+            spanRight[std::size_t(l)] = kNone;
+            spanLeft[std::size_t(r)] = kNone;
             return r;
         };
         for (const Run& run : runs_) {
             std::int32_t l = run.left, r = run.right;
-            if (const std::int32_t left = spanLeft_[std::size_t(l)]; left != kNone) {
+            if (const std::int32_t left = spanLeft[std::size_t(l)]; left != kNone) {
                 close(left, run.height);
                 l = left;
             }
-            if (spanRight_[std::size_t(r)] != kNone)
+            if (spanRight[std::size_t(r)] != kNone)
                 r = close(r, run.height);
-            spanRight_[std::size_t(l)] = r;
-            spanLeft_[std::size_t(r)] = l;
-            spanOuter_[std::size_t(l)] = run.height;
+            spanRight[std::size_t(l)] = r;
+            spanLeft[std::size_t(r)] = l;
+            spanOuter[std::size_t(l)] = run.height;
         }
-        for (std::int32_t c = 0; c < std::int32_t(heights.size());)
-            c = spanRight_[std::size_t(c)] != kNone ? close(c, 0) : c + 1;
+        // Every span lies within the columns touched.
+        for (std::int32_t c = std::int32_t(side.from); c < std::int32_t(side.to);)
+            c = spanRight[std::size_t(c)] != kNone ? close(c, 0) : c + 1;
+        side.from = SIZE_MAX;
+        side.to = 0;
     }
 
     struct Run {
@@ -291,12 +345,10 @@ private:
     int end_;
     int positiveBottom_;
     int negativeTop_;
+    std::unique_ptr<Tables> tables_;
     Side up_;   // rows above the axis
     Side down_; // rows below the axis
     std::vector<Run> runs_;
-    std::vector<std::int32_t> spanRight_;
-    std::vector<std::int32_t> spanLeft_;
-    std::vector<std::int64_t> spanOuter_;
 };
 
 // Where a trace's canvas calls go: kept to be drawn later, when the trace is computed before
