@@ -349,3 +349,27 @@ TEST(Canvas, ABatchOfSegmentsLightsThePixelsOfEachLine)
         ASSERT_EQ(Describe(s.Drawn()), Describe(want));
     }
 }
+
+TEST(Canvas, ABatchOnAnImageBeyondTheCacheLightsThePixelsOfEachLine)
+{
+    // On an image larger than a core's cache, the tall segments of a batch are drawn a band
+    // of rows at a time and the rest at once: steps to the same or a neighbouring column
+    // just short of, at and past the tall ones' height, from inside and across the edges,
+    // with longer lines among them, light the pixels of each line all the same.
+    constexpr int kWidth = 1100, kHeight = 1000; // 4.4 MB
+    std::vector<TSegment> segments;
+    for (const int x0 : {0, 40, 1099})
+        for (const int y0 : {-5, 0, 500, 999})
+            for (int dx = -1; dx <= 1; ++dx)
+                for (const int dy : {-400, -33, -32, -31, -3, 0, 2, 31, 32, 33, 600})
+                    segments.push_back(TSegment{{x0 + dx * 3, y0}, {x0 + dx * 3 + dx, y0 + dy}});
+    segments.push_back(TSegment{{5, 990}, {300, 10}});
+    segments.push_back(TSegment{{1090, 3}, {700, 980}});
+    Surface s(kWidth, kHeight);
+    s.canvas.Pen.Color = clFuchsia;
+    s.canvas.DrawSegments(segments.data(), segments.size());
+    Pixels want;
+    for (const TSegment& segment : segments)
+        want.merge(LinePixels(segment.From.X, segment.From.Y, segment.To.X, segment.To.Y, kWidth, kHeight));
+    EXPECT_EQ(s.Drawn(), want);
+}
