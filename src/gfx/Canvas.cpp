@@ -4,10 +4,12 @@
 
 #include <QImage>
 #include <algorithm>
+#include <array>
 #include <cassert>
 #include <cstdlib>
 #include <cstring>
 #include <cwchar>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -305,6 +307,15 @@ void FillQuadRows(std::uint32_t* p, std::ptrdiff_t stride, int rows, std::size_t
     }
 }
 
+// FillQuadRows for each count of stores that a narrow span needs, from one on.
+using QuadRowFill = void (*)(std::uint32_t*, std::ptrdiff_t, int, std::size_t, Quad);
+template <std::size_t... K>
+constexpr std::array<QuadRowFill, sizeof...(K)> QuadRowFills(std::index_sequence<K...>)
+{
+    return {&FillQuadRows<int(K) + 1>...};
+}
+constexpr auto kQuadRowFills = QuadRowFills(std::make_index_sequence<(kNarrowSpan + 3) / 4>{});
+
 // Stores one 32-bit pixel n times from p on, in each of `rows` rows `stride` pixels apart.
 // The C library's wide-character fill stores 32-bit units with the widest stores the
 // processor has, where a plain loop, not vectorised at this optimisation level, stores one
@@ -324,26 +335,8 @@ void FillPixelRows(std::uint32_t* p, std::ptrdiff_t stride, int rows, std::size_
                 p[i] = pixel;
         return;
     }
-    static_assert(kNarrowSpan <= 32, "one case per count of stores");
     const Quad quad = {pixel, pixel, pixel, pixel};
-    switch ((n + 3) / 4) {
-    case 1:
-        return FillQuadRows<1>(p, stride, rows, n, quad);
-    case 2:
-        return FillQuadRows<2>(p, stride, rows, n, quad);
-    case 3:
-        return FillQuadRows<3>(p, stride, rows, n, quad);
-    case 4:
-        return FillQuadRows<4>(p, stride, rows, n, quad);
-    case 5:
-        return FillQuadRows<5>(p, stride, rows, n, quad);
-    case 6:
-        return FillQuadRows<6>(p, stride, rows, n, quad);
-    case 7:
-        return FillQuadRows<7>(p, stride, rows, n, quad);
-    default:
-        return FillQuadRows<8>(p, stride, rows, n, quad);
-    }
+    kQuadRowFills[(n + 3) / 4 - 1](p, stride, rows, n, quad);
 }
 
 void FillPixels(std::uint32_t* p, std::size_t n, std::uint32_t pixel) { FillPixelRows(p, 0, 1, n, pixel); }
