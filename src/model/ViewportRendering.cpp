@@ -146,9 +146,10 @@ public:
     {
     }
 
+    // The tables go back for the next paint when every touched column was flushed.
     ~BarColumns()
     {
-        if (tables_->clean)
+        if (Flushed(up_) && Flushed(down_))
             Tables::Kept() = std::move(tables_);
     }
 
@@ -180,7 +181,6 @@ public:
         FlushSide(down_, [this](std::int64_t lo, std::int64_t hi) {
             return std::pair{int(negativeTop_ + lo), int(negativeTop_ + hi)};
         });
-        tables_->clean = true;
     }
 
 private:
@@ -190,12 +190,11 @@ private:
 
     // The per-column tables, kept on each thread from paint to paint with every height 0 and
     // every span closed, so that a paint visits only the columns that its bars cover. Tables
-    // that a paint has left otherwise (a flush that did not run or finish) are dropped.
+    // that a paint has left otherwise (a side whose flush did not run or finish) are dropped.
     struct Tables {
         std::vector<std::int64_t> up, down;
         std::vector<std::int32_t> spanRight, spanLeft;
         std::vector<std::int64_t> spanOuter;
-        bool clean = true;
 
         static std::unique_ptr<Tables>& Kept()
         {
@@ -229,6 +228,9 @@ private:
         bool up;
         std::size_t from = SIZE_MAX, to = 0;
     };
+
+    // Whether no column of the side waits for its flush: FlushSide empties the range last.
+    static bool Flushed(const Side& side) { return side.from >= side.to; }
 
     void Add(Side& side, int left, int right, std::int64_t height)
     {
@@ -264,7 +266,6 @@ private:
             cell = std::max(cell, height);
         }
         if (l < r) {
-            tables_->clean = false;
             side.from = std::min(side.from, std::size_t(l - first_));
             side.to = std::max(side.to, std::size_t(r - first_));
         }
@@ -283,7 +284,7 @@ private:
     template <class Rows>
     void FlushSide(Side& side, Rows rows)
     {
-        if (side.from >= side.to)
+        if (Flushed(side))
             return;
         std::vector<std::int64_t>& heights = side.heights;
         runs_.clear();
