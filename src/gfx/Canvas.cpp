@@ -97,6 +97,44 @@ void BandPixel(const PixelRows& rows, const TRect& clip, std::int64_t x, std::in
 // must be filled).
 enum class WideStamp { Band, Square };
 
+// The first `steps` pixels from p on of a one-pixel line that takes two or more steps along
+// its major axis for each one along its minor axis (n >= 2m > 0, see DrawLineDevice), whose
+// remainder at the first of them is rem: drawn a run at a time, a run being the steps up to
+// the next minor step. After the first, every run but the last has q or q + 1 steps, where
+// 2n = 2m q + r: q stores in a loop of that fixed count, then one store at the run's last
+// pixel, which repeats the one before it in a run of q. So no branch of the walk depends on
+// where the minor steps fall, as the carry of a step-by-step walk does.
+void DrawLineRuns(std::uint32_t* p, std::int64_t majorStep, std::int64_t minorStep, std::int64_t steps,
+    std::int64_t m, std::int64_t n, std::int64_t rem, std::uint32_t pixel)
+{
+    const std::int64_t den = 2 * n;
+    const std::int64_t twoM = 2 * m;
+    const std::int64_t q = den / twoM;
+    const std::int64_t r = den % twoM;
+    // The steps until the remainder, growing by 2m a step, reaches den.
+    std::int64_t run = (den - rem + twoM - 1) / twoM;
+    if (run < steps) {
+        for (std::int64_t j = 0; j < run; ++j, p += majorStep)
+            *p = pixel;
+        p += minorStep;
+        steps -= run;
+        rem += twoM * run - den;
+        // From here on the remainder after a minor step is below 2m.
+        run = q + (rem < r ? 1 : 0);
+        while (run < steps) {
+            for (std::int64_t j = 0; j < q; ++j)
+                p[j * majorStep] = pixel;
+            p[(run - 1) * majorStep] = pixel;
+            p += run * majorStep + minorStep;
+            steps -= run;
+            rem += twoM * run - den;
+            run = q + (rem < r ? 1 : 0);
+        }
+    }
+    for (std::int64_t j = 0; j < steps; ++j, p += majorStep)
+        *p = pixel;
+}
+
 // Draws the line from (x0, y0) toward (x1, y1), image coordinates, without the end point.
 // Only the steps whose stamp can reach the clip rectangle are visited, so the cost is
 // bounded by the clip's size, however far the end points lie.
@@ -186,6 +224,10 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
             std::uint32_t* p = xMajor ? &rows.At(majorFirst, minorFirst) : &rows.At(minorFirst, majorFirst);
             const std::int64_t majorStep = xMajor ? sMajor : sMajor * rows.stride;
             const std::int64_t minorStep = xMajor ? sMinor * rows.stride : sMinor;
+            if (den >= 4 * m) {
+                DrawLineRuns(p, majorStep, minorStep, iLast - iFirst + 1, m, n, rem, pixel);
+                return;
+            }
             for (std::int64_t i = iFirst; i <= iLast; ++i) {
                 *p = pixel;
                 p += majorStep;

@@ -227,6 +227,23 @@ TEST(Canvas, AClippedLineLightsThePixelsOfTheUnclippedOne)
     }
 }
 
+TEST(Canvas, LinesOfEverySlopeLightTheirPixelsInsideAndAcrossTheClip)
+{
+    // Lines from a point inside the surface and from points past its edges to every third
+    // pixel of it: steep and shallow ones, with and without a remainder, seen whole or from
+    // a step past their start, against the rule worked out for every step.
+    constexpr int kSize = 48;
+    for (const TPoint from : {TPoint{20, 23}, TPoint{9, -37}, TPoint{-70, 30}, TPoint{60, 100}})
+        for (int y = 0; y < kSize; y += 3)
+            for (int x = 0; x < kSize; x += 3) {
+                SCOPED_TRACE(Describe({{from.X, from.Y}}) + " to " + Describe({{x, y}}));
+                Surface s(kSize, kSize);
+                s.canvas.MoveTo(from.X, from.Y);
+                s.canvas.LineTo(x, y);
+                ASSERT_EQ(Describe(s.Drawn()), Describe(LinePixels(from.X, from.Y, x, y, kSize, kSize)));
+            }
+}
+
 TEST(Canvas, AWidePenCoversABandAcrossItsLineNotPastItsEnds)
 {
     const struct {
