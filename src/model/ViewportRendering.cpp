@@ -184,17 +184,20 @@ public:
     }
 
 private:
-    static constexpr std::int32_t kNone = -1;
-
     std::size_t Size() const { return std::size_t(end_ - first_); }
 
-    // The per-column tables, kept on each thread from paint to paint with every height 0 and
-    // every span closed, so that a paint visits only the columns that its bars cover. Tables
-    // that a paint has left otherwise (a side whose flush did not run or finish) are dropped.
+    // A rectangle of FlushSide not yet filled.
+    struct Open {
+        std::size_t left; // merged column, from first_
+        std::int64_t height;
+    };
+
+    // The per-column tables, kept on each thread from paint to paint with every height 0, so
+    // that a paint visits only the columns that its bars cover. Tables that a paint has left
+    // otherwise (a side whose flush did not run or finish) are dropped.
     struct Tables {
         std::vector<std::int64_t> up, down;
-        std::vector<std::int32_t> spanRight, spanLeft;
-        std::vector<std::int64_t> spanOuter;
+        std::vector<Open> open; // FlushSide's rectangles
 
         static std::unique_ptr<Tables>& Kept()
         {
@@ -209,9 +212,6 @@ private:
                 tables = std::make_unique<Tables>();
                 tables->up.assign(size, 0);
                 tables->down.assign(size, 0);
-                tables->spanRight.assign(size + 1, kNone);
-                tables->spanLeft.assign(size + 1, kNone);
-                tables->spanOuter.assign(size + 1, 0);
             }
             return tables;
         }
@@ -277,69 +277,47 @@ private:
             canvas_.FillRect(TRect{std::max(left, end_), top, right, bottom});
     }
 
-    // Fills the columns' runs on one side and clears them. Neighbouring columns of equal
-    // height form a run; the runs are taken from the tallest down, sweeping from the outer
-    // rows toward the axis, and a run joins the spans that touch it into one: a span is
-    // filled as one rectangle for the levels over which it keeps its columns.
+    // Fills the columns' heights on one side and clears them, in one sweep from left to
+    // right. Each open rectangle on the stack covers the columns from its left on at the
+    // levels from the one below it up to its height, the heights growing toward the top; a
+    // column lower than the top closes and fills the rectangles above its height, and the
+    // lowest of them, cut down to that height, goes on. So every pixel is filled once, in
+    // about one rectangle for each change of height.
     template <class Rows>
     void FlushSide(Side& side, Rows rows)
     {
         if (Flushed(side))
             return;
         std::vector<std::int64_t>& heights = side.heights;
-        runs_.clear();
-        for (std::size_t c = side.from; c < side.to;) {
-            std::size_t e = c + 1;
-            while (e < side.to && heights[e] == heights[c])
-                ++e;
-            if (heights[c] > 0)
-                runs_.push_back(Run{std::int32_t(c), std::int32_t(e), heights[c]});
-            c = e;
+        std::vector<Open>& open = tables_->open;
+        open.clear();
+        const auto fill = [&](std::size_t l, std::size_t r, std::int64_t lo, std::int64_t hi) {
+            const auto [top, bottom] = rows(lo, hi);
+            canvas_.FillRect(TRect{first_ + int(l), top, first_ + int(r), bottom});
+        };
+        // Column by column where the height changes; the column past the touched ones, of
+        // height 0, closes every rectangle.
+        for (std::size_t c = side.from;;) {
+            const std::int64_t h = c < side.to ? heights[c] : 0;
+            std::size_t left = c;
+            while (!open.empty() && open.back().height > h) {
+                const Open top = open.back();
+                open.pop_back();
+                fill(top.left, c, std::max(h, open.empty() ? 0 : open.back().height), top.height);
+                left = top.left;
+            }
+            if (h > 0 && (open.empty() || open.back().height < h))
+                open.push_back(Open{left, h});
+            if (c == side.to)
+                break;
+            do
+                ++c;
+            while (c < side.to && heights[c] == h);
         }
         std::fill(heights.begin() + std::ptrdiff_t(side.from), heights.begin() + std::ptrdiff_t(side.to), 0);
-        std::sort(runs_.begin(), runs_.end(), [](const Run& a, const Run& b) { return a.height > b.height; });
-
-        // An open span [l, r) has spanRight[l] = r and spanLeft[r] = l, and covers its
-        // columns from level spanOuter[l] inwards.
-        std::vector<std::int32_t>& spanRight = tables_->spanRight;
-        std::vector<std::int32_t>& spanLeft = tables_->spanLeft;
-        std::vector<std::int64_t>& spanOuter = tables_->spanOuter;
-        const auto fill = [&](std::int32_t l, std::int32_t r, std::int64_t lo, std::int64_t hi) {
-            if (lo >= hi)
-                return;
-            const auto [top, bottom] = rows(lo, hi);
-            canvas_.FillRect(TRect{first_ + l, top, first_ + r, bottom});
-        };
-        const auto close = [&](std::int32_t l, std::int64_t level) {
-            const std::int32_t r = spanRight[std::size_t(l)];
-            fill(l, r, level, spanOuter[std::size_t(l)]);
-            spanRight[std::size_t(l)] = kNone;
-            spanLeft[std::size_t(r)] = kNone;
-            return r;
-        };
-        for (const Run& run : runs_) {
-            std::int32_t l = run.left, r = run.right;
-            if (const std::int32_t left = spanLeft[std::size_t(l)]; left != kNone) {
-                close(left, run.height);
-                l = left;
-            }
-            if (spanRight[std::size_t(r)] != kNone)
-                r = close(r, run.height);
-            spanRight[std::size_t(l)] = r;
-            spanLeft[std::size_t(r)] = l;
-            spanOuter[std::size_t(l)] = run.height;
-        }
-        // Every span lies within the columns touched.
-        for (std::int32_t c = std::int32_t(side.from); c < std::int32_t(side.to);)
-            c = spanRight[std::size_t(c)] != kNone ? close(c, 0) : c + 1;
         side.from = SIZE_MAX;
         side.to = 0;
     }
-
-    struct Run {
-        std::int32_t left, right; // merged columns, from first_
-        std::int64_t height;
-    };
 
     TCanvas& canvas_;
     int first_;
@@ -349,7 +327,6 @@ private:
     std::unique_ptr<Tables> tables_;
     Side up_;   // rows above the axis
     Side down_; // rows below the axis
-    std::vector<Run> runs_;
 };
 
 // Where a trace's canvas calls go: kept to be drawn later, when the trace is computed before
