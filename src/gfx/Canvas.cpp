@@ -101,9 +101,9 @@ enum class WideStamp { Band, Square };
 // its major axis for each one along its minor axis (n >= 2m > 0, see DrawLineDevice), whose
 // remainder at the first of them is rem: drawn a run at a time, a run being the steps up to
 // the next minor step. After the first, every run but the last has q or q + 1 steps, where
-// 2n = 2m q + r: q stores in a loop of that fixed count, then one store at the run's last
-// pixel, which repeats the one before it in a run of q. So no branch of the walk depends on
-// where the minor steps fall, as the carry of a step-by-step walk does.
+// 2n = 2m q + r: its first q pixels are stored by a loop of a fixed count, and its last by
+// one more store, which repeats the one before it in a run of q. So no branch of the walk
+// depends on where the minor steps fall, as the carry of a step-by-step walk does.
 void DrawLineRuns(std::uint32_t* p, std::int64_t majorStep, std::int64_t minorStep, std::int64_t steps,
     std::int64_t m, std::int64_t n, std::int64_t rem, std::uint32_t pixel)
 {
@@ -121,11 +121,18 @@ void DrawLineRuns(std::uint32_t* p, std::int64_t majorStep, std::int64_t minorSt
         rem += twoM * run - den;
         // From here on the remainder after a minor step is below 2m.
         run = q + (rem < r ? 1 : 0);
+        // Two stores a turn over the run's first steps, an even count of them, then its pixel
+        // q - 1 (stored already when q is even) and its last pixel.
+        const std::int64_t pairsSpan = (q & ~std::int64_t(1)) * majorStep;
         while (run < steps) {
-            for (std::int64_t j = 0; j < q; ++j)
-                p[j * majorStep] = pixel;
-            p[(run - 1) * majorStep] = pixel;
-            p += run * majorStep + minorStep;
+            std::uint32_t* const start = p;
+            for (std::uint32_t* const end = p + pairsSpan; p != end; p += 2 * majorStep) {
+                p[0] = pixel;
+                p[majorStep] = pixel;
+            }
+            start[(q - 1) * majorStep] = pixel;
+            start[(run - 1) * majorStep] = pixel;
+            p = start + run * majorStep + minorStep;
             steps -= run;
             rem += twoM * run - den;
             run = q + (rem < r ? 1 : 0);
