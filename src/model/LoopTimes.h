@@ -16,6 +16,7 @@
 
 #include "platform_base/FloatMath.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -37,6 +38,27 @@ public:
         for (const Run& r : runs_)
             for (std::int64_t j = 0; j < r.n; ++j)
                 body(r.t0 + double(j) * r.d);
+    }
+
+    // The times in order, a batch at a time: out[0 .. n) holds each batch when batch(n) is
+    // called, with n = size for every batch but the last, which may be shorter or empty.
+    template <class Batch>
+    void ForEachBatch(double* out, int size, Batch&& batch) const
+    {
+        int n = 0;
+        for (const Run& r : runs_)
+            for (std::int64_t j = 0; j < r.n;) {
+                const std::int64_t count = std::min<std::int64_t>(r.n - j, size - n);
+                for (std::int64_t k = 0; k < count; ++k)
+                    out[n + k] = r.t0 + double(j + k) * r.d;
+                n += int(count);
+                j += count;
+                if (n == size) {
+                    batch(n);
+                    n = 0;
+                }
+            }
+        batch(n);
     }
 
     // ForEach, then the overflow fault if the step after the last time overflows.

@@ -653,8 +653,7 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
     Trace trace(calls, start, MergesRuns(canvas));
     RunPass(trace, [&] {
         double ts[kTraceBatch];
-        int n = 0;
-        const auto drawBatch = [&] {
+        times.ForEachBatch(ts, kTraceBatch, [&](int n) {
             int x[kTraceBatch], y[kTraceBatch];
             if (fast(static_cast<const double*>(ts), n, x, y)) {
                 trace.LineTos(x, y, n);
@@ -665,14 +664,7 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
                     after(p);
                 }
             }
-            n = 0;
-        };
-        times.ForEach([&](double t) {
-            ts[n++] = t;
-            if (n == kTraceBatch)
-                drawBatch();
         });
-        drawBatch();
         times.RaiseOverflow();
     });
 }
