@@ -50,6 +50,17 @@ TEST(LoopTimes, AreTheTimesOfRepeatedAddition)
         std::vector<double> got;
         times.Visit([&](double t) { got.push_back(t); });
         EXPECT_EQ(got, want);
+        // In batches across the runs of equal increments: all full but the last.
+        for (const int size : {3, 64}) {
+            std::vector<double> batched, out(std::size_t(size), 0.0);
+            bool last = false;
+            times.ForEachBatch(out.data(), size, [&](int n) {
+                ASSERT_FALSE(last);
+                last = n < size;
+                batched.insert(batched.end(), out.begin(), out.begin() + n);
+            });
+            EXPECT_EQ(batched, want) << size;
+        }
         for (int k = 0; k < 50; ++k) {
             const std::int64_t i = std::int64_t(random() % want.size());
             EXPECT_EQ(times.At(i), want[std::size_t(i)]) << i;
