@@ -40,10 +40,25 @@ Real FloorOf(Real x) { return Floor(x); }
 double CeilOf(double x) { return std::ceil(x); }
 Real CeilOf(Real x) { return Ceil(x); }
 
+// The tone's argument at t.
+template <class N>
+N ArgumentAt(const SignalParameters& p, N t)
+{
+    return N(kTwoPi) * t * p.SignalFrequency + p.SignalPhase;
+}
+
+// The tone's argument at the sample instant after t0, as the error trace forms it: that
+// instant first, then the tone's factors.
+template <class N>
+N NextSampleArgumentAt(const SignalParameters& p, N t0, double period)
+{
+    return (t0 + period) * kTwoPi * p.SignalFrequency + p.SignalPhase;
+}
+
 template <class N>
 N SignalAt(const SignalParameters& p, N t)
 {
-    return SinOf(N(kTwoPi) * t * p.SignalFrequency + p.SignalPhase) * p.SignalAmplitude;
+    return SinOf(ArgumentAt(p, t)) * p.SignalAmplitude;
 }
 
 template <class N>
@@ -684,9 +699,6 @@ bool TruncNear(const double* xs, const double* ys, int n, int* x, int* y)
     return true;
 }
 
-// The tone's argument at t, as SignalAt forms it.
-double ArgumentAt(const SignalParameters& p, double t) { return kTwoPi * t * p.SignalFrequency + p.SignalPhase; }
-
 // The tone's values for a batch of arguments, with plain doubles, cheaply: each one is held
 // by the two ends lo and hi (in either order) of the interval that the bounded sine's bound
 // gives it. Whatever a caller computes from a value by steps that each keep or reverse the
@@ -1028,9 +1040,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 N s0 = q0, s1 = q1;
                 if (!haveSamples || ValueOf(t0) != lastT0) {
                     s0 = QuantizeAt(SignalAt(params, t0), f.Step);
-                    s1 = QuantizeAt(
-                        SinOf((t0 + f.SamplePeriod) * kTwoPi * params.SignalFrequency + params.SignalPhase)
-                            * params.SignalAmplitude,
+                    s1 = QuantizeAt(SinOf(NextSampleArgumentAt(params, t0, f.SamplePeriod)) * params.SignalAmplitude,
                         f.Step);
                 }
                 // The output at t: the two samples joined by a straight line.
@@ -1060,8 +1070,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                     for (int k = 0; k < n; ++k) {
                         if (!have || t0[k] != last) {
                             args[changed] = ArgumentAt(params, t0[k]);
-                            args[kTraceBatch + changed] = (t0[k] + f.SamplePeriod) * kTwoPi * params.SignalFrequency
-                                + params.SignalPhase;
+                            args[kTraceBatch + changed] = NextSampleArgumentAt(params, t0[k], f.SamplePeriod);
                             changes[changed++] = k;
                             have = true;
                             last = t0[k];
@@ -1107,7 +1116,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                         continue;
                     const double yHi = f.Y(aHi[k] - r[k]);
                     if (!Near(ys[k]) || !Near(yHi) || int(ys[k]) != int(yHi))
-                        ys[k] = f.Y(std::sin(ArgumentAt(params, ts[k])) * params.SignalAmplitude - r[k]);
+                        ys[k] = f.Y(SignalAt(params, ts[k]) - r[k]);
                 }
                 if (!TruncNear(xs, ys, n, x, y))
                     return false;
