@@ -97,6 +97,15 @@ void BandPixel(const PixelRows& rows, const TRect& clip, std::int64_t x, std::in
 // must be filled).
 enum class WideStamp { Band, Square };
 
+// Stores the pixel at p and at each of the next count - 1 pixels `step` apart; gives the
+// place of the one after them.
+std::uint32_t* StoreRun(std::uint32_t* p, std::int64_t step, std::int64_t count, std::uint32_t pixel)
+{
+    for (std::uint32_t* const end = p + count * step; p != end; p += step)
+        *p = pixel;
+    return p;
+}
+
 // The first `steps` pixels from p on of a one-pixel line that takes two or more steps along
 // its major axis for each one along its minor axis (n >= 2m > 0, see DrawLineDevice), whose
 // remainder at the first of them is rem: drawn a run at a time, a run being the steps up to
@@ -114,9 +123,7 @@ void DrawLineRuns(std::uint32_t* p, std::int64_t majorStep, std::int64_t minorSt
     // The steps until the remainder, growing by 2m a step, reaches den.
     std::int64_t run = (den - rem + twoM - 1) / twoM;
     if (run < steps) {
-        for (std::int64_t j = 0; j < run; ++j, p += majorStep)
-            *p = pixel;
-        p += minorStep;
+        p = StoreRun(p, majorStep, run, pixel) + minorStep;
         steps -= run;
         rem += twoM * run - den;
         // From here on the remainder after a minor step is below 2m.
@@ -138,8 +145,7 @@ void DrawLineRuns(std::uint32_t* p, std::int64_t majorStep, std::int64_t minorSt
             run = q + (rem < r ? 1 : 0);
         }
     }
-    for (std::int64_t j = 0; j < steps; ++j, p += majorStep)
-        *p = pixel;
+    StoreRun(p, majorStep, steps, pixel);
 }
 
 // Draws the line from (x0, y0) toward (x1, y1), image coordinates, without the end point.
@@ -297,11 +303,7 @@ void DrawColumnStep(std::uint32_t* p, std::int64_t stride, std::int64_t dx, std:
     }
     const std::int64_t step = dy > 0 ? stride : -stride;
     const std::int64_t first = dx == 0 ? n : (n + 1) / 2;
-    for (std::uint32_t* const end = p + first * step; p != end; p += step)
-        *p = pixel;
-    p += dx;
-    for (std::uint32_t* const end = p + (n - first) * step; p != end; p += step)
-        *p = pixel;
+    StoreRun(StoreRun(p, step, first, pixel) + dx, step, n - first, pixel);
 }
 
 void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
