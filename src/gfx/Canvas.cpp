@@ -521,76 +521,212 @@ void TCanvas::LineTo(int x, int y)
     PenPos = TPoint{x, y};
 }
 
+namespace {
+
+// The segments of one batch, all in one pen, drawn in any order (the picture is the same):
+// the usual column steps at once, the rest by the general routine. With a one-pixel pen, the
+// tall ones (mostly vertical, over more rows than a band) are kept and drawn by Finish, a
+// band of rows at a time across all of them, each clipped to the band (a clipped line lights
+// exactly the pixels of the unclipped one): tall traces side by side then fill the image a
+// few cache lines at a time instead of a column at a time. An image that a core's cache holds
+// is drawn segment by segment. Coordinates are the canvas's, moved by the origin.
+class SegmentBatch {
+public:
+    SegmentBatch(QImage& image, const TRect& clip, TPoint origin, const TPen& pen)
+        : pixels_(image), clip_(clip), pen_(pen), pixel_(ColorToPixel(pen.Color)),
+          band_(PenWidth(pen) == 1 && clip.Bottom - clip.Top > kBandRows && image.sizeInBytes() > kBandedFrom),
+          columnSteps_(PenWidth(pen) == 1 && pen.Style == psSolid && !clip.IsEmpty()),
+          clipColumns_(columnSteps_ ? std::uint64_t(clip.Right - clip.Left) : 0),
+          clipRows_(columnSteps_ ? std::uint64_t(clip.Bottom - clip.Top) : 0),
+          // Without bands no step is tall: 32-bit coordinates are never 2^40 apart.
+          tallFrom_(band_ ? 2 * kBandRows : std::int64_t(1) << 40),
+          offsetX_(std::int64_t(origin.X) - clip.Left),
+          offsetY_(std::int64_t(origin.Y) - clip.Top),
+          // The canvas's fields are read into locals first: a pixel written could otherwise
+          // be one of them.
+          corner_(columnSteps_ ? &pixels_.At(clip.Left, clip.Top) : nullptr),
+          stride_(pixels_.stride)
+    {
+    }
+
+    // The segment from (x0, y0) to (x1, y1), canvas coordinates. The usual one, a one-pixel
+    // step to the same or the next column with both ends inside the clip (and not kept as
+    // tall), is told by unsigned distances from the clip's corner and drawn at once.
+    void Draw(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+    {
+        x0 += offsetX_;
+        y0 += offsetY_;
+        x1 += offsetX_;
+        y1 += offsetY_;
+        if (std::uint64_t(x1 - x0 + 1) <= 2 && std::uint64_t(x0) < clipColumns_ && std::uint64_t(x1) < clipColumns_
+            && std::uint64_t(y0) < clipRows_ && std::uint64_t(y1) < clipRows_
+            && std::uint64_t(y1 - y0 + tallFrom_) <= std::uint64_t(2 * tallFrom_))
+            DrawColumnStep(corner_ + y0 * stride_ + x0, stride_, x1 - x0, y1 - y0, pixel_);
+        else
+            General(x0 + clip_.Left, y0 + clip_.Top, x1 + clip_.Left, y1 + clip_.Top);
+    }
+
+    // The chain of line-tos through (x[i], y[i]) for i < n, from its first point on, canvas
+    // coordinates. Where a trace has a point per column, its steps go one column right each
+    // and stay inside the clip: such steps are told a block at a time and drawn from pixel to
+    // pixel, each with the pixels of DrawColumnStep.
+    void Chain(const int* x, const int* y, std::size_t n)
+    {
+        std::size_t i = 0; // the first point of the steps not drawn yet
+        if (Blocks())
+            for (; i + kBlock < n; i += kBlock) {
+                if (!StepsRight(x + i, y + i)) {
+                    Segments(x + i, y + i, kBlock + 1);
+                    continue;
+                }
+                std::uint32_t* p = corner_ + (std::int64_t(y[i]) + offsetY_) * stride_ + (x[i] + offsetX_);
+                for (std::size_t k = i; k < i + kBlock; ++k) {
+                    const int dy = y[k + 1] - y[k];
+                    StepRight(p, dy);
+                    p += dy * stride_ + 1;
+                }
+            }
+        Segments(x + i, y + i, n - i);
+    }
+
+    // Draws the tall segments kept.
+    void Finish()
+    {
+        for (std::int64_t top = clip_.Top; !tall_.empty() && top < clip_.Bottom; top += kBandRows) {
+            TRect rows = clip_;
+            rows.Top = int(top);
+            rows.Bottom = int(std::min<std::int64_t>(top + kBandRows, clip_.Bottom));
+            for (const Tall& t : tall_)
+                if (std::min(t.y0, t.y1) < rows.Bottom && std::max(t.y0, t.y1) >= rows.Top)
+                    DrawLineDevice(pixels_, rows, t.x0, t.y0, t.x1, t.y1, pen_, pixel_);
+        }
+    }
+
+private:
+    static constexpr std::int64_t kBandRows = 16;
+    static constexpr qsizetype kBandedFrom = qsizetype(1) << 21;
+    static constexpr std::size_t kBlock = 16;
+
+    struct Tall {
+        std::int64_t x0, y0, x1, y1;
+    };
+
+    // Whether a chain's steps may be told by 32-bit distances: with the clip's corner and
+    // size well inside that range, a distance below the clip's size is the true one.
+    bool Blocks() const
+    {
+        constexpr std::int64_t kFar = std::int64_t(1) << 30;
+        return columnSteps_ && std::llabs(offsetX_) < kFar && std::llabs(offsetY_) < kFar
+            && clipColumns_ < std::uint64_t(kFar) && clipRows_ < std::uint64_t(kFar);
+    }
+
+    // The steps between the points (x[i], y[i]) for i < n, one segment at a time.
+    void Segments(const int* x, const int* y, std::size_t n)
+    {
+        for (std::size_t k = 1; k < n; ++k)
+            Draw(x[k - 1], y[k - 1], x[k], y[k]);
+    }
+
+    // Whether each of the kBlock steps between the points (x[i], y[i]), i <= kBlock, goes one
+    // column right inside the clip and is not tall, told by 32-bit distances from the clip's
+    // corner (see Blocks) four points at a time: each x is the one before it plus 1, which
+    // with the first and the last inside the clip puts them all inside; every y is inside;
+    // and, with bands, each step spans at most the rows from which one is tall.
+    bool StepsRight(const int* x, const int* y) const
+    {
+        using Lanes = std::uint32_t __attribute__((vector_size(16)));
+        const auto load = [](const int* p) {
+            Lanes v;
+            std::memcpy(&v, p, sizeof v);
+            return v;
+        };
+        const std::uint32_t left = std::uint32_t(-offsetX_);
+        const std::uint32_t top = std::uint32_t(-offsetY_);
+        const std::uint32_t columns = std::uint32_t(clipColumns_);
+        const std::uint32_t rows = std::uint32_t(clipRows_);
+        if (std::uint32_t(x[0]) - left >= columns || std::uint32_t(x[kBlock]) - left >= columns
+            || std::uint32_t(y[kBlock]) - top >= rows)
+            return false;
+        const Lanes ramp = {1, 2, 3, 4};
+        Lanes off = {0, 0, 0, 0};
+        for (std::size_t k = 0; k < kBlock; k += 4) {
+            off |= load(x + k + 1) ^ (std::uint32_t(x[0]) + std::uint32_t(k) + ramp);
+            off |= load(y + k) - top >= rows;
+        }
+        if (band_) {
+            const std::uint32_t tall = std::uint32_t(tallFrom_);
+            for (std::size_t k = 0; k < kBlock; k += 4)
+                off |= load(y + k + 1) - load(y + k) + tall > 2 * tall;
+        }
+        return (off[0] | off[1] | off[2] | off[3]) == 0;
+    }
+
+    // DrawColumnStep's pixels for a step one column right, dy rows down, from p: its start,
+    // then the first half of its rows (rounded up) in its own column and the rest in the next.
+    void StepRight(std::uint32_t* p, int dy) const
+    {
+        const int n = dy < 0 ? -dy : dy;
+        const std::int64_t step = dy < 0 ? -stride_ : stride_;
+        const int second = n >> 1;
+        *p = pixel_;
+        StoreRun(p + step, step, std::max((n - 1) >> 1, 0), pixel_);
+        StoreRun(p + (n - second) * step + 1, step, second, pixel_);
+    }
+
+    // Any other segment (image coordinates): kept when tall, else drawn by the general routine.
+    __attribute__((noinline)) void General(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
+    {
+        const std::int64_t dy = std::llabs(y1 - y0);
+        if (band_ && dy > 2 * kBandRows && dy > std::llabs(x1 - x0))
+            tall_.push_back(Tall{x0, y0, x1, y1});
+        else
+            DrawLineDevice(pixels_, clip_, x0, y0, x1, y1, pen_, pixel_);
+    }
+
+    const PixelRows pixels_;
+    const TRect clip_;
+    const TPen pen_;
+    const std::uint32_t pixel_;
+    const bool band_;
+    const bool columnSteps_;
+    const std::uint64_t clipColumns_;
+    const std::uint64_t clipRows_;
+    const std::int64_t tallFrom_;
+    const std::int64_t offsetX_;
+    const std::int64_t offsetY_;
+    std::uint32_t* const corner_;
+    const std::int64_t stride_;
+    std::vector<Tall> tall_;
+};
+
+} // namespace
+
 void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
 {
     if (count == 0)
         return;
     if (target_) {
         const TCanvasLayer layer(*this);
-        const TRect clip = TCanvasInternals::DeviceClip(*this);
-        // Every segment is drawn in the one pen, so the order in which they are drawn does
-        // not change the picture. With a one-pixel pen, the tall ones (mostly vertical, over
-        // more rows than a band) are kept and drawn last, a band of rows at a time across all
-        // of them, each clipped to the band (a clipped line lights exactly the pixels of the
-        // unclipped one): tall traces side by side then fill the image a few cache lines at
-        // a time instead of a column at a time.
-        // An image that a core's cache holds is drawn segment by segment.
-        constexpr std::int64_t kBandRows = 16;
-        constexpr qsizetype kBandedFrom = qsizetype(1) << 21;
-        const bool band
-            = PenWidth(Pen) == 1 && clip.Bottom - clip.Top > kBandRows && target_->sizeInBytes() > kBandedFrom;
-        struct Tall {
-            std::int64_t x0, y0, x1, y1;
-        };
-        std::vector<Tall> tall;
-        const PixelRows pixels(*target_);
-        const std::uint32_t pixel = ColorToPixel(Pen.Color);
-        const bool thin = PenWidth(Pen) == 1 && Pen.Style == psSolid;
-        // Any other segment: kept when tall, else drawn by the general routine.
-        const auto general = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1)
-            __attribute__((noinline)) {
-                const std::int64_t dy = std::llabs(y1 - y0);
-                if (band && dy > 2 * kBandRows && dy > std::llabs(x1 - x0))
-                    tall.push_back(Tall{x0, y0, x1, y1});
-                else
-                    DrawLineDevice(pixels, clip, x0, y0, x1, y1, Pen, pixel);
-            };
-        // The usual segment, a one-pixel step to the same or the next column with both ends
-        // inside the clip (and not kept as tall), is told by unsigned distances from the
-        // clip's corner and drawn at once. The canvas's fields are read into locals first: a
-        // pixel written could otherwise be one of them.
-        const bool columnSteps = thin && !clip.IsEmpty();
-        const std::uint64_t clipColumns = columnSteps ? std::uint64_t(clip.Right - clip.Left) : 0;
-        const std::uint64_t clipRows = columnSteps ? std::uint64_t(clip.Bottom - clip.Top) : 0;
-        // Without bands no step is tall: 32-bit coordinates are never 2^40 apart.
-        const std::int64_t tallFrom = band ? 2 * kBandRows : std::int64_t(1) << 40;
-        const std::int64_t offsetX = std::int64_t(origin_.X) - clip.Left;
-        const std::int64_t offsetY = std::int64_t(origin_.Y) - clip.Top;
-        std::uint32_t* const corner = columnSteps ? &pixels.At(clip.Left, clip.Top) : nullptr;
-        const std::int64_t stride = pixels.stride;
-        for (std::size_t i = 0; i < count; ++i) {
-            const TSegment& s = segments[i];
-            const std::int64_t x0 = s.From.X + offsetX;
-            const std::int64_t y0 = s.From.Y + offsetY;
-            const std::int64_t x1 = s.To.X + offsetX;
-            const std::int64_t y1 = s.To.Y + offsetY;
-            if (std::uint64_t(x1 - x0 + 1) <= 2 && std::uint64_t(x0) < clipColumns && std::uint64_t(x1) < clipColumns
-                && std::uint64_t(y0) < clipRows && std::uint64_t(y1) < clipRows
-                && std::uint64_t(y1 - y0 + tallFrom) <= std::uint64_t(2 * tallFrom))
-                DrawColumnStep(corner + y0 * stride + x0, stride, x1 - x0, y1 - y0, pixel);
-            else
-                general(x0 + clip.Left, y0 + clip.Top, x1 + clip.Left, y1 + clip.Top);
-        }
-        for (std::int64_t top = clip.Top; !tall.empty() && top < clip.Bottom; top += kBandRows) {
-            TRect rows = clip;
-            rows.Top = int(top);
-            rows.Bottom = int(std::min<std::int64_t>(top + kBandRows, clip.Bottom));
-            for (const Tall& t : tall)
-                if (std::min(t.y0, t.y1) < rows.Bottom && std::max(t.y0, t.y1) >= rows.Top)
-                    DrawLineDevice(pixels, rows, t.x0, t.y0, t.x1, t.y1, Pen, pixel);
-        }
+        SegmentBatch batch(*target_, TCanvasInternals::DeviceClip(*this), origin_, Pen);
+        for (std::size_t i = 0; i < count; ++i)
+            batch.Draw(segments[i].From.X, segments[i].From.Y, segments[i].To.X, segments[i].To.Y);
+        batch.Finish();
     }
     PenPos = segments[count - 1].To;
+}
+
+void TCanvas::DrawPolylines(const int* x, const int* y, const std::size_t* ends, std::size_t chains)
+{
+    if (chains == 0 || ends[chains - 1] == 0)
+        return;
+    if (target_) {
+        const TCanvasLayer layer(*this);
+        SegmentBatch batch(*target_, TCanvasInternals::DeviceClip(*this), origin_, Pen);
+        for (std::size_t c = 0, first = 0; c < chains; first = ends[c++])
+            batch.Chain(x + first, y + first, ends[c] - first);
+        batch.Finish();
+    }
+    PenPos = TPoint{x[ends[chains - 1] - 1], y[ends[chains - 1] - 1]};
 }
 
 std::optional<TColor> TCanvas::Pixel(int x, int y) const

@@ -158,6 +158,11 @@ public:
     void LineTo(int x, int y);
     // MoveTo(From) and LineTo(To) for each segment in turn, clipped once for all of them.
     void DrawSegments(const TSegment* segments, std::size_t count);
+    // Chains of line-tos, clipped once for all of them: for each chain, MoveTo its first
+    // point and LineTo each point after it in turn. The chains' points lie one after another
+    // in x and y; chain c ends before index ends[c] (the ends ascending, the last one the
+    // number of points) and starts where the chain before it ended.
+    void DrawPolylines(const int* x, const int* y, const std::size_t* ends, std::size_t chains);
 
     // An opaque copy of the bitmap, scaled to the rectangle (nearest pixel).
     void StretchDraw(const TRect& rect, const TBitmap& bitmap);

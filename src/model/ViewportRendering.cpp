@@ -346,12 +346,18 @@ private:
 
 // Where a trace's canvas calls go: kept to be drawn later, when the trace is computed before
 // the traces that lie under it are drawn, or else drawn in batches as they come. The
-// line-tos reach the canvas as batches of segments, clipped once for each batch.
+// line-tos reach the canvas as chains, each from a pen position through the line-tos that
+// follow it, a batch of chains clipped once.
 class PenCalls {
 public:
     PenCalls(TCanvas& canvas, bool keep) : canvas_(canvas), keep_(keep)
     {
-        (keep_ ? kept_.reserve(kReserved) : segments_.reserve(kReserved));
+        if (keep_) {
+            kept_.reserve(kReserved);
+        } else {
+            x_.reserve(kReserved);
+            y_.reserve(kReserved);
+        }
     }
 
     void MoveTo(int x, int y) { Call(Kind::Move, x, y); }
@@ -365,58 +371,53 @@ public:
     }
     void SetPixel(int x, int y) { Call(Kind::Pixel, x, y); }
 
-    // Whether line-tos go straight into the batch of segments, as Append puts them.
+    // Whether line-tos go straight into the batch of chains, as Append puts them.
     bool Appends() const { return !keep_ && drawing_; }
 
     // The line-tos to (x[i], y[i]) for i < n, in order, when Appends().
     void Append(const int* x, const int* y, int n)
     {
-        const std::size_t at = segments_.size();
-        segments_.resize(at + std::size_t(n));
-        TSegment* out = segments_.data() + at;
-        TPoint pen = pen_;
-        for (int i = 0; i < n; ++i) {
-            const TPoint to{x[i], y[i]};
-            out[i] = TSegment{pen, to};
-            pen = to;
-        }
-        pen_ = pen;
-        if (segments_.size() >= kDrawAfter)
-            DrawSegments();
+        if (!open_)
+            Open(pen_);
+        x_.insert(x_.end(), x, x + n);
+        y_.insert(y_.end(), y, y + n);
+        pen_ = TPoint{x[n - 1], y[n - 1]};
+        if (x_.size() >= kDrawAfter)
+            DrawChains();
     }
 
     // Draws what a pass that does not keep its calls has not drawn yet.
     void Flush()
     {
         if (!keep_ && drawing_) {
-            DrawSegments();
+            DrawChains();
             canvas_.MoveTo(pen_.X, pen_.Y);
             drawing_ = false;
         }
     }
 
     // Draws the calls kept so far, in order: the line-tos between pixels as one batch of
-    // segments.
+    // chains.
     void Replay()
     {
-        TPoint pen = canvas_.PenPos;
+        pen_ = canvas_.PenPos;
         for (const Kept& k : kept_) {
             switch (k.kind) {
             case Kind::Move:
-                pen = TPoint{k.x, k.y};
+                Close();
+                pen_ = TPoint{k.x, k.y};
                 break;
             case Kind::Line:
-                segments_.push_back(TSegment{pen, TPoint{k.x, k.y}});
-                pen = TPoint{k.x, k.y};
+                Append(&k.x, &k.y, 1);
                 break;
             case Kind::Pixel:
-                DrawSegments();
+                DrawChains();
                 canvas_.SetPixel(k.x, k.y, canvas_.Pen.Color);
                 break;
             }
         }
-        DrawSegments();
-        canvas_.MoveTo(pen.X, pen.Y);
+        DrawChains();
+        canvas_.MoveTo(pen_.X, pen_.Y);
         kept_.clear();
     }
 
@@ -435,39 +436,63 @@ private:
             kept_.push_back(Kept{kind, x, y});
             return;
         }
-        // Calls drawn as they come go straight into the batch of segments; the pen is
-        // where the last call left it, on the canvas once the batch is drawn.
+        // Calls drawn as they come go straight into the batch of chains; the pen is where
+        // the last call left it, on the canvas once the batch is drawn.
         if (!drawing_) {
             drawing_ = true;
             pen_ = canvas_.PenPos;
         }
         switch (kind) {
         case Kind::Move:
+            Close();
             break;
         case Kind::Line:
             Append(&x, &y, 1);
             return;
         case Kind::Pixel:
             // A pixel leaves the pen where it stands.
-            DrawSegments();
+            DrawChains();
             canvas_.SetPixel(x, y, canvas_.Pen.Color);
             return;
         }
         pen_ = TPoint{x, y};
     }
 
-    void DrawSegments()
+    // A chain from the pen position p, for the line-tos that follow.
+    void Open(TPoint p)
     {
-        canvas_.DrawSegments(segments_.data(), segments_.size());
-        segments_.clear();
+        x_.push_back(p.X);
+        y_.push_back(p.Y);
+        open_ = true;
+    }
+
+    // Ends the chain that the line-tos so far have made, if any.
+    void Close()
+    {
+        if (open_) {
+            ends_.push_back(x_.size());
+            open_ = false;
+        }
+    }
+
+    void DrawChains()
+    {
+        Close();
+        if (!ends_.empty())
+            canvas_.DrawPolylines(x_.data(), y_.data(), ends_.data(), ends_.size());
+        x_.clear();
+        y_.clear();
+        ends_.clear();
     }
 
     TCanvas& canvas_;
     bool keep_;
     bool drawing_ = false; // calls not kept came since the last flush
-    TPoint pen_;           // where they left the pen
+    bool open_ = false;    // the last chain in x_ and y_ goes on with the next line-to
+    TPoint pen_;           // where the calls left the pen
     std::vector<Kept> kept_;
-    std::vector<TSegment> segments_;
+    std::vector<int> x_, y_;        // the chains' points
+    std::vector<std::size_t> ends_; // where each chain ends
 };
 
 // Whether consecutive vertical segments of a trace drawn with the canvas's pen may be

@@ -4,6 +4,7 @@
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <set>
@@ -389,4 +390,92 @@ TEST(Canvas, ABatchOnAnImageBeyondTheCacheLightsThePixelsOfEachLine)
     for (const TSegment& segment : segments)
         want.merge(LinePixels(segment.From.X, segment.From.Y, segment.To.X, segment.To.Y, kWidth, kHeight));
     EXPECT_EQ(s.Drawn(), want);
+}
+
+TEST(Canvas, ChainsOfLineTosLightThePixelsOfEachStep)
+{
+    // Chains with the steps of a trace with a point per column (one column right, up to 13
+    // rows either way), long enough to be taken a block at a time: inside the clip, running
+    // across its edges or only to its last point, with a step of none or two columns or a
+    // tall one among them, a chain of one point, and one step back. The steps of every chain light the pixels of each
+    // line, on a plain canvas, on one moved by an origin and clipped, and on an image beyond
+    // the cache, where tall steps are drawn a band at a time.
+    struct Chain {
+        std::vector<int> x, y;
+    };
+    std::uint32_t seed = 12345; // a fixed linear congruential sequence
+    const auto next = [&seed](int below) {
+        seed = seed * 1664525u + 1013904223u;
+        return int((seed >> 8) % std::uint32_t(below));
+    };
+    const auto walk = [&](int x, int y, int n, int low, int high) {
+        Chain c;
+        for (int i = 0; i < n; ++i, ++x) {
+            c.x.push_back(x);
+            c.y.push_back(y);
+            y = std::clamp(y + next(27) - 13, low, high);
+        }
+        return c;
+    };
+    const auto cases = [&](int width, int height, int tall) {
+        std::vector<Chain> chains;
+        chains.push_back(walk(2, height / 2, 60, 0, height - 1));                // inside
+        chains.push_back(walk(-3, height / 2, width + 8, -2, height + 1));       // across every edge
+        Chain gaps = walk(1, height / 3, 70, 0, height - 1);
+        for (std::size_t i = 20; i < gaps.x.size(); ++i)
+            gaps.x[i] += i >= 40 ? 1 : 0; // two columns at once, then as many
+        gaps.x[30] = gaps.x[29];           // none
+        gaps.y[50] = std::min(gaps.y[49] + tall, height - 1);
+        chains.push_back(gaps);
+        Chain out = walk(3, height / 2, 17, 0, height - 1);
+        out.y[16] = height + 3; // a block inside but for its last point
+        chains.push_back(out);
+        chains.push_back(Chain{{5}, {5}});
+        chains.push_back(Chain{{width - 2, width - 1, width - 3}, {1, height - 2, 0}});
+        return chains;
+    };
+    const auto draw = [](TCanvas& canvas, const std::vector<Chain>& chains) {
+        std::vector<int> x, y;
+        std::vector<std::size_t> ends;
+        for (const Chain& c : chains) {
+            x.insert(x.end(), c.x.begin(), c.x.end());
+            y.insert(y.end(), c.y.begin(), c.y.end());
+            ends.push_back(x.size());
+        }
+        canvas.DrawPolylines(x.data(), y.data(), ends.data(), ends.size());
+        EXPECT_EQ(canvas.PenPos, (TPoint{x.back(), y.back()}));
+    };
+    // The pixels of every step, moved by the origin and kept inside the clip (image coordinates).
+    const auto want = [](const std::vector<Chain>& chains, int width, int height, TPoint origin, TRect clip) {
+        Pixels p;
+        for (const Chain& c : chains)
+            for (std::size_t i = 1; i < c.x.size(); ++i)
+                for (const auto& [x, y] : LinePixels(c.x[i - 1] + origin.X, c.y[i - 1] + origin.Y,
+                         c.x[i] + origin.X, c.y[i] + origin.Y, width, height))
+                    if (x >= clip.Left && x < clip.Right && y >= clip.Top && y < clip.Bottom)
+                        p.insert({x, y});
+        return p;
+    };
+    {
+        const std::vector<Chain> chains = cases(48, 40, 20);
+        Surface s(48, 40);
+        s.canvas.Pen.Color = clFuchsia;
+        draw(s.canvas, chains);
+        EXPECT_EQ(Describe(s.Drawn()), Describe(want(chains, 48, 40, {0, 0}, TRect{0, 0, 48, 40})));
+
+        Surface moved(48, 40);
+        moved.canvas.SetOrigin(2, 1);
+        moved.canvas.SetClipRect(TRect{1, 3, 40, 30}); // image columns 3 .. 41, rows 4 .. 30
+        moved.canvas.Pen.Color = clFuchsia;
+        draw(moved.canvas, chains);
+        EXPECT_EQ(Describe(moved.Drawn()), Describe(want(chains, 48, 40, {2, 1}, TRect{3, 4, 42, 31})));
+    }
+    {
+        constexpr int kWidth = 1100, kHeight = 1000; // 4.4 MB
+        const std::vector<Chain> chains = cases(kWidth, kHeight, 33);
+        Surface s(kWidth, kHeight);
+        s.canvas.Pen.Color = clFuchsia;
+        draw(s.canvas, chains);
+        EXPECT_EQ(s.Drawn(), want(chains, kWidth, kHeight, {0, 0}, TRect{0, 0, kWidth, kHeight}));
+    }
 }
