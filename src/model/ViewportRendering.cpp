@@ -524,34 +524,24 @@ public:
         }
     }
 
-    // The line-tos to (x[i], y[i]) for i < n: each stretch of steps that LineTo would pass
-    // straight to the calls goes to them at once.
+    // The line-tos to (x[i], y[i]) for i < n. Each stretch of steps that go right, the usual
+    // ones of a trace with a point per column, passes to the calls as it is when nothing is
+    // pending: LineTo would hold back only the steps along one row, whose joined line-to
+    // lights the same pixels. The other steps go through LineTo.
     void LineTos(const int* x, const int* y, int n)
     {
-        // Steps that each go right, the usual ones of a trace with a point per column, pass
-        // to the calls as they are: LineTo would hold back only the steps along one row,
-        // whose joined line-to lights the same pixels.
-        if (n > 0 && !pending_ && !rowPending_ && calls_.Appends() && x[0] > pen_.X && Rising(x, n)) {
-            calls_.Append(x, y, n);
-            pen_ = TPoint{x[n - 1], y[n - 1]};
-            return;
-        }
         for (int i = 0; i < n;) {
-            int e = i;
-            TPoint pen = pen_;
-            if (calls_.Appends())
-                while (e < n && Straight(pen, x[e], y[e])) {
-                    pen = TPoint{x[e], y[e]};
-                    ++e;
-                }
-            if (e > i) {
-                calls_.Append(x + i, y + i, e - i);
-                pen_ = pen;
-                i = e;
-            } else {
+            if (pending_ || rowPending_ || !calls_.Appends() || x[i] <= pen_.X) {
                 LineTo(x[i], y[i]);
                 ++i;
+                continue;
             }
+            int e = i + 1;
+            while (e < n && x[e] > x[e - 1])
+                ++e;
+            calls_.Append(x + i, y + i, e - i);
+            pen_ = TPoint{x[e - 1], y[e - 1]};
+            i = e;
         }
     }
 
@@ -565,15 +555,6 @@ public:
     }
 
 private:
-    // Whether every x[i] (i < n) lies right of the one before it.
-    static bool Rising(const int* x, int n)
-    {
-        bool rising = true;
-        for (int i = 1; i < n; ++i)
-            rising &= x[i] > x[i - 1];
-        return rising;
-    }
-
     // Whether LineTo passes the step from pen to (x, y) straight to the calls, as one
     // line-to: nothing pending, and with merging, neither a run in the column to extend nor
     // a row to join.
