@@ -1,12 +1,16 @@
 #include "model/LoopTimes.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 
 LoopTimes::LoopTimes(double start, double end, double step) : step_(step)
 {
     if (!(step > 0.0) || !(start < end))
         return;
+    // A loop from 0 holds a run or two per binade of its times: room for the usual ones at once.
+    runs_.reserve(kRunsReserved);
     Add(start, 0.0, 1);
     double t = start; // the last time added
     for (;;) {
@@ -40,17 +44,32 @@ void LoopTimes::Add(double t0, double d, std::int64_t n)
 // How many times from `next` on (next included) follow one increment, and the increment:
 // next was made by a step from t within one binade, and each further step stays inside it
 // and below end.
+namespace {
+
+// x times 2^k, as std::ldexp gives it: a multiplication by that power, rounded once like any
+// product, where the power is a normal double.
+double Scaled(double x, int k)
+{
+    if (k < -1022 || k > 1023)
+        return std::ldexp(x, k);
+    return x * std::bit_cast<double>(std::uint64_t(k + 1023) << 52);
+}
+
+} // namespace
+
 std::pair<std::int64_t, double> LoopTimes::RunFrom(double t, double next, double end, double step)
 {
     // Binades by the exponent of their spacing; the subnormals and the lowest normal binade
-    // share the spacing 2^-1074.
-    const auto spacingExp = [](double x) { return x < 0x1p-1021 ? -1074 : std::ilogb(x) - 52; };
+    // share the spacing 2^-1074. Above them, the exponent is the one in the bits.
+    const auto spacingExp = [](double x) {
+        return x < 0x1p-1021 ? -1074 : int((std::bit_cast<std::uint64_t>(x) >> 52) & 0x7ff) - 1023 - 52;
+    };
     const int e = spacingExp(next);
     if (spacingExp(t) != e)
         return {1, 0.0};
     constexpr std::int64_t kTop = std::int64_t(1) << 53; // the binade's end, in spacings
-    const std::int64_t a = std::int64_t(std::ldexp(next, -e));
-    const double s = std::ldexp(step, -e);
+    const std::int64_t a = std::int64_t(Scaled(next, -e));
+    const double s = Scaled(step, -e);
     const double m = std::floor(s);
     const double frac = s - m;
     const std::int64_t mi = std::int64_t(m);
@@ -63,8 +82,8 @@ std::pair<std::int64_t, double> LoopTimes::RunFrom(double t, double next, double
     const std::int64_t room = kTop - mi - 1 - a;
     const std::int64_t byBinade = room < 0 ? 0 : room / inc + 1;
     // Times below end: a + j inc < ceil(end / spacing).
-    const double endUnits = std::ldexp(end, -e);
+    const double endUnits = Scaled(end, -e);
     const std::int64_t byEnd
         = endUnits > double(kTop) ? byBinade : (std::int64_t(std::ceil(endUnits)) - 1 - a) / inc;
-    return {std::min(byBinade, byEnd) + 1, std::ldexp(double(inc), e)};
+    return {std::min(byBinade, byEnd) + 1, Scaled(double(inc), e)};
 }

@@ -84,6 +84,8 @@ private:
         std::int64_t n;
     };
 
+    static constexpr std::size_t kRunsReserved = 64;
+
     void Add(double t0, double d, std::int64_t n);
     static std::pair<std::int64_t, double> RunFrom(double t, double next, double end, double step);
 

@@ -357,6 +357,7 @@ public:
         } else {
             x_.reserve(kReserved);
             y_.reserve(kReserved);
+            ends_.reserve(kChainsReserved);
         }
     }
 
@@ -401,6 +402,9 @@ public:
     void Replay()
     {
         pen_ = canvas_.PenPos;
+        const std::size_t points = std::min(kept_.size() + 1, kDrawAfter);
+        x_.reserve(points);
+        y_.reserve(points);
         for (const Kept& k : kept_) {
             switch (k.kind) {
             case Kind::Move:
@@ -429,6 +433,7 @@ private:
     };
     static constexpr std::size_t kDrawAfter = 16384;
     static constexpr std::size_t kReserved = 1024;
+    static constexpr std::size_t kChainsReserved = 64;
 
     void Call(Kind kind, int x, int y)
     {
