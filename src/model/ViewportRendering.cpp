@@ -11,7 +11,9 @@
 #include <array>
 #include <climits>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -523,7 +525,7 @@ public:
         } else if (Straight(pen_, x, y)) {
             // The usual step of a trace with a point per column.
             calls_.LineTo(x, y);
-            pen_ = TPoint{x, y};
+            SetPen(x, y);
         } else {
             LeaveColumn(x, y);
         }
@@ -545,7 +547,7 @@ public:
             while (e < n && x[e] > x[e - 1])
                 ++e;
             calls_.Append(x + i, y + i, e - i);
-            pen_ = TPoint{x[e - 1], y[e - 1]};
+            SetPen(x[e - 1], y[e - 1]);
             i = e;
         }
     }
@@ -575,12 +577,12 @@ private:
         // (b, y) and of (b, y) to (c, y), each without its end, are those of (a, y) to (c, y).
         if (merge_ && y == pen_.Y && x > pen_.X) {
             rowPending_ = true;
-            pen_.X = x;
+            SetPen(x, pen_.Y);
             return;
         }
         FlushRow();
         calls_.LineTo(x, y);
-        pen_ = TPoint{x, y};
+        SetPen(x, y);
     }
 
     void ExtendRun(int y)
@@ -599,7 +601,17 @@ private:
             runLo_ = lo;
             runHi_ = hi;
         }
-        pen_.Y = y;
+        SetPen(pen_.X, y);
+    }
+
+    // Moves the pen with one 8-byte store. The next step may read the pen with one 8-byte
+    // load, and after a narrower store to part of it that load would wait for the store to
+    // reach the cache (in a column of many samples, on every sample).
+    void SetPen(int x, int y)
+    {
+        const std::uint64_t both = std::uint64_t(std::uint32_t(x)) | std::uint64_t(std::uint32_t(y)) << 32;
+        static_assert(sizeof both == sizeof pen_ && offsetof(TPoint, Y) == sizeof(int));
+        std::memcpy(&pen_, &both, sizeof both);
     }
 
     void FlushRow()
