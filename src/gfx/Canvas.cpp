@@ -472,6 +472,27 @@ void TCanvas::FillRect(const TRect& rect)
     FillDeviceRectUnclipped(*target_, r, Brush);
 }
 
+void TCanvas::FillRects(const TRect* rects, std::size_t count)
+{
+    if (!target_)
+        return;
+    if (layer_) {
+        for (std::size_t i = 0; i < count; ++i)
+            FillRect(rects[i]);
+        return;
+    }
+    // Without a layer, FillRect's clipping for each, the clip worked out once.
+    const TRect clip = TCanvasInternals::DeviceClip(*this);
+    for (std::size_t i = 0; i < count; ++i) {
+        const TRect& q = rects[i];
+        const TRect r{int(Clamp32(TCanvasInternals::DeviceX(*this, q.Left))),
+            int(Clamp32(TCanvasInternals::DeviceY(*this, q.Top))),
+            int(Clamp32(TCanvasInternals::DeviceX(*this, q.Right))),
+            int(Clamp32(TCanvasInternals::DeviceY(*this, q.Bottom)))};
+        FillDeviceRectUnclipped(*target_, IntersectRect(clip, r), Brush);
+    }
+}
+
 void TCanvas::Rectangle(int left, int top, int right, int bottom)
 {
     if (!target_ || !NormalizeFigure(left, top, right, bottom))

@@ -148,6 +148,8 @@ public:
 
     // Fills the rectangle with the brush (nothing when the brush is clear).
     void FillRect(const TRect& rect);
+    // FillRect for each of the rectangles, the clip worked out once for all of them.
+    void FillRects(const TRect* rects, std::size_t count);
     // Outline in the pen on the rectangle's border pixels (left, top, right - 1, bottom - 1),
     // inside filled with the brush unless it is clear. Reversed corners are swapped.
     void Rectangle(int left, int top, int right, int bottom);

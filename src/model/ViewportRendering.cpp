@@ -215,6 +215,7 @@ private:
     struct Tables {
         std::vector<std::int64_t> up, down;
         std::vector<Open> open; // FlushSide's rectangles
+        std::vector<TRect> fills; // and those it has closed, to be filled
 
         static std::unique_ptr<Tables>& Kept()
         {
@@ -307,10 +308,12 @@ private:
             return;
         std::vector<std::int64_t>& heights = side.heights;
         std::vector<Open>& open = tables_->open;
+        std::vector<TRect>& fills = tables_->fills;
         open.clear();
+        fills.clear();
         const auto fill = [&](std::size_t l, std::size_t r, std::int64_t lo, std::int64_t hi) {
             const auto [top, bottom] = rows(lo, hi);
-            canvas_.FillRect(TRect{first_ + int(l), top, first_ + int(r), bottom});
+            fills.push_back(TRect{first_ + int(l), top, first_ + int(r), bottom});
         };
         // Column by column where the height changes; the column past the touched ones, of
         // height 0, closes every rectangle.
@@ -331,6 +334,7 @@ private:
                 ++c;
             while (c < side.to && heights[c] == h);
         }
+        canvas_.FillRects(fills.data(), fills.size());
         std::fill(heights.begin() + std::ptrdiff_t(side.from), heights.begin() + std::ptrdiff_t(side.to), 0);
         side.from = SIZE_MAX;
         side.to = 0;

@@ -111,6 +111,37 @@ TEST(Canvas, FillRectIsHalfOpenAndClipped)
     }
 }
 
+TEST(Canvas, FillRectsFillsEachRectangleInsideTheClip)
+{
+    // Rectangles inside, across the clip's edges, reversed and empty, at once; on a canvas
+    // moved by an origin, and at a pixel ratio of 2, where every canvas pixel is a block.
+    const std::vector<TRect> rects{{1, 1, 3, 2}, {-4, 4, 2, 6}, {5, 0, 9, 99}, {6, 5, 2, 3}, {2, 3, 2, 5}};
+    const TRect clip{0, 1, 8, 7}; // canvas coordinates
+    for (const int ratio : {1, 2}) {
+        SCOPED_TRACE(ratio);
+        Surface s(10 * ratio, 8 * ratio);
+        s.canvas.SetPixelRatio(ratio);
+        s.canvas.SetOrigin(1, 0);
+        s.canvas.SetClipRect(clip);
+        s.canvas.Brush.SetColor(clRed);
+        s.canvas.FillRects(rects.data(), rects.size());
+        // Moved by the origin and inside the clip (image columns 1 .. 8, rows 1 .. 6): columns
+        // 2 .. 3 of row 1, 1 .. 2 of rows 4 .. 5, and 6 .. 8 of rows 1 .. 6.
+        Pixels want;
+        for (const auto& [x, y] : Box(2, 1, 4, 2))
+            want.insert({x, y});
+        for (const auto& [x, y] : Box(1, 4, 3, 6))
+            want.insert({x, y});
+        for (const auto& [x, y] : Box(6, 1, 9, 7))
+            want.insert({x, y});
+        Pixels device;
+        for (const auto& [x, y] : want)
+            for (const auto& p : Box(x * ratio, y * ratio, (x + 1) * ratio, (y + 1) * ratio))
+                device.insert(p);
+        EXPECT_EQ(Describe(s.Drawn()), Describe(device));
+    }
+}
+
 TEST(Canvas, FillRectCoversEveryWidthExactly)
 {
     // Narrow spans are stored several pixels at a time: every width up to past the widest
