@@ -768,6 +768,25 @@ void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quant
             q[i] = quantize(std::sin(args[i]) * p.SignalAmplitude);
 }
 
+// The sample instants floor(t / period) x period at or before n times, as the error trace
+// forms them. Where every quotient is positive and below 2^31, its floor is its truncation
+// to a 32-bit whole number, which the processor does for a pair of quotients at once.
+void SampleInstants(const double* ts, int n, double period, double* t0)
+{
+    double q[kTraceBatch];
+    bool small = true;
+    for (int k = 0; k < n; ++k) {
+        q[k] = ts[k] / period;
+        small &= q[k] > 0.0 && q[k] < 0x1p31;
+    }
+    if (small)
+        for (int k = 0; k < n; ++k)
+            t0[k] = double(int(q[k])) * period;
+    else
+        for (int k = 0; k < n; ++k)
+            t0[k] = std::floor(q[k]) * period;
+}
+
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
 // samples (see kDrawnPerColumn); up to it, from every one.
 constexpr std::int64_t kExactSamples = std::int64_t(1) << 24;
@@ -1084,8 +1103,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
             },
             [&](const double* ts, int n, int* x, int* y) {
                 double t0[kTraceBatch], r[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
-                for (int k = 0; k < n; ++k)
-                    t0[k] = std::floor(ts[k] / f.SamplePeriod) * f.SamplePeriod;
+                SampleInstants(ts, n, f.SamplePeriod, t0);
                 // The samples, taken anew only where the sample instant changes: first the
                 // points where it does, then both samples of each at once.
                 int changes[kTraceBatch];
