@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstddef>
@@ -614,7 +615,8 @@ private:
     void SetPen(int x, int y)
     {
         const std::uint64_t both = std::uint64_t(std::uint32_t(x)) | std::uint64_t(std::uint32_t(y)) << 32;
-        static_assert(sizeof both == sizeof pen_ && offsetof(TPoint, Y) == sizeof(int));
+        static_assert(sizeof both == sizeof pen_ && offsetof(TPoint, X) == 0 && offsetof(TPoint, Y) == sizeof(int)
+            && std::endian::native == std::endian::little);
         std::memcpy(&pen_, &both, sizeof both);
     }
 
