@@ -41,9 +41,6 @@ void LoopTimes::Add(double t0, double d, std::int64_t n)
     count_ += n;
 }
 
-// How many times from `next` on (next included) follow one increment, and the increment:
-// next was made by a step from t within one binade, and each further step stays inside it
-// and below end.
 namespace {
 
 // x times 2^k, as std::ldexp gives it: a multiplication by that power, rounded once like any
@@ -57,6 +54,9 @@ double Scaled(double x, int k)
 
 } // namespace
 
+// How many times from `next` on (next included) follow one increment, and the increment:
+// next was made by a step from t within one binade, and each further step stays inside it
+// and below end.
 std::pair<std::int64_t, double> LoopTimes::RunFrom(double t, double next, double end, double step)
 {
     // Binades by the exponent of their spacing; the subnormals and the lowest normal binade
