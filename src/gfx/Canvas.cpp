@@ -331,7 +331,12 @@ TRect TCanvasInternals::DeviceClip(const TCanvas& canvas)
 TRect TCanvasInternals::ClipToDevice(const TCanvas& canvas, std::int64_t left, std::int64_t top,
     std::int64_t right, std::int64_t bottom)
 {
-    const TRect clip = DeviceClip(canvas);
+    return ClipToDevice(canvas, DeviceClip(canvas), left, top, right, bottom);
+}
+
+TRect TCanvasInternals::ClipToDevice(const TCanvas& canvas, const TRect& clip, std::int64_t left, std::int64_t top,
+    std::int64_t right, std::int64_t bottom)
+{
     const TRect r{int(Clamp32(DeviceX(canvas, left))), int(Clamp32(DeviceY(canvas, top))),
         int(Clamp32(DeviceX(canvas, right))), int(Clamp32(DeviceY(canvas, bottom)))};
     return IntersectRect(clip, r);
@@ -485,11 +490,8 @@ void TCanvas::FillRects(const TRect* rects, std::size_t count)
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     for (std::size_t i = 0; i < count; ++i) {
         const TRect& q = rects[i];
-        const TRect r{int(Clamp32(TCanvasInternals::DeviceX(*this, q.Left))),
-            int(Clamp32(TCanvasInternals::DeviceY(*this, q.Top))),
-            int(Clamp32(TCanvasInternals::DeviceX(*this, q.Right))),
-            int(Clamp32(TCanvasInternals::DeviceY(*this, q.Bottom)))};
-        FillDeviceRectUnclipped(*target_, IntersectRect(clip, r), Brush);
+        FillDeviceRectUnclipped(
+            *target_, TCanvasInternals::ClipToDevice(*this, clip, q.Left, q.Top, q.Right, q.Bottom), Brush);
     }
 }
 

@@ -20,6 +20,9 @@ public:
     // image coordinates and may be empty.
     static TRect ClipToDevice(const TCanvas& canvas, std::int64_t left, std::int64_t top,
         std::int64_t right, std::int64_t bottom);
+    // The same with the device clip worked out already, for a batch of rectangles.
+    static TRect ClipToDevice(const TCanvas& canvas, const TRect& clip, std::int64_t left, std::int64_t top,
+        std::int64_t right, std::int64_t bottom);
 };
 
 // A canvas at a device-pixel ratio above 1 draws canvas pixels on its layer, which is empty
