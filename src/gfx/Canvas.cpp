@@ -292,18 +292,23 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
 // 1), the usual step of a trace with a point per column, that lies inside the clip, from the
 // pixel p of its start: the pixels that DrawLineDevice lights, without its general set-up.
 // Mostly vertical, such a line covers the first half of its rows (rounded up) in its own
-// column and the rest in the next; mostly horizontal or diagonal, only its start.
-void DrawColumnStep(std::uint32_t* p, std::int64_t stride, std::int64_t dx, std::int64_t dy, std::uint32_t pixel)
+// column and the rest in the next; mostly horizontal or diagonal, only its start. So a step to
+// the next column stores its start, the rest of its first half and its second half, with no
+// branch on its length (for one row or none, the last two are empty). Inlined into the chains'
+// loop, where the step is one column right.
+[[gnu::always_inline]] inline void DrawColumnStep(
+    std::uint32_t* p, std::int64_t stride, std::int64_t dx, std::int64_t dy, std::uint32_t pixel)
 {
     const std::int64_t n = dy < 0 ? -dy : dy;
-    if (n <= (dx < 0 ? -dx : dx)) {
-        if (dx != 0)
-            *p = pixel;
+    const std::int64_t step = dy < 0 ? -stride : stride;
+    if (dx == 0) {
+        StoreRun(p, step, n, pixel);
         return;
     }
-    const std::int64_t step = dy > 0 ? stride : -stride;
-    const std::int64_t first = dx == 0 ? n : (n + 1) / 2;
-    StoreRun(StoreRun(p, step, first, pixel) + dx, step, n - first, pixel);
+    const std::int64_t second = n >> 1;
+    *p = pixel;
+    StoreRun(p + step, step, std::max<std::int64_t>((n - 1) >> 1, 0), pixel);
+    StoreRun(p + (n - second) * step + dx, step, second, pixel);
 }
 
 void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
@@ -605,7 +610,7 @@ public:
                 std::uint32_t* p = corner_ + (std::int64_t(y[i]) + offsetY_) * stride_ + (x[i] + offsetX_);
                 for (std::size_t k = i; k < i + kBlock; ++k) {
                     const int dy = y[k + 1] - y[k];
-                    StepRight(p, dy);
+                    DrawColumnStep(p, stride_, 1, dy, pixel_);
                     p += dy * stride_ + 1;
                 }
             }
@@ -682,18 +687,6 @@ private:
                 off |= load(y + k + 1) - load(y + k) + tall > 2 * tall;
         }
         return (off[0] | off[1] | off[2] | off[3]) == 0;
-    }
-
-    // DrawColumnStep's pixels for a step one column right, dy rows down, from p: its start,
-    // then the first half of its rows (rounded up) in its own column and the rest in the next.
-    void StepRight(std::uint32_t* p, int dy) const
-    {
-        const int n = dy < 0 ? -dy : dy;
-        const std::int64_t step = dy < 0 ? -stride_ : stride_;
-        const int second = n >> 1;
-        *p = pixel_;
-        StoreRun(p + step, step, std::max((n - 1) >> 1, 0), pixel_);
-        StoreRun(p + (n - second) * step + 1, step, second, pixel_);
     }
 
     // Any other segment (image coordinates): kept when tall, else drawn by the general routine.
