@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -617,7 +618,7 @@ private:
         const std::uint64_t both = std::uint64_t(std::uint32_t(x)) | std::uint64_t(std::uint32_t(y)) << 32;
         static_assert(sizeof both == sizeof pen_ && offsetof(TPoint, X) == 0 && offsetof(TPoint, Y) == sizeof(int)
             && std::endian::native == std::endian::little);
-        std::memcpy(&pen_, &both, sizeof both);
+        pen_ = std::bit_cast<TPoint>(both);
     }
 
     void FlushRow()
@@ -681,6 +682,53 @@ constexpr double kNearPixels = 0x1p30;
 // Whether a coordinate needs no saturation: then it truncates as the conversion does.
 bool Near(double v) { return std::fabs(v) < kNearPixels; }
 
+// Two doubles side by side, for the loops over a batch: each lane's arithmetic is exactly a
+// double's (the same operations in the same order, each rounded once), two lanes at a time.
+// The loops run over pairs of points; a batch of odd length is padded with a copy of its last
+// time (see DrawTrace), whose lane then repeats the last point and changes no outcome.
+using Pair = double __attribute__((vector_size(16)));
+using PairMask = std::int64_t __attribute__((vector_size(16))); // all bits set where true
+using PairInt = std::int32_t __attribute__((vector_size(8)));
+
+Pair LoadPair(const double* p)
+{
+    Pair v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+
+// A comparison's lanes as plain bits. The compiler keeps the result of a comparison as lanes
+// of truth values, and where two are combined (or one negated) it makes each lane all ones
+// again one at a time, in general registers; hidden behind an empty asm, the result is an
+// ordinary vector, combined with single vector instructions.
+PairMask Bits(PairMask m)
+{
+#if defined(__x86_64__)
+    asm("" : "+x"(m));
+#endif
+    return m;
+}
+
+// Where a lane is near (so also finite). The masks are kept in this sense throughout, so
+// that none needs negating.
+PairMask NearPair(Pair v)
+{
+    const Pair size = Pair(PairMask(v) & INT64_MAX);
+    return Bits(size < kNearPixels);
+}
+
+// The lanes truncated; a lane not marked near becomes 0.
+PairInt TruncPair(Pair v, PairMask near) { return __builtin_convertvector(Pair(PairMask(v) & near), PairInt); }
+
+// The truncated lanes as doubles again.
+Pair Widen(PairInt v) { return __builtin_convertvector(v, Pair); }
+
+void StoreInts(int* p, PairInt v) { std::memcpy(p, &v, sizeof v); }
+
+bool AllPair(PairMask m) { return (m[0] & m[1]) == -1; }
+
 // The one routine of the traces that are drawn through a point per time of a loop: a chain
 // of line-tos from start through point(zero, t) for each time t, which gives {x, y, ...} and
 // is run with plain doubles (zero a double) or, where a result is not finite, once more with
@@ -698,6 +746,9 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
     RunPass(trace, [&] {
         double ts[kTraceBatch];
         times.ForEachBatch(ts, kTraceBatch, [&](int n) {
+            // The pair loops' padding.
+            if (n % 2 != 0)
+                ts[n] = ts[n - 1];
             int x[kTraceBatch], y[kTraceBatch];
             if (fast(static_cast<const double*>(ts), n, x, y)) {
                 trace.LineTos(x, y, n);
@@ -711,21 +762,6 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
         });
         times.RaiseOverflow();
     });
-}
-
-// Truncates a batch of coordinates when every one is near; false (and nothing) otherwise.
-bool TruncNear(const double* xs, const double* ys, int n, int* x, int* y)
-{
-    bool near = true;
-    for (int i = 0; i < n; ++i)
-        near &= Near(xs[i]) && Near(ys[i]);
-    if (!near)
-        return false;
-    for (int i = 0; i < n; ++i) {
-        x[i] = int(xs[i]);
-        y[i] = int(ys[i]);
-    }
-    return true;
 }
 
 // The tone's values for a batch of arguments, with plain doubles, cheaply: each one is held
@@ -770,23 +806,202 @@ void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quant
             q[i] = quantize(std::sin(args[i]) * p.SignalAmplitude);
 }
 
-// The sample instants floor(t / period) x period at or before n times, as the error trace
-// forms them. Where every quotient is positive and below 2^31, its floor is its truncation
-// to a 32-bit whole number, which the processor does for a pair of quotients at once.
-void SampleInstants(const double* ts, int n, double period, double* t0)
+// The sample instants floor(t / period) x period at or before the m times (m even), as the
+// error trace forms them. Where every quotient is positive and below 2^31, its floor is its
+// truncation to a 32-bit whole number, which the processor does for a pair of quotients at
+// once.
+void SampleInstants(const double* ts, int m, double period, double* t0)
 {
     double q[kTraceBatch];
-    bool small = true;
-    for (int k = 0; k < n; ++k) {
-        q[k] = ts[k] / period;
-        small &= q[k] > 0.0 && q[k] < 0x1p31;
+    PairMask small = {-1, -1};
+    for (int k = 0; k < m; k += 2) {
+        const Pair v = LoadPair(ts + k) / period;
+        small &= Bits(v > 0.0) & Bits(v < 0x1p31);
+        StorePair(q + k, v);
     }
-    if (small)
-        for (int k = 0; k < n; ++k)
-            t0[k] = double(int(q[k])) * period;
+    if (AllPair(small))
+        for (int k = 0; k < m; k += 2)
+            StorePair(t0 + k, Widen(__builtin_convertvector(LoadPair(q + k), PairInt)) * period);
     else
-        for (int k = 0; k < n; ++k)
+        for (int k = 0; k < m; ++k)
             t0[k] = std::floor(q[k]) * period;
+}
+
+// The input's points for a batch of times, with plain doubles, when every coordinate is near:
+// x and y truncated, and lo and hi the ends of each value's interval from the bounded sines,
+// both std::sin's value where the two ends fall in different rows (or are not near). False
+// otherwise, with the outputs left undefined.
+bool InputPoints(const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
+{
+    const SignalParameters& p = f.p;
+    // The frame's values in locals, which the stores of the loops cannot change.
+    const double frequency = p.SignalFrequency, phase = p.SignalPhase, amplitude = p.SignalAmplitude;
+    const double mid = f.Mid, zoom = p.AmplitudeZoom, height = f.H;
+    const double start = f.StartTime, span = f.Span, width = f.W;
+    const auto rowOf = [&](auto v) { return mid - v * zoom * height * 0.5; };
+    if (n <= 0)
+        return true;
+    const int m = n + n % 2;
+    double args[kTraceBatch], sines[kTraceBatch];
+    for (int i = 0; i < m; i += 2)
+        StorePair(args + i, kTwoPi * LoadPair(ts + i) * frequency + phase);
+    BoundedSines(args, m, sines);
+    // A value is settled when both ends fall in the same row, near; the lanes of each pair
+    // that are not are taken again from std::sin.
+    PairMask settled[kTraceBatch / 2];
+    PairMask allSettled = {-1, -1}, allNear = {-1, -1};
+    for (int i = 0; i < m; i += 2) {
+        const Pair s = LoadPair(sines + i);
+        const Pair l = (s - kSineBound) * amplitude, u = (s + kSineBound) * amplitude;
+        const Pair yl = rowOf(l), yu = rowOf(u);
+        const PairMask nearL = NearPair(yl), nearU = NearPair(yu);
+        const PairInt rowL = TruncPair(yl, nearL);
+        const PairMask same = Bits(Widen(rowL) == Widen(TruncPair(yu, nearU))) & nearL & nearU;
+        settled[i / 2] = same;
+        allSettled &= same;
+        const Pair xi = (LoadPair(ts + i) - start) / span * width;
+        const PairMask nearX = NearPair(xi);
+        allNear &= nearX;
+        StorePair(lo + i, l);
+        StorePair(hi + i, u);
+        StoreInts(x + i, TruncPair(xi, nearX));
+        StoreInts(y + i, rowL);
+    }
+    if (!AllPair(allNear))
+        return false;
+    if (AllPair(allSettled))
+        return true;
+    for (int j = 0; j < m / 2; ++j) {
+        if (AllPair(settled[j]))
+            continue;
+        for (int i = 2 * j; i < std::min(2 * j + 2, n); ++i) {
+            if (settled[j][i % 2] != 0)
+                continue;
+            lo[i] = hi[i] = std::sin(args[i]) * amplitude;
+            const double row = rowOf(lo[i]);
+            if (!Near(row))
+                return false;
+            y[i] = int(row);
+        }
+    }
+    return true;
+}
+
+// What the error trace carries from point to point: the points drawn so far, and the two
+// samples around the last of them, from the sample instant lastT0.
+struct ErrorCarry {
+    std::size_t i = 0;
+    bool haveSamples = false;
+    double lastT0 = 0.0, q0 = 0.0, q1 = 0.0;
+};
+
+// The error trace's points for a batch of times, with plain doubles, when every coordinate is
+// near: x and y truncated, and the carry moved on past them. aLo and aHi hold the input's
+// value at each time as the ends of an interval (both std::sin's value where that is known); a
+// value is settled where both ends give the same row, else std::sin gives it. False
+// otherwise, with the carry as it was.
+bool ErrorPoints(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n,
+    double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
+{
+    if (n <= 0)
+        return true;
+    const SignalParameters& p = f.p;
+    // The frame's values in locals, which the stores of the loops cannot change.
+    const double amplitude = p.SignalAmplitude, mid = f.Mid, zoom = p.AmplitudeZoom, height = f.H;
+    const double start = f.StartTime, span = f.Span, width = f.W, period = f.SamplePeriod;
+    const auto rowOf = [&](auto v) { return mid - v * zoom * height * 0.5; };
+    const int m = n + n % 2;
+    if (m > n) {
+        aLo[n] = aLo[n - 1];
+        aHi[n] = aHi[n - 1];
+    }
+    double t0[kTraceBatch];
+    SampleInstants(ts, m, period, t0);
+    // The samples, taken anew only where the sample instant changes: first the points where
+    // it does (without a branch on it), then both samples of each at once, those at the
+    // instants in args[0 .. changed), those after them in args[changed .. 2 changed).
+    int changes[kTraceBatch], change[kTraceBatch];
+    int changed = 0;
+    {
+        double last = carry.haveSamples ? carry.lastT0 : std::numeric_limits<double>::quiet_NaN();
+        for (int k = 0; k < n; ++k) {
+            change[k] = t0[k] != last;
+            changes[changed] = k;
+            changed += change[k];
+            last = t0[k];
+        }
+    }
+    double args[2 * kTraceBatch];
+    for (int c = 0; c < changed; ++c) {
+        args[c] = ArgumentAt(p, t0[changes[c]]);
+        args[changed + c] = NextSampleArgumentAt(p, t0[changes[c]], period);
+    }
+    double samples[2 * kTraceBatch];
+    QuantizedSignal(p, args, changed, quantize, samples);
+    QuantizedSignal(p, args + changed, changed, quantize, samples + changed);
+    // The samples and the output's slope between them, for the points before the first change
+    // (those of the carry) and from each change on; the slope is the same for every point
+    // that shares the samples.
+    double s0[kTraceBatch + 1], s1[kTraceBatch + 1], slope[kTraceBatch + 1];
+    s0[0] = carry.q0;
+    s1[0] = carry.q1;
+    for (int c = 0; c < changed; ++c) {
+        s0[c + 1] = samples[c];
+        s1[c + 1] = samples[changed + c];
+    }
+    for (int c = 0; c <= changed; ++c)
+        slope[c] = (s1[c] - s0[c]) / period;
+    // The output at each time, from the samples of the last change at or before it.
+    double r[kTraceBatch];
+    for (int k = 0, c = 0; k < n; ++k) {
+        c += change[k];
+        r[k] = s0[c] + slope[c] * (ts[k] - t0[k]);
+    }
+    r[m - 1] = r[n - 1];
+    // The points; a lane whose row is not settled, or not near, is marked.
+    PairMask settled[kTraceBatch / 2];
+    PairMask allSettled = {-1, -1}, allNear = {-1, -1};
+    for (int k = 0; k < m; k += 2) {
+        const Pair rk = LoadPair(r + k), lo = LoadPair(aLo + k), hi = LoadPair(aHi + k);
+        const Pair ylo = rowOf(lo - rk), yhi = rowOf(hi - rk);
+        const PairMask nearLo = NearPair(ylo), nearHi = NearPair(yhi);
+        const PairInt row = TruncPair(ylo, nearLo);
+        const PairMask same = Bits(lo == hi) | (Bits(Widen(row) == Widen(TruncPair(yhi, nearHi))) & nearHi);
+        const PairMask ok = same & nearLo;
+        settled[k / 2] = ok;
+        allSettled &= ok;
+        const Pair xk = (LoadPair(ts + k) - start) / span * width;
+        const PairMask nearX = NearPair(xk);
+        allNear &= nearX;
+        StoreInts(x + k, TruncPair(xk, nearX));
+        StoreInts(y + k, row);
+    }
+    if (!AllPair(allNear))
+        return false;
+    if (!AllPair(allSettled))
+        for (int j = 0; j < m / 2; ++j) {
+            if (AllPair(settled[j]))
+                continue;
+            for (int k = 2 * j; k < std::min(2 * j + 2, n); ++k) {
+                if (settled[j][k % 2] != 0)
+                    continue;
+                // A value known exactly whose row is not near fails the batch.
+                if (aLo[k] == aHi[k])
+                    return false;
+                const double row = rowOf(std::sin(ArgumentAt(p, ts[k])) * amplitude - r[k]);
+                if (!Near(row))
+                    return false;
+                y[k] = int(row);
+            }
+        }
+    carry.i += std::size_t(n);
+    if (changed > 0) {
+        carry.haveSamples = true;
+        carry.lastT0 = t0[changes[changed - 1]];
+    }
+    carry.q0 = s0[changed];
+    carry.q1 = s1[changed];
+    return true;
 }
 
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
@@ -1039,19 +1254,8 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 }
             },
             [&](const double* ts, int n, int* x, int* y) {
-                // A value is settled when both ends fall in the same row.
-                double args[kTraceBatch], lo[kTraceBatch], hi[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
-                for (int i = 0; i < n; ++i)
-                    args[i] = ArgumentAt(params, ts[i]);
-                SignalBounds(params, args, n, lo, hi, [&](double a, double b) {
-                    const double ya = f.Y(a), yb = f.Y(b);
-                    return Near(ya) && Near(yb) && int(ya) == int(yb);
-                });
-                for (int i = 0; i < n; ++i) {
-                    xs[i] = f.X(ts[i]);
-                    ys[i] = f.Y(lo[i]);
-                }
-                if (!TruncNear(xs, ys, n, x, y))
+                double lo[kTraceBatch], hi[kTraceBatch];
+                if (!InputPoints(f, ts, n, x, y, lo, hi))
                     return false;
                 if (params.ShowDifference) {
                     inputLo.insert(inputLo.end(), lo, lo + n);
@@ -1071,22 +1275,20 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     canvas.MoveTo(0, axisY);
     canvas.Pen.Color = clRed;
     if (params.ShowDifference) {
-        // The two samples around t; neighbouring columns mostly share them.
-        double lastT0 = 0.0, q0 = 0.0, q1 = 0.0;
-        bool haveSamples = false;
-        std::size_t i = 0;
+        ErrorCarry carry;
         const PlainQuantizer quantize(f.Step);
         DrawTrace(
             canvas, axisStart, pixelTimes,
             [&](auto zero, double t) {
                 using N = decltype(zero);
+                const std::size_t i = carry.i;
                 // The input's value where the input trace took std::sin's own.
                 const bool haveInput = i < inputLo.size() && inputLo[i] == inputHi[i];
                 const N a = haveInput ? N(inputLo[i]) : SignalAt(params, N(t));
                 // The sample instant at or before t, and the one after it.
                 const N t0 = FloorOf(N(t) / f.SamplePeriod) * f.SamplePeriod;
-                N s0 = q0, s1 = q1;
-                if (!haveSamples || ValueOf(t0) != lastT0) {
+                N s0 = carry.q0, s1 = carry.q1;
+                if (!carry.haveSamples || ValueOf(t0) != carry.lastT0) {
                     s0 = QuantizeAt(SignalAt(params, t0), f.Step);
                     s1 = QuantizeAt(SinOf(NextSampleArgumentAt(params, t0, f.SamplePeriod)) * params.SignalAmplitude,
                         f.Step);
@@ -1097,51 +1299,16 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 return std::array{ValueOf(x), ValueOf(f.Y(a - r)), ValueOf(t0), ValueOf(s0), ValueOf(s1)};
             },
             [&](const auto& point) {
-                ++i;
-                haveSamples = true;
-                lastT0 = point[2];
-                q0 = point[3];
-                q1 = point[4];
+                ++carry.i;
+                carry.haveSamples = true;
+                carry.lastT0 = point[2];
+                carry.q0 = point[3];
+                carry.q1 = point[4];
             },
             [&](const double* ts, int n, int* x, int* y) {
-                double t0[kTraceBatch], r[kTraceBatch], xs[kTraceBatch], ys[kTraceBatch];
-                SampleInstants(ts, n, f.SamplePeriod, t0);
-                // The samples, taken anew only where the sample instant changes: first the
-                // points where it does, then both samples of each at once.
-                int changes[kTraceBatch];
-                int changed = 0;
-                double args[2 * kTraceBatch];
-                {
-                    bool have = haveSamples;
-                    double last = lastT0;
-                    for (int k = 0; k < n; ++k) {
-                        if (!have || t0[k] != last) {
-                            args[changed] = ArgumentAt(params, t0[k]);
-                            args[kTraceBatch + changed] = NextSampleArgumentAt(params, t0[k], f.SamplePeriod);
-                            changes[changed++] = k;
-                            have = true;
-                            last = t0[k];
-                        }
-                    }
-                }
-                double samples[2 * kTraceBatch];
-                QuantizedSignal(params, args, changed, quantize, samples);
-                QuantizedSignal(params, args + kTraceBatch, changed, quantize, samples + kTraceBatch);
-                // The output's slope between the two samples is the same for every point
-                // that shares them.
-                double s0 = q0, s1 = q1, slope = (s1 - s0) / f.SamplePeriod;
-                for (int k = 0, c = 0; k < n; ++k) {
-                    if (c < changed && changes[c] == k) {
-                        s0 = samples[c];
-                        s1 = samples[kTraceBatch + c];
-                        slope = (s1 - s0) / f.SamplePeriod;
-                        ++c;
-                    }
-                    r[k] = s0 + slope * (ts[k] - t0[k]);
-                }
-                // The input's values: the input trace's, or the bounded sines' ends; a value
-                // is settled when both ends give the same row, else std::sin gives it.
+                // The input's values: the input trace's, or the bounded sines' ends.
                 double aLo[kTraceBatch], aHi[kTraceBatch];
+                const std::size_t i = carry.i;
                 const std::size_t kept = inputLo.size() > i ? std::min(inputLo.size() - i, std::size_t(n)) : 0;
                 if (kept > 0) {
                     std::copy_n(inputLo.begin() + std::ptrdiff_t(i), kept, aLo);
@@ -1154,27 +1321,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                     SignalBounds(params, inputArgs, n - int(kept), aLo + kept, aHi + kept,
                         [](double, double) { return true; });
                 }
-                for (int k = 0; k < n; ++k) {
-                    xs[k] = f.X(ts[k]);
-                    ys[k] = f.Y(aLo[k] - r[k]);
-                }
-                for (int k = 0; k < n; ++k) {
-                    if (aLo[k] == aHi[k])
-                        continue;
-                    const double yHi = f.Y(aHi[k] - r[k]);
-                    if (!Near(ys[k]) || !Near(yHi) || int(ys[k]) != int(yHi))
-                        ys[k] = f.Y(SignalAt(params, ts[k]) - r[k]);
-                }
-                if (!TruncNear(xs, ys, n, x, y))
-                    return false;
-                i += std::size_t(n);
-                if (changed > 0) {
-                    haveSamples = true;
-                    lastT0 = t0[changes[changed - 1]];
-                }
-                q0 = s0;
-                q1 = s1;
-                return true;
+                return ErrorPoints(f, quantize, ts, n, aLo, aHi, carry, x, y);
             });
     }
 }
