@@ -17,6 +17,7 @@
 #include "platform_base/FloatMath.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -49,8 +50,16 @@ public:
         for (const Run& r : runs_)
             for (std::int64_t j = 0; j < r.n;) {
                 const std::int64_t count = std::min<std::int64_t>(r.n - j, size - n);
-                for (std::int64_t k = 0; k < count; ++k)
-                    out[n + k] = r.t0 + double(j + k) * r.d;
+                // The run's values in locals, which the stores cannot change. Indices that fit
+                // 32 bits are converted to doubles a vector at a time (both conversions exact).
+                const double t0 = r.t0, d = r.d;
+                double* const to = out + n;
+                if (j + count <= INT32_MAX)
+                    for (int k = 0, base = int(j); k < int(count); ++k)
+                        to[k] = t0 + double(base + k) * d;
+                else
+                    for (std::int64_t k = 0; k < count; ++k)
+                        to[k] = t0 + double(j + k) * d;
                 n += int(count);
                 j += count;
                 if (n == size) {

@@ -550,12 +550,25 @@ public:
                 continue;
             }
             int e = i + 1;
-            while (e < n && x[e] > x[e - 1])
-                ++e;
+            if (Rising(x + i, n - i))
+                e = n;
+            else
+                while (e < n && x[e] > x[e - 1])
+                    ++e;
             calls_.Append(x + i, y + i, e - i);
             SetPen(x[e - 1], y[e - 1]);
             i = e;
         }
+    }
+
+    // Whether each of x[0 .. n) lies right of the one before it, told without a branch per
+    // point.
+    static bool Rising(const int* x, int n)
+    {
+        int falls = 0;
+        for (int k = 1; k < n; ++k)
+            falls |= int(x[k] <= x[k - 1]);
+        return falls == 0;
     }
 
     // Draws the pending run, leaves the pen where the chain stands, and draws what the
