@@ -291,11 +291,13 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
 // The step (dx, dy) of a one-pixel solid line to the same or the next column (dx is -1, 0 or
 // 1), the usual step of a trace with a point per column, that lies inside the clip, from the
 // pixel p of its start: the pixels that DrawLineDevice lights, without its general set-up.
-// Mostly vertical, such a line covers the first half of its rows (rounded up) in its own
-// column and the rest in the next; mostly horizontal or diagonal, only its start. So a step to
-// the next column stores its start, the rest of its first half and its second half, with no
-// branch on its length (for one row or none, the last two are empty). Inlined into the chains'
-// loop, where the step is one column right.
+// Mostly vertical, such a line covers the first half of its n = |dy| rows, rounded up, in its
+// own column and the rest in the next; mostly horizontal or diagonal, only its start. So a
+// step to the next column lights rows 0 .. a - 1 of its column and rows a .. n - 1 of the
+// next, a = n - b with b = n / 2 rounded down (with n = 0, its start). Both halves are stored
+// by one loop of b turns, a pixel of each a turn, and the pixel left over when n is odd by
+// one more store, which when n is even repeats the start instead: no branch on the step's
+// length but the loop's. Inlined into the chains' loop, where the step is one column right.
 [[gnu::always_inline]] inline void DrawColumnStep(
     std::uint32_t* p, std::int64_t stride, std::int64_t dx, std::int64_t dy, std::uint32_t pixel)
 {
@@ -305,10 +307,14 @@ void DrawLineDevice(const PixelRows& rows, const TRect& clip, std::int64_t x0, s
         StoreRun(p, step, n, pixel);
         return;
     }
-    const std::int64_t second = n >> 1;
-    *p = pixel;
-    StoreRun(p + step, step, std::max<std::int64_t>((n - 1) >> 1, 0), pixel);
-    StoreRun(p + (n - second) * step + dx, step, second, pixel);
+    const std::int64_t b = n >> 1;
+    std::uint32_t* first = p;
+    std::uint32_t* second = p + (n - b) * step + dx;
+    for (std::int64_t i = 0; i < b; ++i, first += step, second += step) {
+        *first = pixel;
+        *second = pixel;
+    }
+    *((n & 1) != 0 ? first : p) = pixel;
 }
 
 void DrawLineDevice(QImage& image, const TRect& clip, std::int64_t x0, std::int64_t y0, std::int64_t x1,
