@@ -71,15 +71,31 @@ bool BoundedSinesWideAvailable()
     static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     return available;
 }
+
+// Eight at a time.
+[[gnu::target("avx512f,avx512dq,fma")]] void BoundedSinesWidest(const double* x, int n, double* s) { Sines(x, n, s); }
+
+bool BoundedSinesWidestAvailable()
+{
+    static const bool available
+        = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma");
+    return available;
+}
 #else
 void BoundedSinesWide(const double* x, int n, double* s) { Sines(x, n, s); }
 
 bool BoundedSinesWideAvailable() { return false; }
+
+void BoundedSinesWidest(const double* x, int n, double* s) { Sines(x, n, s); }
+
+bool BoundedSinesWidestAvailable() { return false; }
 #endif
 
 void BoundedSines(const double* x, int n, double* s)
 {
-    if (BoundedSinesWideAvailable())
+    if (BoundedSinesWidestAvailable())
+        BoundedSinesWidest(x, n, s);
+    else if (BoundedSinesWideAvailable())
         BoundedSinesWide(x, n, s);
     else
         BoundedSinesPortable(x, n, s);

@@ -14,12 +14,14 @@ namespace {
 
 using Sines = void (*)(const double*, int, double*);
 
-// Both ways the sines run where this processor has them, each tested on its own.
+// Every way the sines run where this processor has it, each tested on its own.
 std::vector<Sines> Ways()
 {
     std::vector<Sines> ways{BoundedSinesPortable, BoundedSines};
     if (BoundedSinesWideAvailable())
         ways.push_back(BoundedSinesWide);
+    if (BoundedSinesWidestAvailable())
+        ways.push_back(BoundedSinesWidest);
     return ways;
 }
 
