@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -695,52 +696,100 @@ constexpr double kNearPixels = 0x1p30;
 // Whether a coordinate needs no saturation: then it truncates as the conversion does.
 bool Near(double v) { return std::fabs(v) < kNearPixels; }
 
-// Two doubles side by side, for the loops over a batch: each lane's arithmetic is exactly a
-// double's (the same operations in the same order, each rounded once), two lanes at a time.
-// The loops run over pairs of points; a batch of odd length is padded with a copy of its last
-// time (see DrawTrace), whose lane then repeats the last point and changes no outcome.
-using Pair = double __attribute__((vector_size(16)));
-using PairMask = std::int64_t __attribute__((vector_size(16))); // all bits set where true
-using PairInt = std::int32_t __attribute__((vector_size(8)));
+// The types of a vector of L doubles (see Lanes): the lanes, a mask over them (all bits set
+// where true) and their truncations.
+template <int L>
+struct LaneTypes;
 
-Pair LoadPair(const double* p)
-{
-    Pair v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-}
+template <>
+struct LaneTypes<2> {
+    typedef double D __attribute__((vector_size(16)));
+    typedef std::int64_t M __attribute__((vector_size(16)));
+    typedef std::int32_t I __attribute__((vector_size(8)));
+};
 
-void StorePair(double* p, Pair v) { std::memcpy(p, &v, sizeof v); }
+template <>
+struct LaneTypes<4> {
+    typedef double D __attribute__((vector_size(32)));
+    typedef std::int64_t M __attribute__((vector_size(32)));
+    typedef std::int32_t I __attribute__((vector_size(16)));
+};
 
-// A comparison's lanes as plain bits. The compiler keeps the result of a comparison as lanes
-// of truth values, and where two are combined (or one negated) it makes each lane all ones
-// again one at a time, in general registers; hidden behind an empty asm, the result is an
-// ordinary vector, combined with single vector instructions.
-PairMask Bits(PairMask m)
-{
-#if defined(__x86_64__)
-    asm("" : "+x"(m));
+template <>
+struct LaneTypes<8> {
+    typedef double D __attribute__((vector_size(64)));
+    typedef std::int64_t M __attribute__((vector_size(64)));
+    typedef std::int32_t I __attribute__((vector_size(32)));
+};
+
+// Vectors of L doubles, for the loops over a batch: each lane's arithmetic is exactly a
+// double's (the same operations in the same order, each rounded once; the file is built
+// without fused multiply-adds), L lanes at a time. The loops run over groups of L points; a
+// batch is padded to a whole number of the widest groups with copies of its last time (see
+// DrawTrace), whose lanes then repeat the last point and change no outcome. The kernels built
+// on them are compiled for each width that the processor may have (see Widths), and every
+// helper here is inlined into them.
+template <int L>
+struct Lanes {
+    using D = typename LaneTypes<L>::D;
+    using M = typename LaneTypes<L>::M;
+    using I = typename LaneTypes<L>::I;
+
+    [[gnu::always_inline]] static D Load(const double* p)
+    {
+        D v;
+        std::memcpy(&v, p, sizeof v);
+        return v;
+    }
+
+    [[gnu::always_inline]] static void Store(double* p, D v) { std::memcpy(p, &v, sizeof v); }
+
+    [[gnu::always_inline]] static void StoreInts(int* p, I v) { std::memcpy(p, &v, sizeof v); }
+
+    // A comparison's lanes as plain bits. GCC keeps the result of a comparison as lanes of
+    // truth values, and where two are combined it makes each lane all ones again one at a
+    // time, in general registers; hidden behind an empty asm, the result is an ordinary
+    // vector, combined with single vector instructions.
+    [[gnu::always_inline]] static M Bits(M m)
+    {
+#if defined(__x86_64__) && !defined(__clang__)
+        asm("" : "+x"(m));
 #endif
-    return m;
-}
+        return m;
+    }
 
-// Where a lane is near (so also finite). The masks are kept in this sense throughout, so
-// that none needs negating.
-PairMask NearPair(Pair v)
+    // Where a lane is near (so also finite). The masks are kept in this sense throughout, so
+    // that none needs negating.
+    [[gnu::always_inline]] static M Near(D v) { return Bits(D(M(v) & INT64_MAX) < kNearPixels); }
+
+    // The lanes truncated; a lane not marked near becomes 0.
+    [[gnu::always_inline]] static I Trunc(D v, M near) { return __builtin_convertvector(D(M(v) & near), I); }
+
+    // The truncated lanes as doubles again.
+    [[gnu::always_inline]] static D Widen(I v) { return __builtin_convertvector(v, D); }
+
+    [[gnu::always_inline]] static bool All(M m)
+    {
+        std::int64_t all = -1;
+        for (int k = 0; k < L; ++k)
+            all &= m[k];
+        return all == -1;
+    }
+};
+
+// The widest group of lanes, to which DrawTrace pads its batches.
+constexpr int kWidestLanes = 8;
+static_assert(kTraceBatch % kWidestLanes == 0);
+
+// n rounded up to a whole number of groups of L.
+constexpr int RoundUp(int n, int lanes) { return (n + lanes - 1) / lanes * lanes; }
+
+// The frame's rows and columns, written once for doubles and for vectors of them.
+template <class T>
+[[gnu::always_inline]] inline T RowOf(T v, double mid, double zoom, double height)
 {
-    const Pair size = Pair(PairMask(v) & INT64_MAX);
-    return Bits(size < kNearPixels);
+    return mid - v * zoom * height * 0.5;
 }
-
-// The lanes truncated; a lane not marked near becomes 0.
-PairInt TruncPair(Pair v, PairMask near) { return __builtin_convertvector(Pair(PairMask(v) & near), PairInt); }
-
-// The truncated lanes as doubles again.
-Pair Widen(PairInt v) { return __builtin_convertvector(v, Pair); }
-
-void StoreInts(int* p, PairInt v) { std::memcpy(p, &v, sizeof v); }
-
-bool AllPair(PairMask m) { return (m[0] & m[1]) == -1; }
 
 // The one routine of the traces that are drawn through a point per time of a loop: a chain
 // of line-tos from start through point(zero, t) for each time t, which gives {x, y, ...} and
@@ -759,9 +808,9 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
     RunPass(trace, [&] {
         double ts[kTraceBatch];
         times.ForEachBatch(ts, kTraceBatch, [&](int n) {
-            // The pair loops' padding.
-            if (n % 2 != 0)
-                ts[n] = ts[n - 1];
+            // The lane groups' padding.
+            for (int k = n; n > 0 && k < RoundUp(n, kWidestLanes); ++k)
+                ts[k] = ts[n - 1];
             int x[kTraceBatch], y[kTraceBatch];
             if (fast(static_cast<const double*>(ts), n, x, y)) {
                 trace.LineTos(x, y, n);
@@ -819,22 +868,25 @@ void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quant
             q[i] = quantize(std::sin(args[i]) * p.SignalAmplitude);
 }
 
-// The sample instants floor(t / period) x period at or before the m times (m even), as the
-// error trace forms them. Where every quotient is positive and below 2^31, its floor is its
-// truncation to a 32-bit whole number, which the processor does for a pair of quotients at
-// once.
-void SampleInstants(const double* ts, int m, double period, double* t0)
+// The sample instants floor(t / period) x period at or before the m times (m a whole number
+// of groups of L), as the error trace forms them. Where every quotient is positive and below
+// 2^31, its floor is its truncation to a 32-bit whole number, which the processor does for
+// a group of quotients at once.
+template <int L>
+[[gnu::always_inline]] inline void SampleInstants(const double* ts, int m, double period, double* t0)
 {
+    using V = Lanes<L>;
     double q[kTraceBatch];
-    PairMask small = {-1, -1};
-    for (int k = 0; k < m; k += 2) {
-        const Pair v = LoadPair(ts + k) / period;
-        small &= Bits(v > 0.0) & Bits(v < 0x1p31);
-        StorePair(q + k, v);
+    typename V::M small = {};
+    small -= 1;
+    for (int k = 0; k < m; k += L) {
+        const typename V::D v = V::Load(ts + k) / period;
+        small &= V::Bits(v > 0.0) & V::Bits(v < 0x1p31);
+        V::Store(q + k, v);
     }
-    if (AllPair(small))
-        for (int k = 0; k < m; k += 2)
-            StorePair(t0 + k, Widen(__builtin_convertvector(LoadPair(q + k), PairInt)) * period);
+    if (V::All(small))
+        for (int k = 0; k < m; k += L)
+            V::Store(t0 + k, V::Widen(__builtin_convertvector(V::Load(q + k), typename V::I)) * period);
     else
         for (int k = 0; k < m; ++k)
             t0[k] = std::floor(q[k]) * period;
@@ -843,55 +895,62 @@ void SampleInstants(const double* ts, int m, double period, double* t0)
 // The input's points for a batch of times, with plain doubles, when every coordinate is near:
 // x and y truncated, and lo and hi the ends of each value's interval from the bounded sines,
 // both std::sin's value where the two ends fall in different rows (or are not near). False
-// otherwise, with the outputs left undefined.
-bool InputPoints(const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
+// otherwise, with the outputs left undefined. The arrays hold the batch padded to whole
+// groups of L.
+template <int L>
+[[gnu::always_inline]] inline bool InputPointsIn(
+    const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
 {
+    using V = Lanes<L>;
+    using D = typename V::D;
+    using M = typename V::M;
+    if (n <= 0)
+        return true;
     const SignalParameters& p = f.p;
     // The frame's values in locals, which the stores of the loops cannot change.
     const double frequency = p.SignalFrequency, phase = p.SignalPhase, amplitude = p.SignalAmplitude;
     const double mid = f.Mid, zoom = p.AmplitudeZoom, height = f.H;
     const double start = f.StartTime, span = f.Span, width = f.W;
-    const auto rowOf = [&](auto v) { return mid - v * zoom * height * 0.5; };
-    if (n <= 0)
-        return true;
-    const int m = n + n % 2;
+    const int m = RoundUp(n, L);
     double args[kTraceBatch], sines[kTraceBatch];
-    for (int i = 0; i < m; i += 2)
-        StorePair(args + i, kTwoPi * LoadPair(ts + i) * frequency + phase);
+    for (int i = 0; i < m; i += L)
+        V::Store(args + i, kTwoPi * V::Load(ts + i) * frequency + phase);
     BoundedSines(args, m, sines);
-    // A value is settled when both ends fall in the same row, near; the lanes of each pair
+    // A value is settled when both ends fall in the same row, near; the lanes of each group
     // that are not are taken again from std::sin.
-    PairMask settled[kTraceBatch / 2];
-    PairMask allSettled = {-1, -1}, allNear = {-1, -1};
-    for (int i = 0; i < m; i += 2) {
-        const Pair s = LoadPair(sines + i);
-        const Pair l = (s - kSineBound) * amplitude, u = (s + kSineBound) * amplitude;
-        const Pair yl = rowOf(l), yu = rowOf(u);
-        const PairMask nearL = NearPair(yl), nearU = NearPair(yu);
-        const PairInt rowL = TruncPair(yl, nearL);
-        const PairMask same = Bits(Widen(rowL) == Widen(TruncPair(yu, nearU))) & nearL & nearU;
-        settled[i / 2] = same;
+    M settled[kTraceBatch / L];
+    M allSettled = {}, allNear = {};
+    allSettled -= 1;
+    allNear -= 1;
+    for (int i = 0; i < m; i += L) {
+        const D s = V::Load(sines + i);
+        const D l = (s - kSineBound) * amplitude, u = (s + kSineBound) * amplitude;
+        const D yl = RowOf(l, mid, zoom, height), yu = RowOf(u, mid, zoom, height);
+        const M nearL = V::Near(yl), nearU = V::Near(yu);
+        const typename V::I rowL = V::Trunc(yl, nearL);
+        const M same = V::Bits(V::Widen(rowL) == V::Widen(V::Trunc(yu, nearU))) & nearL & nearU;
+        settled[i / L] = same;
         allSettled &= same;
-        const Pair xi = (LoadPair(ts + i) - start) / span * width;
-        const PairMask nearX = NearPair(xi);
+        const D xi = (V::Load(ts + i) - start) / span * width;
+        const M nearX = V::Near(xi);
         allNear &= nearX;
-        StorePair(lo + i, l);
-        StorePair(hi + i, u);
-        StoreInts(x + i, TruncPair(xi, nearX));
-        StoreInts(y + i, rowL);
+        V::Store(lo + i, l);
+        V::Store(hi + i, u);
+        V::StoreInts(x + i, V::Trunc(xi, nearX));
+        V::StoreInts(y + i, rowL);
     }
-    if (!AllPair(allNear))
+    if (!V::All(allNear))
         return false;
-    if (AllPair(allSettled))
+    if (V::All(allSettled))
         return true;
-    for (int j = 0; j < m / 2; ++j) {
-        if (AllPair(settled[j]))
+    for (int j = 0; j < m / L; ++j) {
+        if (V::All(settled[j]))
             continue;
-        for (int i = 2 * j; i < std::min(2 * j + 2, n); ++i) {
-            if (settled[j][i % 2] != 0)
+        for (int i = j * L; i < std::min(j * L + L, n); ++i) {
+            if (settled[j][i % L] != 0)
                 continue;
             lo[i] = hi[i] = std::sin(args[i]) * amplitude;
-            const double row = rowOf(lo[i]);
+            const double row = RowOf(lo[i], mid, zoom, height);
             if (!Near(row))
                 return false;
             y[i] = int(row);
@@ -912,24 +971,27 @@ struct ErrorCarry {
 // near: x and y truncated, and the carry moved on past them. aLo and aHi hold the input's
 // value at each time as the ends of an interval (both std::sin's value where that is known); a
 // value is settled where both ends give the same row, else std::sin gives it. False
-// otherwise, with the carry as it was.
-bool ErrorPoints(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n,
-    double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
+// otherwise, with the carry as it was. The arrays hold the batch padded to whole groups of L.
+template <int L>
+[[gnu::always_inline]] inline bool ErrorPointsIn(const Frame& f, const PlainQuantizer& quantize, const double* ts,
+    int n, double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
 {
+    using V = Lanes<L>;
+    using D = typename V::D;
+    using M = typename V::M;
     if (n <= 0)
         return true;
     const SignalParameters& p = f.p;
     // The frame's values in locals, which the stores of the loops cannot change.
     const double amplitude = p.SignalAmplitude, mid = f.Mid, zoom = p.AmplitudeZoom, height = f.H;
     const double start = f.StartTime, span = f.Span, width = f.W, period = f.SamplePeriod;
-    const auto rowOf = [&](auto v) { return mid - v * zoom * height * 0.5; };
-    const int m = n + n % 2;
-    if (m > n) {
-        aLo[n] = aLo[n - 1];
-        aHi[n] = aHi[n - 1];
+    const int m = RoundUp(n, L);
+    for (int k = n; k < m; ++k) {
+        aLo[k] = aLo[n - 1];
+        aHi[k] = aHi[n - 1];
     }
     double t0[kTraceBatch];
-    SampleInstants(ts, m, period, t0);
+    SampleInstants<L>(ts, m, period, t0);
     // The samples, taken anew only where the sample instant changes: first the points where
     // it does (without a branch on it), then both samples of each at once, those at the
     // instants in args[0 .. changed), those after them in args[changed .. 2 changed).
@@ -970,38 +1032,41 @@ bool ErrorPoints(const Frame& f, const PlainQuantizer& quantize, const double* t
         c += change[k];
         r[k] = s0[c] + slope[c] * (ts[k] - t0[k]);
     }
-    r[m - 1] = r[n - 1];
+    for (int k = n; k < m; ++k)
+        r[k] = r[n - 1];
     // The points; a lane whose row is not settled, or not near, is marked.
-    PairMask settled[kTraceBatch / 2];
-    PairMask allSettled = {-1, -1}, allNear = {-1, -1};
-    for (int k = 0; k < m; k += 2) {
-        const Pair rk = LoadPair(r + k), lo = LoadPair(aLo + k), hi = LoadPair(aHi + k);
-        const Pair ylo = rowOf(lo - rk), yhi = rowOf(hi - rk);
-        const PairMask nearLo = NearPair(ylo), nearHi = NearPair(yhi);
-        const PairInt row = TruncPair(ylo, nearLo);
-        const PairMask same = Bits(lo == hi) | (Bits(Widen(row) == Widen(TruncPair(yhi, nearHi))) & nearHi);
-        const PairMask ok = same & nearLo;
-        settled[k / 2] = ok;
+    M settled[kTraceBatch / L];
+    M allSettled = {}, allNear = {};
+    allSettled -= 1;
+    allNear -= 1;
+    for (int k = 0; k < m; k += L) {
+        const D rk = V::Load(r + k), lo = V::Load(aLo + k), hi = V::Load(aHi + k);
+        const D ylo = RowOf(lo - rk, mid, zoom, height), yhi = RowOf(hi - rk, mid, zoom, height);
+        const M nearLo = V::Near(ylo), nearHi = V::Near(yhi);
+        const typename V::I row = V::Trunc(ylo, nearLo);
+        const M same = V::Bits(lo == hi) | (V::Bits(V::Widen(row) == V::Widen(V::Trunc(yhi, nearHi))) & nearHi);
+        const M ok = same & nearLo;
+        settled[k / L] = ok;
         allSettled &= ok;
-        const Pair xk = (LoadPair(ts + k) - start) / span * width;
-        const PairMask nearX = NearPair(xk);
+        const D xk = (V::Load(ts + k) - start) / span * width;
+        const M nearX = V::Near(xk);
         allNear &= nearX;
-        StoreInts(x + k, TruncPair(xk, nearX));
-        StoreInts(y + k, row);
+        V::StoreInts(x + k, V::Trunc(xk, nearX));
+        V::StoreInts(y + k, row);
     }
-    if (!AllPair(allNear))
+    if (!V::All(allNear))
         return false;
-    if (!AllPair(allSettled))
-        for (int j = 0; j < m / 2; ++j) {
-            if (AllPair(settled[j]))
+    if (!V::All(allSettled))
+        for (int j = 0; j < m / L; ++j) {
+            if (V::All(settled[j]))
                 continue;
-            for (int k = 2 * j; k < std::min(2 * j + 2, n); ++k) {
-                if (settled[j][k % 2] != 0)
+            for (int k = j * L; k < std::min(j * L + L, n); ++k) {
+                if (settled[j][k % L] != 0)
                     continue;
                 // A value known exactly whose row is not near fails the batch.
                 if (aLo[k] == aHi[k])
                     return false;
-                const double row = rowOf(std::sin(ArgumentAt(p, ts[k])) * amplitude - r[k]);
+                const double row = RowOf(std::sin(ArgumentAt(p, ts[k])) * amplitude - r[k], mid, zoom, height);
                 if (!Near(row))
                     return false;
                 y[k] = int(row);
@@ -1015,6 +1080,92 @@ bool ErrorPoints(const Frame& f, const PlainQuantizer& quantize, const double* t
     carry.q0 = s0[changed];
     carry.q1 = s1[changed];
     return true;
+}
+
+// The kernels at each width: two lanes on any processor, four with AVX2, eight with AVX-512.
+bool InputPoints2(const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
+{
+    return InputPointsIn<2>(f, ts, n, x, y, lo, hi);
+}
+
+bool ErrorPoints2(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n, double* aLo,
+    double* aHi, ErrorCarry& carry, int* x, int* y)
+{
+    return ErrorPointsIn<2>(f, quantize, ts, n, aLo, aHi, carry, x, y);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx2")]] bool InputPoints4(
+    const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
+{
+    return InputPointsIn<4>(f, ts, n, x, y, lo, hi);
+}
+
+[[gnu::target("avx2")]] bool ErrorPoints4(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n,
+    double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
+{
+    return ErrorPointsIn<4>(f, quantize, ts, n, aLo, aHi, carry, x, y);
+}
+
+[[gnu::target("avx512f,avx512dq")]] bool InputPoints8(
+    const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
+{
+    return InputPointsIn<8>(f, ts, n, x, y, lo, hi);
+}
+
+[[gnu::target("avx512f,avx512dq")]] bool ErrorPoints8(const Frame& f, const PlainQuantizer& quantize,
+    const double* ts, int n, double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
+{
+    return ErrorPointsIn<8>(f, quantize, ts, n, aLo, aHi, carry, x, y);
+}
+#endif
+
+// The widths that this processor runs, narrowest first.
+const std::vector<int>& Widths()
+{
+    static const std::vector<int> widths = [] {
+        std::vector<int> w{2};
+#if defined(__x86_64__)
+        if (__builtin_cpu_supports("avx2"))
+            w.push_back(4);
+        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
+            w.push_back(8);
+#endif
+        return w;
+    }();
+    return widths;
+}
+
+// The width chosen for the paints, 0 for the widest.
+std::atomic<int> chosenLanes{0};
+
+int PaintLanes()
+{
+    const int chosen = chosenLanes.load(std::memory_order_relaxed);
+    return chosen != 0 ? chosen : Widths().back();
+}
+
+bool InputPoints(int lanes, const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
+{
+#if defined(__x86_64__)
+    if (lanes == 8)
+        return InputPoints8(f, ts, n, x, y, lo, hi);
+    if (lanes == 4)
+        return InputPoints4(f, ts, n, x, y, lo, hi);
+#endif
+    return InputPoints2(f, ts, n, x, y, lo, hi);
+}
+
+bool ErrorPoints(int lanes, const Frame& f, const PlainQuantizer& quantize, const double* ts, int n, double* aLo,
+    double* aHi, ErrorCarry& carry, int* x, int* y)
+{
+#if defined(__x86_64__)
+    if (lanes == 8)
+        return ErrorPoints8(f, quantize, ts, n, aLo, aHi, carry, x, y);
+    if (lanes == 4)
+        return ErrorPoints4(f, quantize, ts, n, aLo, aHi, carry, x, y);
+#endif
+    return ErrorPoints2(f, quantize, ts, n, aLo, aHi, carry, x, y);
 }
 
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
@@ -1195,8 +1346,13 @@ double QuantizerStep(double bits) { return (Real(2.0) / Power(2.0, bits)).value(
 
 double Quantize(double v, double step) { return QuantizeAt(Real(v), step).value(); }
 
+std::vector<int> ViewportLanes() { return Widths(); }
+
+void SetViewportLanes(int lanes) { chosenLanes.store(lanes, std::memory_order_relaxed); }
+
 void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params)
 {
+    const int lanes = PaintLanes();
     const Real W = width;
     const Real H = height;
     const Real Mid = H * 0.5;
@@ -1268,7 +1424,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
             },
             [&](const double* ts, int n, int* x, int* y) {
                 double lo[kTraceBatch], hi[kTraceBatch];
-                if (!InputPoints(f, ts, n, x, y, lo, hi))
+                if (!InputPoints(lanes, f, ts, n, x, y, lo, hi))
                     return false;
                 if (params.ShowDifference) {
                     inputLo.insert(inputLo.end(), lo, lo + n);
@@ -1334,7 +1490,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                     SignalBounds(params, inputArgs, n - int(kept), aLo + kept, aHi + kept,
                         [](double, double) { return true; });
                 }
-                return ErrorPoints(f, quantize, ts, n, aLo, aHi, carry, x, y);
+                return ErrorPoints(lanes, f, quantize, ts, n, aLo, aHi, carry, x, y);
             });
     }
 }
