@@ -826,6 +826,10 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
     });
 }
 
+// The most arguments that SignalBounds and QuantizedSignal take at once: both samples of
+// each point of a batch.
+constexpr int kMaxArgs = 2 * kTraceBatch;
+
 // The tone's values for a batch of arguments, with plain doubles, cheaply: each one is held
 // by the two ends lo and hi (in either order) of the interval that the bounded sine's bound
 // gives it. Whatever a caller computes from a value by steps that each keep or reverse the
@@ -839,7 +843,7 @@ void SignalBounds(const SignalParameters& p, const double* args, int n, double* 
 {
     if (n <= 0)
         return;
-    double sines[kTraceBatch];
+    double sines[kMaxArgs];
     BoundedSines(args, n, sines);
     for (int i = 0; i < n; ++i) {
         lo[i] = (sines[i] - kSineBound) * p.SignalAmplitude;
@@ -857,7 +861,7 @@ void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quant
 {
     if (n <= 0)
         return;
-    double hi[kTraceBatch];
+    double hi[kMaxArgs];
     SignalBounds(p, args, n, q, hi, [](double, double) { return true; });
     for (int i = 0; i < n; ++i) {
         q[i] = quantize(q[i]);
@@ -1012,8 +1016,7 @@ template <int L>
         args[changed + c] = NextSampleArgumentAt(p, t0[changes[c]], period);
     }
     double samples[2 * kTraceBatch];
-    QuantizedSignal(p, args, changed, quantize, samples);
-    QuantizedSignal(p, args + changed, changed, quantize, samples + changed);
+    QuantizedSignal(p, args, 2 * changed, quantize, samples);
     // The samples and the output's slope between them, for the points before the first change
     // (those of the carry) and from each change on; the slope is the same for every point
     // that shares the samples.
