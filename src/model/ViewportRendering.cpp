@@ -917,8 +917,12 @@ template <int L>
     const double start = f.StartTime, span = f.Span, width = f.W;
     const int m = RoundUp(n, L);
     double args[kTraceBatch], sines[kTraceBatch];
-    for (int i = 0; i < m; i += L)
-        V::Store(args + i, kTwoPi * V::Load(ts + i) * frequency + phase);
+    // A batch has a point (n > 0), so the loop runs at least once.
+    int k = 0;
+    do {
+        V::Store(args + k, kTwoPi * V::Load(ts + k) * frequency + phase);
+        k += L;
+    } while (k < m);
     BoundedSines(args, m, sines);
     // A value is settled when both ends fall in the same row, near; the lanes of each group
     // that are not are taken again from std::sin.
@@ -975,10 +979,11 @@ struct ErrorCarry {
 // near: x and y truncated, and the carry moved on past them. aLo and aHi hold the input's
 // value at each time as the ends of an interval (both std::sin's value where that is known); a
 // value is settled where both ends give the same row, else std::sin gives it. False
-// otherwise, with the carry as it was. The arrays hold the batch padded to whole groups of L.
+// otherwise, with the carry as it was. The arrays hold the batch padded to whole groups of the
+// widest lanes.
 template <int L>
 [[gnu::always_inline]] inline bool ErrorPointsIn(const Frame& f, const PlainQuantizer& quantize, const double* ts,
-    int n, double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
+    int n, const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
 {
     using V = Lanes<L>;
     using D = typename V::D;
@@ -990,10 +995,6 @@ template <int L>
     const double amplitude = p.SignalAmplitude, mid = f.Mid, zoom = p.AmplitudeZoom, height = f.H;
     const double start = f.StartTime, span = f.Span, width = f.W, period = f.SamplePeriod;
     const int m = RoundUp(n, L);
-    for (int k = n; k < m; ++k) {
-        aLo[k] = aLo[n - 1];
-        aHi[k] = aHi[n - 1];
-    }
     double t0[kTraceBatch];
     SampleInstants<L>(ts, m, period, t0);
     // The samples, taken anew only where the sample instant changes: first the points where
@@ -1091,8 +1092,8 @@ bool InputPoints2(const Frame& f, const double* ts, int n, int* x, int* y, doubl
     return InputPointsIn<2>(f, ts, n, x, y, lo, hi);
 }
 
-bool ErrorPoints2(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n, double* aLo,
-    double* aHi, ErrorCarry& carry, int* x, int* y)
+bool ErrorPoints2(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n, const double* aLo,
+    const double* aHi, ErrorCarry& carry, int* x, int* y)
 {
     return ErrorPointsIn<2>(f, quantize, ts, n, aLo, aHi, carry, x, y);
 }
@@ -1105,7 +1106,7 @@ bool ErrorPoints2(const Frame& f, const PlainQuantizer& quantize, const double* 
 }
 
 [[gnu::target("avx2")]] bool ErrorPoints4(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n,
-    double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
+    const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
 {
     return ErrorPointsIn<4>(f, quantize, ts, n, aLo, aHi, carry, x, y);
 }
@@ -1117,7 +1118,7 @@ bool ErrorPoints2(const Frame& f, const PlainQuantizer& quantize, const double* 
 }
 
 [[gnu::target("avx512f,avx512dq")]] bool ErrorPoints8(const Frame& f, const PlainQuantizer& quantize,
-    const double* ts, int n, double* aLo, double* aHi, ErrorCarry& carry, int* x, int* y)
+    const double* ts, int n, const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
 {
     return ErrorPointsIn<8>(f, quantize, ts, n, aLo, aHi, carry, x, y);
 }
@@ -1159,8 +1160,8 @@ bool InputPoints(int lanes, const Frame& f, const double* ts, int n, int* x, int
     return InputPoints2(f, ts, n, x, y, lo, hi);
 }
 
-bool ErrorPoints(int lanes, const Frame& f, const PlainQuantizer& quantize, const double* ts, int n, double* aLo,
-    double* aHi, ErrorCarry& carry, int* x, int* y)
+bool ErrorPoints(int lanes, const Frame& f, const PlainQuantizer& quantize, const double* ts, int n,
+    const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
 {
 #if defined(__x86_64__)
     if (lanes == 8)
@@ -1404,12 +1405,14 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     const LoopTimes pixelTimes(f.StartTime, f.EndTime, f.PixelTime);
     // The input's values, kept for the error trace, which takes the input at the same times:
     // each as the ends of an interval that holds it (both std::sin's value where the input
-    // took it).
-    std::vector<double> inputLo, inputHi;
+    // took it), inputKept of them, with room past them for the lanes of a padded batch.
+    std::unique_ptr<double[]> inputLo, inputHi;
+    std::size_t inputKept = 0;
     if (params.ShowInput) {
         if (params.ShowDifference) {
-            inputLo.reserve(std::size_t(pixelTimes.Count()));
-            inputHi.reserve(std::size_t(pixelTimes.Count()));
+            const std::size_t room = std::size_t(pixelTimes.Count()) + kWidestLanes;
+            inputLo.reset(new double[room]);
+            inputHi.reset(new double[room]);
         }
         DrawTrace(
             canvas, axisStart, pixelTimes,
@@ -1420,21 +1423,27 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 return std::array{ValueOf(x), ValueOf(f.Y(a)), ValueOf(a)};
             },
             [&](const auto& point) {
-                if (params.ShowDifference) {
-                    inputLo.push_back(point[2]);
-                    inputHi.push_back(point[2]);
+                if (inputLo) {
+                    inputLo[inputKept] = inputHi[inputKept] = point[2];
+                    ++inputKept;
                 }
             },
             [&](const double* ts, int n, int* x, int* y) {
+                // The values go straight to where the error trace takes them.
                 double lo[kTraceBatch], hi[kTraceBatch];
-                if (!InputPoints(lanes, f, ts, n, x, y, lo, hi))
+                double* const toLo = inputLo ? inputLo.get() + inputKept : lo;
+                double* const toHi = inputHi ? inputHi.get() + inputKept : hi;
+                if (!InputPoints(lanes, f, ts, n, x, y, toLo, toHi))
                     return false;
-                if (params.ShowDifference) {
-                    inputLo.insert(inputLo.end(), lo, lo + n);
-                    inputHi.insert(inputHi.end(), hi, hi + n);
-                }
+                if (inputLo)
+                    inputKept += std::size_t(n);
                 return true;
             });
+        // The room past the values holds copies of the last, as a padded batch's lanes do.
+        if (inputKept > 0) {
+            std::fill_n(inputLo.get() + inputKept, kWidestLanes, inputLo[inputKept - 1]);
+            std::fill_n(inputHi.get() + inputKept, kWidestLanes, inputHi[inputKept - 1]);
+        }
     }
 
     canvas.MoveTo(0, axisY);
@@ -1455,7 +1464,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 using N = decltype(zero);
                 const std::size_t i = carry.i;
                 // The input's value where the input trace took std::sin's own.
-                const bool haveInput = i < inputLo.size() && inputLo[i] == inputHi[i];
+                const bool haveInput = i < inputKept && inputLo[i] == inputHi[i];
                 const N a = haveInput ? N(inputLo[i]) : SignalAt(params, N(t));
                 // The sample instant at or before t, and the one after it.
                 const N t0 = FloorOf(N(t) / f.SamplePeriod) * f.SamplePeriod;
@@ -1478,13 +1487,16 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 carry.q1 = point[4];
             },
             [&](const double* ts, int n, int* x, int* y) {
-                // The input's values: the input trace's, or the bounded sines' ends.
-                double aLo[kTraceBatch], aHi[kTraceBatch];
+                // The input's values: the input trace's, read where they are kept, or the
+                // bounded sines' ends, padded as the batch is.
                 const std::size_t i = carry.i;
-                const std::size_t kept = inputLo.size() > i ? std::min(inputLo.size() - i, std::size_t(n)) : 0;
+                if (i + std::size_t(n) <= inputKept)
+                    return ErrorPoints(lanes, f, quantize, ts, n, inputLo.get() + i, inputHi.get() + i, carry, x, y);
+                double aLo[kTraceBatch], aHi[kTraceBatch];
+                const std::size_t kept = inputKept > i ? std::min(inputKept - i, std::size_t(n)) : 0;
                 if (kept > 0) {
-                    std::copy_n(inputLo.begin() + std::ptrdiff_t(i), kept, aLo);
-                    std::copy_n(inputHi.begin() + std::ptrdiff_t(i), kept, aHi);
+                    std::copy_n(inputLo.get() + i, kept, aLo);
+                    std::copy_n(inputHi.get() + i, kept, aHi);
                 }
                 if (int(kept) < n) {
                     double inputArgs[kTraceBatch];
@@ -1492,6 +1504,10 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                         inputArgs[k - int(kept)] = ArgumentAt(params, ts[k]);
                     SignalBounds(params, inputArgs, n - int(kept), aLo + kept, aHi + kept,
                         [](double, double) { return true; });
+                }
+                if (n > 0) {
+                    std::fill(aLo + n, aLo + RoundUp(n, kWidestLanes), aLo[n - 1]);
+                    std::fill(aHi + n, aHi + RoundUp(n, kWidestLanes), aHi[n - 1]);
                 }
                 return ErrorPoints(lanes, f, quantize, ts, n, aLo, aHi, carry, x, y);
             });
