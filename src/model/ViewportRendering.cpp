@@ -768,6 +768,13 @@ struct Lanes {
     // The truncated lanes as doubles again.
     [[gnu::always_inline]] static D Widen(I v) { return __builtin_convertvector(v, D); }
 
+    // Every lane true.
+    [[gnu::always_inline]] static M True()
+    {
+        const M none = {};
+        return none - 1;
+    }
+
     [[gnu::always_inline]] static bool All(M m)
     {
         std::int64_t all = -1;
@@ -784,7 +791,7 @@ static_assert(kTraceBatch % kWidestLanes == 0);
 // n rounded up to a whole number of groups of L.
 constexpr int RoundUp(int n, int lanes) { return (n + lanes - 1) / lanes * lanes; }
 
-// The frame's rows and columns, written once for doubles and for vectors of them.
+// The row of a value, as Frame::Y forms it, written once for doubles and for vectors of them.
 template <class T>
 [[gnu::always_inline]] inline T RowOf(T v, double mid, double zoom, double height)
 {
@@ -808,7 +815,7 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
     RunPass(trace, [&] {
         double ts[kTraceBatch];
         times.ForEachBatch(ts, kTraceBatch, [&](int n) {
-            // The lane groups' padding.
+            // Past the batch's last time, copies of it up to whole groups of the widest lanes.
             for (int k = n; n > 0 && k < RoundUp(n, kWidestLanes); ++k)
                 ts[k] = ts[n - 1];
             int x[kTraceBatch], y[kTraceBatch];
@@ -881,8 +888,7 @@ template <int L>
 {
     using V = Lanes<L>;
     double q[kTraceBatch];
-    typename V::M small = {};
-    small -= 1;
+    typename V::M small = V::True();
     for (int k = 0; k < m; k += L) {
         const typename V::D v = V::Load(ts + k) / period;
         small &= V::Bits(v > 0.0) & V::Bits(v < 0x1p31);
@@ -899,8 +905,8 @@ template <int L>
 // The input's points for a batch of times, with plain doubles, when every coordinate is near:
 // x and y truncated, and lo and hi the ends of each value's interval from the bounded sines,
 // both std::sin's value where the two ends fall in different rows (or are not near). False
-// otherwise, with the outputs left undefined. The arrays hold the batch padded to whole
-// groups of L.
+// otherwise, with the outputs left undefined. ts holds the batch padded to whole groups of L,
+// and x, y, lo and hi take as many values.
 template <int L>
 [[gnu::always_inline]] inline bool InputPointsIn(
     const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
@@ -927,9 +933,7 @@ template <int L>
     // A value is settled when both ends fall in the same row, near; the lanes of each group
     // that are not are taken again from std::sin.
     M settled[kTraceBatch / L];
-    M allSettled = {}, allNear = {};
-    allSettled -= 1;
-    allNear -= 1;
+    M allSettled = V::True(), allNear = V::True();
     for (int i = 0; i < m; i += L) {
         const D s = V::Load(sines + i);
         const D l = (s - kSineBound) * amplitude, u = (s + kSineBound) * amplitude;
@@ -1040,9 +1044,7 @@ template <int L>
         r[k] = r[n - 1];
     // The points; a lane whose row is not settled, or not near, is marked.
     M settled[kTraceBatch / L];
-    M allSettled = {}, allNear = {};
-    allSettled -= 1;
-    allNear -= 1;
+    M allSettled = V::True(), allNear = V::True();
     for (int k = 0; k < m; k += L) {
         const D rk = V::Load(r + k), lo = V::Load(aLo + k), hi = V::Load(aHi + k);
         const D ylo = RowOf(lo - rk, mid, zoom, height), yhi = RowOf(hi - rk, mid, zoom, height);
