@@ -161,8 +161,8 @@ public:
           positiveBottom_(positiveBottom),
           negativeTop_(negativeTop),
           tables_(Tables::ForColumns(Size())),
-          up_{tables_->up, {}, true},
-          down_{tables_->down, {}, false}
+          up_{tables_->up, tables_->upEdges, {}, true},
+          down_{tables_->down, tables_->downEdges, {}, false}
     {
     }
 
@@ -217,6 +217,9 @@ private:
     // otherwise (a side whose flush did not run or finish) are dropped.
     struct Tables {
         std::vector<std::int64_t> up, down;
+        // A bit for each merged column and the one past them, set where a bar begins or ends:
+        // heights change only there.
+        std::vector<std::uint64_t> upEdges, downEdges;
         std::vector<Open> open; // FlushSide's rectangles
         std::vector<TRect> fills; // and those it has closed, to be filled
 
@@ -233,6 +236,8 @@ private:
                 tables = std::make_unique<Tables>();
                 tables->up.assign(size, 0);
                 tables->down.assign(size, 0);
+                tables->upEdges.assign(size / 64 + 1, 0);
+                tables->downEdges.assign(size / 64 + 1, 0);
             }
             return tables;
         }
@@ -242,6 +247,7 @@ private:
     // the axis, the columns [from, to) that any bar has touched, and the bar still pending.
     struct Side {
         std::vector<std::int64_t>& heights;
+        std::vector<std::uint64_t>& edges;
         struct {
             int left = 0, right = 0;
             std::int64_t height = 0; // 0: none pending
@@ -289,6 +295,8 @@ private:
         if (l < r) {
             side.from = std::min(side.from, std::size_t(l - first_));
             side.to = std::max(side.to, std::size_t(r - first_));
+            for (const std::size_t edge : {std::size_t(l - first_), std::size_t(r - first_)})
+                side.edges[edge / 64] |= std::uint64_t(1) << (edge % 64);
         }
         const int top = side.up ? int(positiveBottom_ - height) : negativeTop_;
         const int bottom = side.up ? positiveBottom_ : int(negativeTop_ + height);
@@ -318,24 +326,29 @@ private:
             const auto [top, bottom] = rows(lo, hi);
             fills.push_back(TRect{first_ + int(l), top, first_ + int(r), bottom});
         };
-        // Column by column where the height changes; the column past the touched ones, of
-        // height 0, closes every rectangle.
-        for (std::size_t c = side.from;;) {
-            const std::int64_t h = c < side.to ? heights[c] : 0;
-            std::size_t left = c;
-            while (!open.empty() && open.back().height > h) {
-                const Open top = open.back();
-                open.pop_back();
-                fill(top.left, c, std::max(h, open.empty() ? 0 : open.back().height), top.height);
-                left = top.left;
+        // Column by column where the height changes, which is at the edges of bars only; the
+        // column past the touched ones, of height 0, closes every rectangle. The edges' bits
+        // are cleared on the way.
+        std::vector<std::uint64_t>& edges = side.edges;
+        std::int64_t h = 0;
+        for (std::size_t word = side.from / 64; word <= side.to / 64; ++word) {
+            for (std::uint64_t bits = edges[word]; bits != 0; bits &= bits - 1) {
+                const std::size_t c = word * 64 + std::size_t(std::countr_zero(bits));
+                const std::int64_t next = c < side.to ? heights[c] : 0;
+                if (next == h)
+                    continue;
+                h = next;
+                std::size_t left = c;
+                while (!open.empty() && open.back().height > h) {
+                    const Open top = open.back();
+                    open.pop_back();
+                    fill(top.left, c, std::max(h, open.empty() ? 0 : open.back().height), top.height);
+                    left = top.left;
+                }
+                if (h > 0 && (open.empty() || open.back().height < h))
+                    open.push_back(Open{left, h});
             }
-            if (h > 0 && (open.empty() || open.back().height < h))
-                open.push_back(Open{left, h});
-            if (c == side.to)
-                break;
-            do
-                ++c;
-            while (c < side.to && heights[c] == h);
+            edges[word] = 0;
         }
         canvas_.FillRects(fills.data(), fills.size());
         std::fill(heights.begin() + std::ptrdiff_t(side.from), heights.begin() + std::ptrdiff_t(side.to), 0);
