@@ -1017,15 +1017,20 @@ template <int L>
     // The samples, taken anew only where the sample instant changes: first the points where
     // it does (without a branch on it), then both samples of each at once, those at the
     // instants in args[0 .. changed), those after them in args[changed .. 2 changed).
+    // The instants are compared by their bits: a NaN stands for no instant before the first,
+    // and unlike any other; a zero of the other sign, the one case of equal instants with
+    // other bits, would take samples anew that come out the same.
     int changes[kTraceBatch], change[kTraceBatch];
     int changed = 0;
     {
-        double last = carry.haveSamples ? carry.lastT0 : std::numeric_limits<double>::quiet_NaN();
+        std::uint64_t last = std::bit_cast<std::uint64_t>(
+            carry.haveSamples ? carry.lastT0 : std::numeric_limits<double>::quiet_NaN());
         for (int k = 0; k < n; ++k) {
-            change[k] = t0[k] != last;
+            const std::uint64_t bits = std::bit_cast<std::uint64_t>(t0[k]);
+            change[k] = bits != last;
             changes[changed] = k;
             changed += change[k];
-            last = t0[k];
+            last = bits;
         }
     }
     double args[2 * kTraceBatch];
