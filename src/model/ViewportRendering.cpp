@@ -402,8 +402,14 @@ public:
     {
         if (!open_)
             Open(pen_);
-        x_.insert(x_.end(), x, x + n);
-        y_.insert(y_.end(), y, y + n);
+        // A single point, the usual one outside batches, without the copy's call.
+        if (n == 1) {
+            x_.push_back(*x);
+            y_.push_back(*y);
+        } else {
+            x_.insert(x_.end(), x, x + n);
+            y_.insert(y_.end(), y, y + n);
+        }
         pen_ = TPoint{x[n - 1], y[n - 1]};
         if (x_.size() >= kDrawAfter)
             DrawChains();
