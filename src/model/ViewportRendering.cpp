@@ -101,6 +101,9 @@ public:
         return TowardZero(power_ ? u * inverse_ : u / step_) * step_;
     }
 
+    // v[i] = (*this)(v[i]) for i < n (n <= kMaxArgs), a pair at a time.
+    void Batch(double* v, int n) const;
+
 private:
     double step_;
     double inverse_;
@@ -880,6 +883,36 @@ void SignalBounds(const SignalParameters& p, const double* args, int n, double* 
             lo[i] = hi[i] = std::sin(args[i]) * p.SignalAmplitude;
 }
 
+void PlainQuantizer::Batch(double* v, int n) const
+{
+    using V = Lanes<2>;
+    double quotients[kMaxArgs];
+    V::M small = V::True();
+    int i = 0;
+    for (; i + 2 <= n; i += 2) {
+        const V::D u = step_ * 0.5 + V::Load(v + i);
+        const V::D quotient = power_ ? u * inverse_ : u / step_;
+        small &= V::Bits(V::D(V::M(quotient) & INT64_MAX) < 0x1p31);
+        V::Store(quotients + i, quotient);
+    }
+    // Where every quotient is below 2^31 in size, its rounding toward zero is its 32-bit
+    // truncation with the quotient's sign, as TowardZero gives it (the sign of a zero
+    // included).
+    if (V::All(small)) {
+        constexpr std::int64_t kSign = INT64_MIN;
+        for (int k = 0; k < i; k += 2) {
+            const V::D quotient = V::Load(quotients + k);
+            const V::D whole = V::Widen(__builtin_convertvector(quotient, V::I));
+            V::Store(v + k, V::D((V::M(whole) & ~kSign) | (V::M(quotient) & kSign)) * step_);
+        }
+    } else {
+        for (int k = 0; k < i; ++k)
+            v[k] = TowardZero(quotients[k]) * step_;
+    }
+    for (; i < n; ++i)
+        v[i] = (*this)(v[i]);
+}
+
 // The tone's values for a batch of arguments, quantised: each from the bounds' ends where
 // both quantise alike, else from std::sin's value.
 template <class Quantize>
@@ -889,10 +922,8 @@ void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quant
         return;
     double hi[kMaxArgs];
     SignalBounds(p, args, n, q, hi, [](double, double) { return true; });
-    for (int i = 0; i < n; ++i) {
-        q[i] = quantize(q[i]);
-        hi[i] = quantize(hi[i]);
-    }
+    quantize.Batch(q, n);
+    quantize.Batch(hi, n);
     for (int i = 0; i < n; ++i)
         if (!(q[i] == hi[i]))
             q[i] = quantize(std::sin(args[i]) * p.SignalAmplitude);
