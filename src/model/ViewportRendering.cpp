@@ -710,8 +710,10 @@ void RunPass(Merged& merged, Pass&& pass)
 }
 
 // Times of a trace are taken a batch at a time, so that the sines and the rest of the
-// arithmetic of neighbouring points overlap.
-constexpr int kTraceBatch = 64;
+// arithmetic of neighbouring points overlap, and the set-up of each loop over a batch is
+// shared by many points. (With 64 a batch, a paint of 624 columns took 2 to 4 % longer; with
+// 256, little less than with 128, for twice the stack.)
+constexpr int kTraceBatch = 128;
 // Coordinates below this in size need no saturation: they truncate as the conversion does.
 constexpr double kNearPixels = 0x1p30;
 
