@@ -815,11 +815,45 @@ static_assert(kTraceBatch % kWidestLanes == 0);
 // n rounded up to a whole number of groups of L.
 constexpr int RoundUp(int n, int lanes) { return (n + lanes - 1) / lanes * lanes; }
 
-// The row of a value, as Frame::Y forms it, written once for doubles and for vectors of them.
-template <class T>
-[[gnu::always_inline]] inline T RowOf(T v, double mid, double zoom, double height)
+// The frame's values that the loops over a batch read, copied into the kernel's own locals,
+// which the loops' stores cannot change, and its rows and columns as Frame::Y and Frame::X
+// form them, written once for doubles and for vectors of them.
+struct BatchFrame {
+    explicit BatchFrame(const Frame& f)
+        : frequency(f.p.SignalFrequency), phase(f.p.SignalPhase), amplitude(f.p.SignalAmplitude), mid(f.Mid),
+          zoom(f.p.AmplitudeZoom), height(f.H), start(f.StartTime), span(f.Span), width(f.W),
+          period(f.SamplePeriod)
+    {
+    }
+
+    template <class T>
+    [[gnu::always_inline]] T Row(T v) const
+    {
+        return mid - v * zoom * height * 0.5;
+    }
+
+    template <class T>
+    [[gnu::always_inline]] T Column(T t) const
+    {
+        return (t - start) / span * width;
+    }
+
+    double frequency, phase, amplitude, mid, zoom, height, start, span, width, period;
+};
+
+// fix(i) for each point i < n whose lane is not set in the mask of its group of L; false as
+// soon as fix is.
+template <int L, class Fix>
+[[gnu::always_inline]] inline bool FixUnsettled(const typename Lanes<L>::M* settled, int n, Fix&& fix)
 {
-    return mid - v * zoom * height * 0.5;
+    for (int j = 0; j * L < n; ++j) {
+        if (Lanes<L>::All(settled[j]))
+            continue;
+        for (int i = j * L; i < std::min(j * L + L, n); ++i)
+            if (settled[j][i % L] == 0 && !fix(i))
+                return false;
+    }
+    return true;
 }
 
 // The one routine of the traces that are drawn through a point per time of a loop: a chain
@@ -968,17 +1002,13 @@ template <int L>
     using M = typename V::M;
     if (n <= 0)
         return true;
-    const SignalParameters& p = f.p;
-    // The frame's values in locals, which the stores of the loops cannot change.
-    const double frequency = p.SignalFrequency, phase = p.SignalPhase, amplitude = p.SignalAmplitude;
-    const double mid = f.Mid, zoom = p.AmplitudeZoom, height = f.H;
-    const double start = f.StartTime, span = f.Span, width = f.W;
+    const BatchFrame b(f);
     const int m = RoundUp(n, L);
     double args[kTraceBatch], sines[kTraceBatch];
     // A batch has a point (n > 0), so the loop runs at least once.
     int k = 0;
     do {
-        V::Store(args + k, kTwoPi * V::Load(ts + k) * frequency + phase);
+        V::Store(args + k, kTwoPi * V::Load(ts + k) * b.frequency + b.phase);
         k += L;
     } while (k < m);
     BoundedSines(args, m, sines);
@@ -988,14 +1018,14 @@ template <int L>
     M allSettled = V::True(), allNear = V::True();
     for (int i = 0; i < m; i += L) {
         const D s = V::Load(sines + i);
-        const D l = (s - kSineBound) * amplitude, u = (s + kSineBound) * amplitude;
-        const D yl = RowOf(l, mid, zoom, height), yu = RowOf(u, mid, zoom, height);
+        const D l = (s - kSineBound) * b.amplitude, u = (s + kSineBound) * b.amplitude;
+        const D yl = b.Row(l), yu = b.Row(u);
         const M nearL = V::Near(yl), nearU = V::Near(yu);
         const typename V::I rowL = V::Trunc(yl, nearL);
         const M same = V::Bits(V::Widen(rowL) == V::Widen(V::Trunc(yu, nearU))) & nearL & nearU;
         settled[i / L] = same;
         allSettled &= same;
-        const D xi = (V::Load(ts + i) - start) / span * width;
+        const D xi = b.Column(V::Load(ts + i));
         const M nearX = V::Near(xi);
         allNear &= nearX;
         V::Store(lo + i, l);
@@ -1005,22 +1035,12 @@ template <int L>
     }
     if (!V::All(allNear))
         return false;
-    if (V::All(allSettled))
-        return true;
-    for (int j = 0; j < m / L; ++j) {
-        if (V::All(settled[j]))
-            continue;
-        for (int i = j * L; i < std::min(j * L + L, n); ++i) {
-            if (settled[j][i % L] != 0)
-                continue;
-            lo[i] = hi[i] = std::sin(args[i]) * amplitude;
-            const double row = RowOf(lo[i], mid, zoom, height);
-            if (!Near(row))
-                return false;
-            y[i] = int(row);
-        }
-    }
-    return true;
+    return V::All(allSettled) || FixUnsettled<L>(settled, n, [&](int i) {
+        lo[i] = hi[i] = std::sin(args[i]) * b.amplitude;
+        const double row = b.Row(lo[i]);
+        y[i] = Near(row) ? int(row) : 0;
+        return Near(row);
+    });
 }
 
 // What the error trace carries from point to point: the points drawn so far, and the two
@@ -1047,9 +1067,8 @@ template <int L>
     if (n <= 0)
         return true;
     const SignalParameters& p = f.p;
-    // The frame's values in locals, which the stores of the loops cannot change.
-    const double amplitude = p.SignalAmplitude, mid = f.Mid, zoom = p.AmplitudeZoom, height = f.H;
-    const double start = f.StartTime, span = f.Span, width = f.W, period = f.SamplePeriod;
+    const BatchFrame b(f);
+    const double period = b.period;
     const int m = RoundUp(n, L);
     double t0[kTraceBatch];
     SampleInstants<L>(ts, m, period, t0);
@@ -1104,14 +1123,14 @@ template <int L>
     M allSettled = V::True(), allNear = V::True();
     for (int k = 0; k < m; k += L) {
         const D rk = V::Load(r + k), lo = V::Load(aLo + k), hi = V::Load(aHi + k);
-        const D ylo = RowOf(lo - rk, mid, zoom, height), yhi = RowOf(hi - rk, mid, zoom, height);
+        const D ylo = b.Row(lo - rk), yhi = b.Row(hi - rk);
         const M nearLo = V::Near(ylo), nearHi = V::Near(yhi);
         const typename V::I row = V::Trunc(ylo, nearLo);
         const M same = V::Bits(lo == hi) | (V::Bits(V::Widen(row) == V::Widen(V::Trunc(yhi, nearHi))) & nearHi);
         const M ok = same & nearLo;
         settled[k / L] = ok;
         allSettled &= ok;
-        const D xk = (V::Load(ts + k) - start) / span * width;
+        const D xk = b.Column(V::Load(ts + k));
         const M nearX = V::Near(xk);
         allNear &= nearX;
         V::StoreInts(x + k, V::Trunc(xk, nearX));
@@ -1119,22 +1138,13 @@ template <int L>
     }
     if (!V::All(allNear))
         return false;
-    if (!V::All(allSettled))
-        for (int j = 0; j < m / L; ++j) {
-            if (V::All(settled[j]))
-                continue;
-            for (int k = j * L; k < std::min(j * L + L, n); ++k) {
-                if (settled[j][k % L] != 0)
-                    continue;
-                // A value known exactly whose row is not near fails the batch.
-                if (aLo[k] == aHi[k])
-                    return false;
-                const double row = RowOf(std::sin(ArgumentAt(p, ts[k])) * amplitude - r[k], mid, zoom, height);
-                if (!Near(row))
-                    return false;
-                y[k] = int(row);
-            }
-        }
+    // A value known exactly whose row is not near fails the batch.
+    if (!V::All(allSettled) && !FixUnsettled<L>(settled, n, [&](int k) {
+            const double row = b.Row(std::sin(ArgumentAt(p, ts[k])) * b.amplitude - r[k]);
+            y[k] = Near(row) ? int(row) : 0;
+            return aLo[k] != aHi[k] && Near(row);
+        }))
+        return false;
     carry.i += std::size_t(n);
     if (changed > 0) {
         carry.haveSamples = true;
