@@ -1212,10 +1212,12 @@ const std::vector<int>& Widths()
 // The width chosen for the paints, 0 for the widest.
 std::atomic<int> chosenLanes{0};
 
+// The chosen width where this processor runs it, else the widest.
 int PaintLanes()
 {
     const int chosen = chosenLanes.load(std::memory_order_relaxed);
-    return chosen != 0 ? chosen : Widths().back();
+    const std::vector<int>& widths = Widths();
+    return std::find(widths.begin(), widths.end(), chosen) != widths.end() ? chosen : widths.back();
 }
 
 bool InputPoints(int lanes, const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)

@@ -41,6 +41,6 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
 // The widths, in doubles, of the vectors that the viewport's loops over a batch of points may
 // run at on this processor, narrowest first: 2 on any, then 4 and 8 where AVX2 and AVX-512 are
 // there. Every width gives the same picture. A paint takes the widest, or the one that
-// SetViewportLanes chose (0 again: the widest); tests paint at each.
+// SetViewportLanes chose if the processor runs it (0 again: the widest); tests paint at each.
 std::vector<int> ViewportLanes();
 void SetViewportLanes(int lanes);
