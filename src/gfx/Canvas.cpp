@@ -723,20 +723,6 @@ private:
 
 } // namespace
 
-void TCanvas::DrawSegments(const TSegment* segments, std::size_t count)
-{
-    if (count == 0)
-        return;
-    if (target_) {
-        const TCanvasLayer layer(*this);
-        SegmentBatch batch(*target_, TCanvasInternals::DeviceClip(*this), origin_, Pen);
-        for (std::size_t i = 0; i < count; ++i)
-            batch.Draw(segments[i].From.X, segments[i].From.Y, segments[i].To.X, segments[i].To.Y);
-        batch.Finish();
-    }
-    PenPos = segments[count - 1].To;
-}
-
 void TCanvas::DrawPolylines(const int* x, const int* y, const std::size_t* ends, std::size_t chains)
 {
     if (chains == 0 || ends[chains - 1] == 0)

@@ -112,11 +112,6 @@ private:
     std::unique_ptr<Data> data_;
 };
 
-// A line from one point to another, drawn as LineTo draws it (without its end point).
-struct TSegment {
-    TPoint From, To;
-};
-
 class TCanvas {
 public:
     TCanvas() = default;
@@ -158,8 +153,6 @@ public:
     void RoundRect(int left, int top, int right, int bottom, int ellipseWidth, int ellipseHeight);
     void MoveTo(int x, int y) { PenPos = TPoint{x, y}; }
     void LineTo(int x, int y);
-    // MoveTo(From) and LineTo(To) for each segment in turn, clipped once for all of them.
-    void DrawSegments(const TSegment* segments, std::size_t count);
     // Chains of line-tos, clipped once for all of them: for each chain, MoveTo its first
     // point and LineTo each point after it in turn. The chains' points lie one after another
     // in x and y; chain c ends before index ends[c] (the ends ascending, the last one the

@@ -355,25 +355,47 @@ TEST(Canvas, SystemColoursResolveToTheClassicScheme)
     EXPECT_EQ(ColorToPixel(clBlue), 0xFF0000FFu);
 }
 
+namespace {
+
+// A line from one point to another, as LineTo draws it (without its end point).
+struct Segment {
+    TPoint From, To;
+};
+
+// The segments as chains of two points each, one batch: for each, MoveTo From and LineTo To.
+void DrawAsChains(TCanvas& canvas, const std::vector<Segment>& segments)
+{
+    std::vector<int> x, y;
+    std::vector<std::size_t> ends;
+    for (const Segment& segment : segments) {
+        x.insert(x.end(), {segment.From.X, segment.To.X});
+        y.insert(y.end(), {segment.From.Y, segment.To.Y});
+        ends.push_back(x.size());
+    }
+    canvas.DrawPolylines(x.data(), y.data(), ends.data(), ends.size());
+}
+
+} // namespace
+
 TEST(Canvas, ABatchOfSegmentsLightsThePixelsOfEachLine)
 {
     // Every step to the same or a neighbouring column, the steps of a dense trace, from
     // points inside the surface, on its edges and just outside, against the rule worked out
     // for every step; and a few longer lines among them.
     constexpr int kSize = 16;
-    std::vector<TSegment> segments;
+    std::vector<Segment> segments;
     for (const int x0 : {-1, 0, 7, 15, 16})
         for (const int y0 : {-1, 0, 5, 15, 16})
             for (int dx = -1; dx <= 1; ++dx)
                 for (int dy = -13; dy <= 13; ++dy)
-                    segments.push_back(TSegment{{x0, y0}, {x0 + dx, y0 + dy}});
-    segments.push_back(TSegment{{0, 0}, {15, 4}});
-    segments.push_back(TSegment{{14, 15}, {2, 1}});
-    for (const TSegment& segment : segments) {
+                    segments.push_back(Segment{{x0, y0}, {x0 + dx, y0 + dy}});
+    segments.push_back(Segment{{0, 0}, {15, 4}});
+    segments.push_back(Segment{{14, 15}, {2, 1}});
+    for (const Segment& segment : segments) {
         SCOPED_TRACE(Describe({{segment.From.X, segment.From.Y}}) + " to " + Describe({{segment.To.X, segment.To.Y}}));
         Surface s(kSize, kSize);
         s.canvas.Pen.Color = clFuchsia;
-        s.canvas.DrawSegments(&segment, 1);
+        DrawAsChains(s.canvas, {segment});
         ASSERT_EQ(Describe(s.Drawn()),
             Describe(LinePixels(segment.From.X, segment.From.Y, segment.To.X, segment.To.Y, kSize, kSize)));
         EXPECT_EQ(s.canvas.PenPos, segment.To);
@@ -381,14 +403,14 @@ TEST(Canvas, ABatchOfSegmentsLightsThePixelsOfEachLine)
     // The same steps on a canvas moved by an origin and clipped inside the surface.
     const TPoint origin{2, 1};
     const TRect clip{1, 0, 11, 12}; // canvas coordinates: image columns 3 .. 12, rows 1 .. 12
-    for (const TSegment& segment : segments) {
+    for (const Segment& segment : segments) {
         SCOPED_TRACE(Describe({{segment.From.X, segment.From.Y}}) + " to " + Describe({{segment.To.X, segment.To.Y}})
             + " moved and clipped");
         Surface s(kSize, kSize);
         s.canvas.SetOrigin(origin.X, origin.Y);
         s.canvas.SetClipRect(clip);
         s.canvas.Pen.Color = clFuchsia;
-        s.canvas.DrawSegments(&segment, 1);
+        DrawAsChains(s.canvas, {segment});
         Pixels want;
         for (const auto& [x, y] : LinePixels(segment.From.X + origin.X, segment.From.Y + origin.Y,
                  segment.To.X + origin.X, segment.To.Y + origin.Y, kSize, kSize))
@@ -406,19 +428,19 @@ TEST(Canvas, ABatchOnAnImageBeyondTheCacheLightsThePixelsOfEachLine)
     // just short of, at and past the tall ones' height, from inside and across the edges,
     // with longer lines among them, light the pixels of each line all the same.
     constexpr int kWidth = 1100, kHeight = 1000; // 4.4 MB
-    std::vector<TSegment> segments;
+    std::vector<Segment> segments;
     for (const int x0 : {0, 40, 1099})
         for (const int y0 : {-5, 0, 500, 999})
             for (int dx = -1; dx <= 1; ++dx)
                 for (const int dy : {-400, -33, -32, -31, -3, 0, 2, 31, 32, 33, 600})
-                    segments.push_back(TSegment{{x0 + dx * 3, y0}, {x0 + dx * 3 + dx, y0 + dy}});
-    segments.push_back(TSegment{{5, 990}, {300, 10}});
-    segments.push_back(TSegment{{1090, 3}, {700, 980}});
+                    segments.push_back(Segment{{x0 + dx * 3, y0}, {x0 + dx * 3 + dx, y0 + dy}});
+    segments.push_back(Segment{{5, 990}, {300, 10}});
+    segments.push_back(Segment{{1090, 3}, {700, 980}});
     Surface s(kWidth, kHeight);
     s.canvas.Pen.Color = clFuchsia;
-    s.canvas.DrawSegments(segments.data(), segments.size());
+    DrawAsChains(s.canvas, segments);
     Pixels want;
-    for (const TSegment& segment : segments)
+    for (const Segment& segment : segments)
         want.merge(LinePixels(segment.From.X, segment.From.Y, segment.To.X, segment.To.Y, kWidth, kHeight));
     EXPECT_EQ(s.Drawn(), want);
 }
