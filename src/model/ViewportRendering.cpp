@@ -900,11 +900,9 @@ constexpr int kMaxArgs = 2 * kTraceBatch;
 // gives it. Whatever a caller computes from a value by steps that each keep or reverse the
 // order of their inputs (additions, multiplications, truncation, quantising) therefore comes
 // out between what it gives for the two ends; where both ends give alike, so does the value
-// std::sin would give. settled(lo, hi) tells whether every use of a value comes out alike
-// from both ends; where it does not, both ends become std::sin's value itself, as SignalAt
-// computes it.
-template <class Settled>
-void SignalBounds(const SignalParameters& p, const double* args, int n, double* lo, double* hi, Settled&& settled)
+// std::sin would give. Where they do not, the caller takes std::sin's value itself, as
+// SignalAt computes it.
+void SignalBounds(const SignalParameters& p, const double* args, int n, double* lo, double* hi)
 {
     if (n <= 0)
         return;
@@ -914,9 +912,6 @@ void SignalBounds(const SignalParameters& p, const double* args, int n, double* 
         lo[i] = (sines[i] - kSineBound) * p.SignalAmplitude;
         hi[i] = (sines[i] + kSineBound) * p.SignalAmplitude;
     }
-    for (int i = 0; i < n; ++i)
-        if (!settled(lo[i], hi[i]))
-            lo[i] = hi[i] = std::sin(args[i]) * p.SignalAmplitude;
 }
 
 void PlainQuantizer::Batch(double* v, int n) const
@@ -957,7 +952,7 @@ void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quant
     if (n <= 0)
         return;
     double hi[kMaxArgs];
-    SignalBounds(p, args, n, q, hi, [](double, double) { return true; });
+    SignalBounds(p, args, n, q, hi);
     quantize.Batch(q, n);
     quantize.Batch(hi, n);
     for (int i = 0; i < n; ++i)
@@ -1573,8 +1568,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                     double inputArgs[kTraceBatch];
                     for (int k = int(kept); k < n; ++k)
                         inputArgs[k - int(kept)] = ArgumentAt(params, ts[k]);
-                    SignalBounds(params, inputArgs, n - int(kept), aLo + kept, aHi + kept,
-                        [](double, double) { return true; });
+                    SignalBounds(params, inputArgs, n - int(kept), aLo + kept, aHi + kept);
                 }
                 if (n > 0) {
                     std::fill(aLo + n, aLo + RoundUp(n, kWidestLanes), aLo[n - 1]);
