@@ -215,8 +215,8 @@ private:
         std::int64_t height;
     };
 
-    // The per-column tables, kept on each thread from paint to paint with every height 0, so
-    // that a paint visits only the columns that its bars cover. Tables that a paint has left
+    // The per-column tables, kept on each thread from paint to paint with every height 0 and
+    // every edge bit clear, so that a paint visits only the columns that its bars cover. Tables that a paint has left
     // otherwise (a side whose flush did not run or finish) are dropped.
     struct Tables {
         std::vector<std::int64_t> up, down;
