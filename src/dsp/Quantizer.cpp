@@ -1,5 +1,6 @@
 #include "dsp/Quantizer.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace dsp {
@@ -38,7 +39,29 @@ Quantizer Quantizer::NearestRule(double bits) { return WithStep(QuantizerKind::N
 
 bool Quantizer::Quantizes() const { return Kind != QuantizerKind::None && Step > 0.0 && std::isfinite(Step); }
 
-double Quantizer::operator()(double value) const
+double Quantizer::LargestLevel() const
+{
+    // k = ceil(1 / step) - 1, set right where 1 / step was rounded.
+    double k = std::ceil(1.0 / Step) - 1.0;
+    if (k * Step >= 1.0)
+        k -= 1.0;
+    else if ((k + 1.0) * Step < 1.0)
+        k += 1.0;
+    return std::min(k * Step, std::nextafter(1.0, 0.0));
+}
+
+double Quantizer::SmallestLevel() const
+{
+    // k = -floor(1 / step), set right where 1 / step was rounded.
+    double k = std::floor(1.0 / Step);
+    if (k * Step > 1.0)
+        k -= 1.0;
+    else if ((k + 1.0) * Step <= 1.0)
+        k += 1.0;
+    return 0.0 - std::min(k * Step, 1.0); // +0 below 1 bit
+}
+
+double Quantizer::Round(double value) const
 {
     if (!Quantizes())
         return value;
@@ -48,6 +71,17 @@ double Quantizer::operator()(double value) const
     if (u > 0.0)
         return std::floor(u / Step) * Step;
     return std::ceil(u / Step) * Step;
+}
+
+double Quantizer::Clip(double level) const
+{
+    if (!Clips())
+        return level;
+    const double largest = LargestLevel();
+    if (level > largest)
+        return largest;
+    const double smallest = SmallestLevel();
+    return level < smallest ? smallest : level;
 }
 
 double Quantizer::DitherAt(std::int64_t n) const

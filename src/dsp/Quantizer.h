@@ -12,10 +12,12 @@ enum class QuantizerKind {
     // The main window's rule: u = v + step / 2, then floor(u / step) x step for u > 0 and
     // ceil(u / step) x step otherwise. Values from -step / 2 up to (not including)
     // +step / 2 give 0, but a negative value below -step / 2 lands one step nearer to zero
-    // than rounding to nearest would. Nothing is clipped.
+    // than rounding to nearest would. Nothing is clipped: the main window draws values
+    // beyond full scale as they are.
     MainWindow,
-    // Round to nearest, mid-tread: round(v / step) x step, halves away from zero; 0 is a
-    // level. Nothing is clipped.
+    // A converter's rule: round to nearest, mid-tread, round(v / step) x step, halves away
+    // from zero (0 is a level), then clipped to the converter's codes, the levels that lie
+    // within [-1, 1): from SmallestLevel() up to LargestLevel().
     Nearest,
     // No quantisation at all: every value passes as it is.
     None,
@@ -68,8 +70,23 @@ struct Quantizer {
 
     // Whether values are quantised at all (a positive finite step and a rule).
     bool Quantizes() const;
-    // The rule alone, without dither: the level that value rounds to.
-    double operator()(double value) const;
+    // Whether the rule clips at the converter's codes: rounding to nearest with a step.
+    bool Clips() const { return Kind == QuantizerKind::Nearest && Quantizes(); }
+    // The converter's largest and smallest codes: k x Step for the largest and the smallest
+    // whole k with k x Step in [-1, 1). For a whole word length b that is 1 - 2^(1 - b) and
+    // -1, two's complement; at 16.5 bits +/-46340 steps; below 1 bit 0 alone. Where the
+    // levels are finer than the doubles just below 1 (beyond 53 bits), the largest is the
+    // largest double below 1. Meaningful where Clips().
+    double LargestLevel() const;
+    double SmallestLevel() const;
+    // The rule's level for the value before any clip: round to nearest, or the main
+    // window's rule; the value itself when nothing is quantised.
+    double Round(double value) const;
+    // The level brought within the converter's codes where the rule clips; the level as it
+    // is otherwise. NaN passes.
+    double Clip(double level) const;
+    // The rule alone, without dither: the level that value rounds to, clipped.
+    double operator()(double value) const { return Clip(Round(value)); }
     // The dither added to the value of sample n before rounding; 0 without dither or when
     // nothing is quantised.
     double DitherAt(std::int64_t n) const;

@@ -7,20 +7,26 @@ namespace dsp {
 
 namespace {
 constexpr double kTwoPi = 6.283185307179586;
-}
+
+// Whether the clip moved the level (a NaN, which passes, is not clipped).
+bool Moved(double level, double value) { return value != level && !std::isnan(level); }
+} // namespace
 
 double Tone::ValueAt(double timeSeconds) const
 {
     return std::sin(kTwoPi * timeSeconds * FrequencyHz + PhaseRadians) * Amplitude;
 }
 
-double SampledTone::Sample(std::int64_t n) const
+SampledTone::QuantizedSample SampledTone::Quantized(std::int64_t n) const
 {
-    if (Quantize.Shaping == NoiseShaping::None || !Quantize.Quantizes())
-        return Quantize(IdealSample(n) + Quantize.DitherAt(n));
+    if (Quantize.Shaping == NoiseShaping::None || !Quantize.Quantizes()) {
+        const double level = Quantize.Round(IdealSample(n) + Quantize.DitherAt(n));
+        const double value = Quantize.Clip(level);
+        return {value, Moved(level, value)};
+    }
     ShapingState& c = ShapingCache;
     if (c.Valid && c.Index == n)
-        return c.Value;
+        return {c.Value, c.Clipped};
     // The run that n belongs to starts at a multiple of its length (floor division).
     const bool longRun = n >= -kShapedExactSamples && n < kShapedExactSamples;
     const std::int64_t length = longRun ? kShapingRunLength : kShapingShortRunLength;
@@ -40,20 +46,22 @@ double SampledTone::Sample(std::int64_t n) const
         m = runStart + j * kShapingCheckpoint;
         error = c.Checkpoints[std::size_t(j)];
     }
-    double value = 0.0;
+    double level = 0.0;
     for (; m <= n; ++m) {
         const std::int64_t offset = m - runStart;
         if (offset % kShapingCheckpoint == 0 && offset / kShapingCheckpoint == std::int64_t(c.Checkpoints.size()))
             c.Checkpoints.push_back(error);
         const double v = IdealSample(m) - error;
-        value = Quantize(v + Quantize.DitherAt(m));
-        error = value - v;
+        level = Quantize.Round(v + Quantize.DitherAt(m));
+        error = level - v;
     }
+    const double value = Quantize.Clip(level);
     c.Valid = true;
     c.Index = n;
     c.Value = value;
+    c.Clipped = Moved(level, value);
     c.Error = error;
-    return value;
+    return {value, c.Clipped};
 }
 
 double AliasFrequencyHz(double frequencyHz, double sampleRateHz)

@@ -40,7 +40,22 @@ struct SampledTone {
     // feedback of Quantize.Shaping run from the start of n's run: of kShapingRunLength
     // indices within kShapedExactSamples of index 0, of kShapingShortRunLength beyond.
     // Sample after sample in rising order costs a constant each.
-    double Sample(std::int64_t n) const;
+    //
+    // The feedback error is the rounding's alone, taken before the clip: e[n] is the
+    // level before the clip minus v[n]. So the feedback stays within the rounding's and
+    // the dither's width however far the tone goes beyond full scale, and a clip is
+    // never fed back (it would grow without bound while the tone stays beyond the codes,
+    // and hold the samples at the rail long after).
+    double Sample(std::int64_t n) const { return Quantized(n).Value; }
+
+    // Sample n, and whether the converter clipped it: whether its level before the clip
+    // lay beyond the largest or the smallest code. Never clipped where the rule does not
+    // clip (the main window's rule, nothing quantised).
+    struct QuantizedSample {
+        double Value = 0.0;
+        bool Clipped = false;
+    };
+    QuantizedSample Quantized(std::int64_t n) const;
 
     // Where the shaping's feedback last stopped: the value of sample Index and the
     // feedback error e[Index]; and the feedback error before every kShapingCheckpoint-th
@@ -52,6 +67,7 @@ struct SampledTone {
         bool Valid = false;
         std::int64_t Index = 0;
         double Value = 0.0;
+        bool Clipped = false;
         double Error = 0.0;
         std::int64_t RunStart = 0;
         std::vector<double> Checkpoints; // e[RunStart + j x kShapingCheckpoint - 1]

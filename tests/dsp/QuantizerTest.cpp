@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <utility>
 #include <vector>
@@ -38,15 +39,91 @@ namespace {
 
 TEST(DspQuantizer, NearestRuleRoundsToTheNearestLevelOnBothSides)
 {
-    // Step 1: mid-tread, halves away from zero, nothing clipped; the main rule differs
-    // only for negative values below -0.5.
-    const dsp::Quantizer q = dsp::Quantizer::NearestRule(1.0);
+    // Step 1 / 8 (4 bits): mid-tread, halves away from zero; the main rule differs only
+    // for negative values below -step / 2. Within the codes nothing is clipped.
+    const dsp::Quantizer q = dsp::Quantizer::NearestRule(4.0);
     const struct {
         double in, out;
-    } cases[] = {{0.4, 0.0}, {0.5, 1.0}, {-0.4, 0.0}, {-0.5, -1.0}, {-1.2, -1.0}, {-1.6, -2.0}, {2.7, 3.0}, {-2.7, -3.0}};
-    for (const auto& c : cases)
+    } cases[] = {{0.05, 0.0}, {0.0625, 0.125}, {-0.05, 0.0}, {-0.0625, -0.125}, {-0.15, -0.125}, {-0.2, -0.25},
+        {0.3, 0.25}, {-0.3, -0.25}, {0.9, 0.875}, {-0.99, -1.0}};
+    for (const auto& c : cases) {
         EXPECT_EQ(q(c.in), c.out) << c.in;
+        EXPECT_EQ(q.Round(c.in), c.out) << c.in;
+    }
     EXPECT_EQ(dsp::Quantizer::NearestRule(5000.0)(0.123456789), 0.123456789);
+}
+
+TEST(DspQuantizer, NearestRuleClipsAtTheLargestAndSmallestCodes)
+{
+    // The codes are the levels k x step within [-1, 1), step = 2 / 2^bits: k from
+    // -floor(2^(bits - 1)) up to ceil(2^(bits - 1)) - 1. For whole bits b that is
+    // -2^(b - 1) to 2^(b - 1) - 1, two's complement; at 16.5 bits 2^15.5 = 46340.95, so
+    // +/-46340; at 1 bit -1 and 0; at half a bit (step 1.41) 0 alone.
+    const struct {
+        double bits, smallestK, largestK;
+    } cases[] = {{16.0, -32768.0, 32767.0}, {24.0, -8388608.0, 8388607.0}, {16.5, -46340.0, 46340.0}, {8.0, -128.0, 127.0},
+        {2.5, -2.0, 2.0}, {1.0, -1.0, 0.0}, {0.5, 0.0, 0.0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bits);
+        const dsp::Quantizer q = dsp::Quantizer::NearestRule(c.bits);
+        const double step = 2.0 / std::pow(2.0, c.bits), kInf = std::numeric_limits<double>::infinity();
+        ASSERT_TRUE(q.Clips());
+        EXPECT_EQ(q.LargestLevel(), c.largestK * step);
+        EXPECT_EQ(q.SmallestLevel(), c.smallestK * step);
+        EXPECT_LT(q.LargestLevel(), 1.0);
+        EXPECT_GE(q.SmallestLevel(), -1.0);
+        // Beyond them every value clips to them, however far; just inside they are reached
+        // by rounding alone; a level beyond the codes is one step past them.
+        for (double v : {1.0, 1.5, 8.0, 1e300, kInf})
+            EXPECT_EQ(q(v), c.largestK * step) << v;
+        for (double v : {-1.0 - step, -1.5, -8.0, -1e300, -kInf})
+            EXPECT_EQ(q(v), c.smallestK * step) << v;
+        EXPECT_EQ(q((c.largestK + 0.4) * step), c.largestK * step);
+        EXPECT_EQ(q((c.smallestK - 0.4) * step), c.smallestK * step);
+        EXPECT_EQ(q.Round((c.largestK + 0.6) * step), (c.largestK + 1.0) * step);
+        EXPECT_EQ(q((c.largestK + 0.6) * step), c.largestK * step);
+    }
+    // Where the levels are finer than the doubles below 1, the largest double below 1.
+    EXPECT_EQ(dsp::Quantizer::NearestRule(60.0).LargestLevel(), 1.0 - 0x1.0p-53);
+    EXPECT_EQ(dsp::Quantizer::NearestRule(60.0).SmallestLevel(), -1.0);
+    // The main window's rule and no quantisation pass values beyond full scale as they
+    // are; a NaN passes every rule.
+    EXPECT_FALSE(dsp::Quantizer::MainWindowRule(16.0).Clips());
+    EXPECT_EQ(dsp::Quantizer::MainWindowRule(1.0)(2.7), 3.0);
+    EXPECT_EQ(dsp::Quantizer::MainWindowRule(16.0)(1.5), 1.5);
+    EXPECT_FALSE(dsp::Quantizer::Unquantized().Clips());
+    EXPECT_EQ(dsp::Quantizer::Unquantized()(-7.5), -7.5);
+    EXPECT_TRUE(std::isnan(dsp::Quantizer::NearestRule(16.0)(std::nan(""))));
+}
+
+TEST(DspQuantizer, TheSampledToneSaysWhichSamplesClipped)
+{
+    // 1.5 x sin at 16 bits: a sample clips where its level, round(x / step), lies beyond
+    // 32767 or below -32768, that is where x >= 32767.5 step or x < -32768.5 step (halves
+    // away from zero), worked out here from the ideal samples. Under the main window's rule
+    // none clips and the values go beyond full scale.
+    const double step = 1.0 / 32768.0;
+    const dsp::SampledTone tone{dsp::Tone{997.0, 1.5, 0.0}, 48000.0, dsp::Quantizer::NearestRule(16.0)};
+    const dsp::SampledTone main{dsp::Tone{997.0, 1.5, 0.0}, 48000.0, dsp::Quantizer::MainWindowRule(16.0)};
+    int clipped = 0, expected = 0;
+    double highest = 0.0;
+    for (std::int64_t n = 0; n < 4800; ++n) {
+        const double x = 1.5 * std::sin(2.0 * std::numbers::pi * 997.0 * double(n) / 48000.0);
+        const bool beyond = x >= 32767.5 * step || x < -32768.5 * step;
+        expected += beyond;
+        const dsp::SampledTone::QuantizedSample s = tone.Quantized(n);
+        clipped += s.Clipped;
+        EXPECT_EQ(s.Clipped, beyond) << n;
+        EXPECT_EQ(s.Value, tone.Sample(n));
+        if (beyond) {
+            EXPECT_EQ(s.Value, x > 0 ? 1.0 - step : -1.0) << n;
+        }
+        EXPECT_FALSE(main.Quantized(n).Clipped);
+        highest = std::max(highest, main.Sample(n));
+    }
+    EXPECT_EQ(clipped, expected);
+    EXPECT_GT(expected, 4800 / 2);
+    EXPECT_GT(highest, 1.49);
 }
 
 TEST(DspQuantizer, DitherHasTheWidthMeanAndVarianceOfItsDistribution)
@@ -106,15 +183,20 @@ TEST(DspQuantizer, ShapedSamplesAreTheSameInAnyOrderOfReading)
         const dsp::SampledTone fresh{dsp::Tone{997.0, 0.9, 0.3}, 48000.0, q};
         EXPECT_EQ(fresh.Sample(n), values[std::size_t(n - first)]) << n;
     }
-    // The recursion written out: e[-1] = 0 at the run's start, y = Q(x - e + d), e = y - (x - e).
-    const dsp::SampledTone tone{dsp::Tone{997.0, 0.9, 0.3}, 48000.0, q};
+    // The recursion written out: e[-1] = 0 at the run's start, level = round(x - e + d),
+    // e = level - (x - e), y = level clipped to the 6-bit codes, -1 to 31 / 32; a tone
+    // that close to full scale that the feedback and the dither carry a few peaks past them.
+    const dsp::SampledTone tone{dsp::Tone{997.0, 0.98, 0.3}, 48000.0, q};
     double e = 0.0;
+    int clipped = 0;
     for (std::int64_t n = -dsp::kShapingRunLength; n < -dsp::kShapingRunLength + 500; ++n) {
-        const double v = 0.9 * std::sin(2.0 * std::numbers::pi * 997.0 * double(n) / 48000.0 + 0.3) - e;
-        const double y = std::round((v + q.DitherAt(n)) / q.Step) * q.Step;
-        e = y - v;
-        EXPECT_NEAR(tone.Sample(n), y, 1e-12) << n;
+        const double v = 0.98 * std::sin(2.0 * std::numbers::pi * 997.0 * double(n) / 48000.0 + 0.3) - e;
+        const double level = std::round((v + q.DitherAt(n)) / q.Step) * q.Step;
+        e = level - v;
+        EXPECT_NEAR(tone.Sample(n), std::clamp(level, -1.0, 31.0 / 32.0), 1e-12) << n;
+        clipped += level > 31.0 / 32.0;
     }
+    EXPECT_GT(clipped, 0);
 }
 
 } // namespace
@@ -122,7 +204,8 @@ TEST(DspQuantizer, ShapedSamplesAreTheSameInAnyOrderOfReading)
 TEST(DspQuantizer, ShapingRunsAreShortBeyondTheLongRunsAroundIndexZero)
 {
     // Written out: e = 0 at every multiple of 2^16 from -2^20 up to 2^20, and at every
-    // multiple of 16 outside; y = Q(x - e + d), e = y - (x - e), x as the tone computes it
+    // multiple of 16 outside; level = round(x - e + d), e = level - (x - e), y = level
+    // clipped to the codes, x as the tone computes it
     // (2 pi x t x f + phase, t = n x T). Each case starts at a run's start. The samples are
     // read backwards, the order that a walk helps least.
     dsp::Quantizer q = dsp::Quantizer::NearestRule(6.0);
@@ -145,12 +228,50 @@ TEST(DspQuantizer, ShapingRunsAreShortBeyondTheLongRunsAroundIndexZero)
                 e = 0.0;
             const double t = double(n) * (1.0 / 48000.0);
             const double v = std::sin(6.283185307179586 * t * 997.0 + 0.3) * 0.9 - e;
-            const double y = std::round((v + q.DitherAt(n)) / q.Step) * q.Step;
-            e = y - v;
-            expected.push_back(y);
+            const double level = std::round((v + q.DitherAt(n)) / q.Step) * q.Step;
+            e = level - v;
+            expected.push_back(std::clamp(level, -1.0, 31.0 / 32.0));
         }
         const dsp::SampledTone tone{signal, 48000.0, q};
         for (std::int64_t n = last; n >= first; n -= 3)
             ASSERT_NEAR(tone.Sample(n), expected[std::size_t(n - first)], 1e-12) << n;
     }
+}
+
+TEST(DspQuantizer, DitherAndShapingNearFullScaleStayWithinAFewStepsOfTheClippedTone)
+{
+    // The shaping's feedback takes the rounding's error before the clip, so it stays within
+    // half a step plus the dither's width, however long the tone stays beyond the codes:
+    // y = clip(x - e[n - 1] + d + r) with |r| <= step / 2 and clip moving no two values
+    // further apart, so |y - clip(x)| <= |e[n - 1]| + |d| + step / 2 <= 3 steps with TPDF,
+    // every sample within the codes. Had the clip's error been fed back, a tone beyond full
+    // scale would drive the feedback further every sample that it stays there. 6 bits, a
+    // slow tone (96 samples a period) so that the peaks last, at amplitudes just inside
+    // and well beyond full scale.
+    const double step = 1.0 / 32.0, largest = 31.0 / 32.0;
+    for (dsp::DitherKind dither : {dsp::DitherKind::None, dsp::DitherKind::Rectangular, dsp::DitherKind::Triangular})
+        for (dsp::NoiseShaping shaping : {dsp::NoiseShaping::None, dsp::NoiseShaping::FirstOrder})
+            for (double amplitude : {0.95, 1.0, 1.5, 8.0}) {
+                SCOPED_TRACE(testing::Message() << int(dither) << " " << int(shaping) << " " << amplitude);
+                dsp::Quantizer q = dsp::Quantizer::NearestRule(6.0);
+                q.Dither = dither;
+                q.Seed = 3;
+                q.Shaping = shaping;
+                const dsp::SampledTone tone{dsp::Tone{500.0, amplitude, 0.0}, 48000.0, q};
+                double worst = 0.0, low = 0.0, high = 0.0;
+                for (std::int64_t n = 0; n < 20000; ++n) {
+                    const double y = tone.Sample(n);
+                    const double x = amplitude * std::sin(2.0 * std::numbers::pi * 500.0 * double(n) / 48000.0);
+                    worst = std::max(worst, std::fabs(y - std::clamp(x, -1.0, largest)));
+                    low = std::min(low, y);
+                    high = std::max(high, y);
+                }
+                EXPECT_LE(worst, 3.0 * step + 1e-12);
+                EXPECT_GE(low, -1.0);
+                EXPECT_LE(high, largest);
+                if (amplitude > 1.0) {
+                    EXPECT_EQ(low, -1.0);
+                    EXPECT_EQ(high, largest);
+                }
+            }
 }

@@ -103,13 +103,17 @@ TEST(DspSpectrum, AToneOfNoWholePeriodsIsAnalysedThroughTheWindow)
 
 TEST(DspSpectrum, MeasuredSnrOfAFullScaleToneAgreesWithTheory)
 {
-    // 997 Hz at 48 kHz: rounding to nearest within 0.5 dB of 6.02 bits + 1.76 dB; the main
-    // window's rule adds a step to every value below -step / 2 (half of them), so its
-    // error power is step^2 (1/12 + 1/2), 7 times as much: 10 log10 7 = 8.45 dB lower.
+    // 997 Hz at 48 kHz: rounding to nearest within 0.5 dB of 6.02 bits + 1.76 dB, for the
+    // tone that the codes hold, of amplitude 1 - step, up to the largest code (at amplitude
+    // 1 the positive peaks clip); the main window's rule, which does not clip, adds a step
+    // to every value below -step / 2 (half of them), so its error power is
+    // step^2 (1/12 + 1/2), 7 times as much: 10 log10 7 = 8.45 dB lower.
     for (double bits : {8.0, 12.0, 16.0, 16.5}) {
         const double theory = 6.02 * bits + 1.76;
         EXPECT_NEAR(dsp::TheoreticalSqnrDb(bits), theory, 1e-12);
-        const double nearest = dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, dsp::Quantizer::NearestRule(bits)), 48000);
+        const double held = 1.0 - 2.0 / std::pow(2.0, bits);
+        const double nearest =
+            dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, dsp::Quantizer::NearestRule(bits), held), 48000);
         const double main = dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, dsp::Quantizer::MainWindowRule(bits)), 48000);
         EXPECT_NEAR(nearest, theory, 0.5) << bits;
         EXPECT_NEAR(main, theory - 10.0 * std::log10(7.0), 0.5) << bits;
@@ -138,13 +142,16 @@ TEST(DspSpectrum, TriangularDitherLiftsTheFloorBy4Point8DbAndLeavesNoHarmonic)
     // step^2 / 12, so the floor rises by 10 log10 3 = 4.77 dB. The plain rounding's error
     // repeats with the tone, so it is all harmonics (997 h Hz folds onto every bin), some
     // far above its mean; the dithered error is white: no bin stands out further than the
-    // largest of 24000 exponentially distributed powers would (about 10 dB).
+    // largest of 24000 exponentially distributed powers would (about 10 dB). The tone
+    // stays 3 steps below full scale, so that neither rounding nor the dither (up to a
+    // step) carries it past the largest code: a clip would add harmonics of its own.
+    const double amplitude = 1.0 - 3.0 / 128.0;
     const dsp::Quantizer plain = dsp::Quantizer::NearestRule(8.0);
     dsp::Quantizer dithered = plain;
     dithered.Dither = dsp::DitherKind::Triangular;
     dithered.Seed = 1;
-    const auto a = dsp::AnalyseSamples(ToneAt(997.0, 48000.0, plain));
-    const auto b = dsp::AnalyseSamples(ToneAt(997.0, 48000.0, dithered));
+    const auto a = dsp::AnalyseSamples(ToneAt(997.0, 48000.0, plain, amplitude));
+    const auto b = dsp::AnalyseSamples(ToneAt(997.0, 48000.0, dithered, amplitude));
     ASSERT_TRUE(a.WholePeriods && b.WholePeriods);
     ASSERT_EQ(a.Length, 48000u);
     const double floorA = 10.0 * std::log10(FloorPower(a, 997)), floorB = 10.0 * std::log10(FloorPower(b, 997));
@@ -162,8 +169,8 @@ TEST(DspSpectrum, TriangularDitherLiftsTheFloorBy4Point8DbAndLeavesNoHarmonic)
     EXPECT_LT(highest(b), floorB + 13.0);
     EXPECT_LT(b.LevelAtDb(997.0 * 3), floorB + 13.0);
     // The measured SNR falls by as much.
-    const double snrA = dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, plain), 48000);
-    const double snrB = dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, dithered), 48000);
+    const double snrA = dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, plain, amplitude), 48000);
+    const double snrB = dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, dithered, amplitude), 48000);
     EXPECT_NEAR(snrA - snrB, 10.0 * std::log10(3.0), 0.5);
 }
 

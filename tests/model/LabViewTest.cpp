@@ -50,6 +50,7 @@ double LinearErrorRmsDb(double fs, double f)
 
 // The band-limited output of samples over a whole number of periods has the samples'
 // power: the error is then the RMS of the quantisation errors of the samples themselves.
+// Rounding to nearest clips at the codes, -1 to 1 - step; the main window's rule does not.
 double QuantisationErrorRmsDb(const SignalParameters& p, bool mainWindowRule)
 {
     const double step = 2.0 / std::pow(2.0, p.ViewportBits);
@@ -58,7 +59,7 @@ double QuantisationErrorRmsDb(const SignalParameters& p, bool mainWindowRule)
     for (long i = 0; i < n; ++i) {
         const double v = std::sin(2.0 * kPi * p.SignalFrequency * double(i) / p.SampleRate);
         const double u = step * 0.5 + v;
-        const double q = !mainWindowRule ? std::round(v / step) * step
+        const double q = !mainWindowRule ? std::clamp(std::round(v / step) * step, -1.0, 1.0 - step)
             : u > 0                      ? std::floor(u / step) * step
                                          : std::ceil(u / step) * step;
         power += (v - q) * (v - q);
@@ -264,8 +265,9 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
 {
     // 2^26 samples over 256 columns, 2^18 a column: columns 0 to 3 hold the samples that the
     // long runs of the shaping's feedback give (indices below 2^20). A tone of 0.3 at one
-    // bit (step 1) rounds to 0 everywhere without shaping; with it the feedback's error
-    // carries some samples to +1 or -1. Each column's stem reaches from the axis to the
+    // bit (step 1, codes -1 and 0) rounds to 0 everywhere without shaping; with it the
+    // feedback's error carries some samples to -1 (and to +1, which clips to 0, the
+    // feedback taking the error before the clip). Each column's stem reaches from the axis to the
     // farthest of its 128 evenly spread samples, computed here by the recursion written
     // out. Every trace lies within the stems (the error, zoomed by 0, on the axis), so the
     // lit rows of those columns are exactly the stem's.
@@ -285,8 +287,8 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
         if (n % 65536 == 0)
             e = 0.0;
         const double v = std::sin(2.0 * kPi * (double(n) * (1.0 / fs)) * f) * amplitude - e;
-        y[n] = std::round(v);
-        e = y[n] - v;
+        e = std::round(v) - v;
+        y[n] = std::min(std::round(v), 0.0);
     }
     for (int x = 0; x < 4; ++x) {
         int top = 100, bottom = 101;
@@ -296,7 +298,7 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
             top = std::min(top, row);
             bottom = std::max(bottom, row + 1);
         }
-        EXPECT_LT(top, 100) << x; // shaped: some sample reached +1
+        EXPECT_GT(bottom, 101) << x; // shaped: some sample reached -1
         for (int row = 0; row < H; ++row)
             EXPECT_EQ(surface.At(x, row) != clBlack, row >= top && row < bottom) << x << ", " << row;
     }
@@ -348,10 +350,15 @@ TEST(LabView, FaultsAsInTheMainViewport)
         EXPECT_EQ(surface.At(x, 24), clBlack);
     }
 
-    // A sum of samples beyond the double range is reported, not drawn.
+    // A sum of samples beyond the double range is reported, not drawn: under the main
+    // window's rule, which does not clip. Rounding to nearest clips those samples at full
+    // scale, and the view draws them.
     p = Tone(44100, 8000, 16);
     p.SignalAmplitude = 1e308;
-    EXPECT_THROW(PaintLabView(surface.canvas, 100, 50, p, LabSettings{}), EMathError);
+    LabSettings mainRule;
+    mainRule.Rounding = dsp::QuantizerKind::MainWindow;
+    EXPECT_THROW(PaintLabView(surface.canvas, 100, 50, p, mainRule), EMathError);
+    EXPECT_NO_THROW(PaintLabView(surface.canvas, 100, 50, p, LabSettings{}));
 }
 
 } // namespace
