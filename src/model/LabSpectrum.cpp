@@ -292,6 +292,10 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
     if (length == 0)
         length = dsp::kMaxSpectrumLength;
     r.SnrMeasuredDb = dsp::MeasuredSnrDb(tone, length);
+    r.MeasuredSamples = length;
+    if (tone.Quantize.Clips())
+        for (std::size_t n = 0; n < length; ++n)
+            r.ClippedSamples += tone.Quantized(std::int64_t(n)).Clipped;
     return r;
 }
 
@@ -309,6 +313,16 @@ std::string FormatSnr(double db)
     if (std::isinf(db))
         return db < 0 ? "-inf dB" : "inf dB";
     return NumberToText(db, std::chars_format::fixed, 1) + " dB";
+}
+
+std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& settings)
+{
+    if (settings.Rounding == dsp::QuantizerKind::MainWindow)
+        return "Main Rule: not clipped";
+    if (figures.ClippedSamples == 0)
+        return "";
+    return "Clipped: " + std::to_string(figures.ClippedSamples) + " of " + std::to_string(figures.MeasuredSamples)
+        + " samples";
 }
 
 void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
@@ -435,8 +449,12 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         return;
     const int textHeight = text.Height();
     const LabNoiseFigures figures = MeasureLabNoise(params, settings, 0);
-    text.Draw("SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured", TRect{w.Left, 0, w.Right, textHeight + 2},
-        DT_RIGHT, clWhite);
+    const std::string snr = "SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured";
+    text.Draw(snr, TRect{w.Left, 0, w.Right, textHeight + 2}, DT_RIGHT, clWhite);
+    // How many of the measured samples clipped, at the left of the same line.
+    if (const std::string clipped = FormatClipped(figures, settings); !clipped.empty())
+        text.Draw(clipped, TRect{w.Left, 0, std::max(w.Left, w.Right - text.Width(snr) - 12), textHeight + 2}, DT_LEFT,
+            clWhite);
     if (figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan)) {
         const int x = f.X(*figures.AliasHz);
         canvas.Pen.Color = clWhite;

@@ -20,6 +20,11 @@ struct LabNoiseFigures {
     std::vector<double> ImagesHz;   // the first images, k x fs +/- f, in rising order
     double SqnrTheoryDb = 0.0;      // 6.02 x bits + 1.76, for the main window's bits
     double SnrMeasuredDb = 0.0;     // over the samples the spectrum analyses; +inf when nothing is quantised
+    // How many of those samples, from index 0, the converter clipped at its largest or
+    // smallest code (none under the main window's rule, which does not clip), and how many
+    // they are; both 0 where nothing was measured.
+    std::size_t ClippedSamples = 0;
+    std::size_t MeasuredSamples = 0;
 };
 
 // The figures, with at most maxImages images. Faults: a sample rate of 0 raises the
@@ -31,6 +36,10 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
 std::string FormatAlias(const std::optional<double>& aliasHz);
 // "98.1 dB", "inf dB" or "-".
 std::string FormatSnr(double db);
+// The readout of the clipped samples: "Clipped: 1234 of 48000 samples" when any clipped,
+// "Main Rule: not clipped" under the main window's rule, which never clips, and empty
+// otherwise.
+std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& settings);
 
 // Paints the spectrum view of the given size from scratch: a black ground; the frequency
 // axis from 0 (linear) or a thousandth of the limit (logarithmic) up to the limit, and the
@@ -39,8 +48,9 @@ std::string FormatSnr(double db);
 // (its images around every multiple of the sample rate) in blue; the tone as a lime line;
 // the chosen reconstruction's magnitude response in yellow and the output's spectrum (the
 // samples' spectrum weighted by it) in fuchsia; the theoretical noise floor of
-// 6.02 x bits + 1.76 dB as a dotted aqua line, with the measured SNR and the alias written
-// at the top. A view too small for the labels is all plot, without labels or texts.
+// 6.02 x bits + 1.76 dB as a dotted aqua line, with the measured SNR, the clipped samples
+// (FormatClipped, at the left of the SNR's line) and the alias written at the top. A view
+// too small for the labels is all plot, without labels or texts.
 //
 // Faults as in the time view: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a tone that is not finite draws the

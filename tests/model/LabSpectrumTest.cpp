@@ -12,6 +12,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <string>
 
 namespace {
 
@@ -129,6 +130,88 @@ TEST(LabSpectrum, TheLabsQuantiserRulesTheTimeViewTheSoundAndTheFigures)
     EXPECT_NEAR(MeasureLabNoise(t, nearest).SnrMeasuredDb, 98.08, 0.5);
     EXPECT_NEAR(MeasureLabNoise(t, main).SnrMeasuredDb, 98.08 - 10.0 * std::log10(7.0), 0.5);
     EXPECT_NEAR(MeasureLabNoise(t, main).SqnrTheoryDb, 98.08, 1e-9);
+}
+
+// How many of the first count ideal samples of amplitude x sin(2 pi f n / fs) round (to
+// nearest, halves away from zero) beyond the codes of a whole word length, -2^(bits - 1)
+// to 2^(bits - 1) - 1 steps.
+int CountBeyondTheCodes(double fs, double f, double amplitude, int bits, int count)
+{
+    const double half = std::ldexp(1.0, bits - 1);
+    int beyond = 0;
+    for (int n = 0; n < count; ++n) {
+        const double k = amplitude * std::sin(2.0 * kPi * f * double(n) / fs) * half;
+        beyond += k >= half - 0.5 || k < -half - 0.5;
+    }
+    return beyond;
+}
+
+TEST(LabSpectrum, TheConverterClipsAtFullScaleAndTheFiguresSaySo)
+{
+    // 997 Hz at 48 kHz over its 48000 samples. At amplitude 1.5 and 16 bits more than half
+    // of the samples clip, and the SNR falls far below the 98.1 dB of theory. At amplitude
+    // 1 the positive peaks, within half a step of 1, round to 1 itself, one step above the
+    // largest code (1 - 2^-15): they clip by a step, which costs the SNR less than 0.1 dB;
+    // the negative peaks reach -1, a code. The main window's rule clips nothing.
+    LabSettings nearest, main;
+    main.Rounding = dsp::QuantizerKind::MainWindow;
+    const struct {
+        double amplitude;
+        int bits;
+        double lowestSnr, highestSnr;
+    } cases[] = {{1.5, 16, 0.0, 40.0}, {1.0, 16, 98.0, 98.2}, {1.0, 8, 48.0, 49.5}, {0.99, 8, 49.5, 50.5}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.amplitude << " at " << c.bits << " bits");
+        SignalParameters p = Tone(48000, 997, c.bits);
+        p.SignalAmplitude = c.amplitude;
+        const LabNoiseFigures figures = MeasureLabNoise(p, nearest);
+        const int expected = CountBeyondTheCodes(48000, 997, c.amplitude, c.bits, 48000);
+        EXPECT_EQ(figures.MeasuredSamples, 48000u);
+        EXPECT_EQ(figures.ClippedSamples, std::size_t(expected));
+        EXPECT_GT(figures.SnrMeasuredDb, c.lowestSnr);
+        EXPECT_LT(figures.SnrMeasuredDb, c.highestSnr);
+        EXPECT_EQ(FormatClipped(figures, nearest),
+            expected ? "Clipped: " + std::to_string(expected) + " of 48000 samples" : std::string());
+        const LabNoiseFigures unclipped = MeasureLabNoise(p, main);
+        EXPECT_EQ(unclipped.ClippedSamples, 0u);
+        EXPECT_EQ(FormatClipped(unclipped, main), "Main Rule: not clipped");
+    }
+    EXPECT_GT(CountBeyondTheCodes(48000, 997, 1.5, 16, 48000), 24000);
+    EXPECT_GT(CountBeyondTheCodes(48000, 997, 1.0, 16, 48000), 0);
+    EXPECT_EQ(CountBeyondTheCodes(48000, 997, 0.99, 8, 48000), 0);
+
+    // Unclipped, a tone of 1.5 would measure above theory: the main window's rule, whose
+    // error is 7 times that of rounding, measures 98.08 - 8.45 + 20 log10 1.5 = 93.2 dB.
+    SignalParameters loud = Tone(48000, 997, 16);
+    loud.SignalAmplitude = 1.5;
+    EXPECT_NEAR(MeasureLabNoise(loud, main).SnrMeasuredDb, 98.08 - 10.0 * std::log10(7.0) + 20.0 * std::log10(1.5), 0.5);
+
+    // Dither and shaping clip at the same codes: TPDF and shaping carry more samples past
+    // them than rounding alone, and every one stays within them.
+    LabSettings shaped = nearest;
+    shaped.Dither = dsp::DitherKind::Triangular;
+    shaped.Shaping = dsp::NoiseShaping::FirstOrder;
+    SignalParameters eight = Tone(48000, 997, 8);
+    EXPECT_GT(MeasureLabNoise(eight, shaped).ClippedSamples, MeasureLabNoise(eight, nearest).ClippedSamples);
+    const dsp::SampledTone tone = LabTone(eight, shaped);
+    for (std::int64_t n = 0; n < 48000; ++n)
+        ASSERT_TRUE(tone.Sample(n) >= -1.0 && tone.Sample(n) <= 127.0 / 128.0) << n;
+
+    // The spectrum writes the line at the left of its top row, beside the measured SNR.
+    const auto topLeftWhite = [](const SignalParameters& p) {
+        const int W = 640, H = 240;
+        Surface surface(W, H);
+        PaintLabSpectrum(surface.canvas, W, H, p, LabSettings{});
+        int count = 0;
+        for (int y = 0; y < 16; ++y)
+            for (int x = 0; x < W / 3; ++x)
+                count += surface.At(x, y) == clWhite;
+        return count;
+    };
+    SignalParameters quiet = loud;
+    quiet.SignalAmplitude = 0.5;
+    EXPECT_GT(topLeftWhite(loud), 20);
+    EXPECT_EQ(topLeftWhite(quiet), 0);
 }
 
 TEST(LabSpectrum, WithShapingTheErrorIsMeasuredOverTheSpansFirst2To20Samples)
