@@ -46,8 +46,8 @@ protected:
 TEST_F(RenderLab, MeasurePrintsTheReadoutsAsOneJsonObject)
 {
     const QJsonObject linear = Measure({"--sample-rate", "48e3", "--frequency", "10e3", "--bits", "24", "--filter", "linear"});
-    EXPECT_EQ(linear.keys(), (QStringList{"alias_hz", "delay_s", "error_peak_db", "error_rms_db", "images_hz",
-                                 "nyquist_hz", "samples_per_period", "snr_measured_db", "sqnr_theory_db"}));
+    EXPECT_EQ(linear.keys(), (QStringList{"alias_hz", "clipped_samples", "delay_s", "error_peak_db", "error_rms_db",
+                                 "images_hz", "nyquist_hz", "samples_per_period", "snr_measured_db", "sqnr_theory_db"}));
     EXPECT_DOUBLE_EQ(linear["samples_per_period"].toDouble(), 4.8);
     EXPECT_DOUBLE_EQ(linear["nyquist_hz"].toDouble(), 24000.0);
     EXPECT_NEAR(linear["error_rms_db"].toDouble(), -16.4, 0.1);
@@ -98,6 +98,20 @@ TEST_F(RenderLab, MeasureGivesTheAliasTheImagesAndTheNoise)
         tpdf - 10.0 * std::log10(2.0), 0.5);
     // Nothing quantised (a word length beyond the double range): no noise, null.
     EXPECT_TRUE(Measure({"--bits", "5000"})["snr_measured_db"].isNull());
+
+    // 1.5 times full scale clips at the codes: the samples of 1.5 sin(2 pi 997 n / 48000)
+    // from 0 to 47999 at or above 32767.5 steps of 2^-15, or below -32768.5, counted here;
+    // the SNR far below theory. The main window's rule does not clip.
+    int beyond = 0;
+    for (int n = 0; n < 48000; ++n) {
+        const double k = 1.5 * std::sin(2.0 * std::numbers::pi * 997.0 * n / 48000.0) * 32768.0;
+        beyond += k >= 32767.5 || k < -32768.5;
+    }
+    const QJsonObject loud = Measure(QStringList(tone) << "--amplitude" << "1.5");
+    EXPECT_EQ(loud["clipped_samples"].toInt(), beyond);
+    EXPECT_LT(loud["snr_measured_db"].toDouble(), 40.0);
+    EXPECT_EQ(Measure(QStringList(tone) << "--amplitude" << "1.5" << "--quantiser" << "main")["clipped_samples"].toInt(-1), 0);
+    EXPECT_EQ(Measure(QStringList(tone) << "--amplitude" << "0.5")["clipped_samples"].toInt(-1), 0);
 }
 
 TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
@@ -281,6 +295,6 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "--order", "--ripple", "--cutoff", "--no-delay", "--error-zoom", "--sound", "--seconds", "--rate",
              "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s",
              "spectrum", "--limit", "--log", "--quantiser", "--dither", "rpdf", "tpdf", "--seed", "--shaping",
-             "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db"})
+             "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }

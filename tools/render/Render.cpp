@@ -109,9 +109,12 @@ The lab (the program's lab window, which shows every reconstruction):
                       (default 3 x the sample rate)
   --log               the spectrum's frequency axis logarithmic, over three
                       decades
-  --quantiser KIND    the lab's quantiser at --bits: nearest (round to nearest,
-                      the default) or main (the main window's rule, which moves
-                      negative values below half a step one step towards zero)
+  --quantiser KIND    the lab's quantiser at --bits: nearest (round to nearest
+                      and clip, as a converter does, at the largest and
+                      smallest levels within [-1, 1): at whole bits -1 and
+                      1 - 2 / 2^bits; the default) or main (the main window's
+                      rule, which moves negative values below half a step one
+                      step towards zero, and does not clip)
   --dither KIND       none (the default), rpdf (uniform, one step wide) or tpdf
                       (triangular, two steps wide), added before rounding
   --seed N            the dither's seed, a whole number from 0 to 2^64 - 1
@@ -156,9 +159,13 @@ The lab (the program's lab window, which shows every reconstruction):
                       (the tone's alias in the base band, null when the tone
                       lies below half the sample rate), images_hz
                       (the first four images, k x fs +/- f), sqnr_theory_db
-                      (6.02 x bits + 1.76) and snr_measured_db (the ideal
-                      samples' power over that of their departure from them); a
-                      figure that the parameters leave undefined is null
+                      (6.02 x bits + 1.76), snr_measured_db (the ideal
+                      samples' power over that of their departure from them)
+                      and clipped_samples (how many of those same samples, from
+                      time 0, the nearest quantiser clipped at its largest or
+                      smallest code; 0 under --quantiser main, which never
+                      clips); a figure that the parameters leave undefined is
+                      null
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -187,8 +194,9 @@ Examples:
   corvelle-render --frequency 30e3 --view spectrum --size 800x300 -o alias.png
       where that alias comes from: the image of 30 kHz about 44.1 kHz
   corvelle-render --sample-rate 48e3 --frequency 997 --bits 8 \
-                    --dither tpdf --measure
-      8 bits with triangular dither: the noise floor rises by 4.8 dB
+                    --amplitude 0.97 --dither tpdf --measure
+      8 bits with triangular dither, just below full scale: the noise floor
+      rises by 4.8 dB
 )";
 
 struct Options {
@@ -520,11 +528,12 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     images += "]";
     std::printf("{\"samples_per_period\": %s, \"nyquist_hz\": %s, \"error_rms_db\": %s, \"error_peak_db\": %s, "
                 "\"delay_s\": %s, \"alias_hz\": %s, \"images_hz\": %s, \"sqnr_theory_db\": %s, "
-                "\"snr_measured_db\": %s}\n",
+                "\"snr_measured_db\": %s, \"clipped_samples\": %s}\n",
         JsonNumber(r.SamplesPerPeriod).c_str(), JsonNumber(r.NyquistHz).c_str(), JsonNumber(r.ErrorRmsDb).c_str(),
         JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str(),
         noise.AliasHz ? JsonNumber(*noise.AliasHz).c_str() : "null", images.c_str(),
-        JsonNumber(noise.SqnrTheoryDb).c_str(), JsonNumber(noise.SnrMeasuredDb).c_str());
+        JsonNumber(noise.SqnrTheoryDb).c_str(), JsonNumber(noise.SnrMeasuredDb).c_str(),
+        noise.MeasuredSamples ? std::to_string(noise.ClippedSamples).c_str() : "null");
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
 }
 
