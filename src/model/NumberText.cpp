@@ -6,6 +6,8 @@
 #include <cmath>
 #include <charconv>
 #include <cstdint>
+#include <limits>
+#include <string>
 #include <string_view>
 #include <system_error>
 
@@ -112,6 +114,101 @@ double TextToNumber(std::string_view text)
         value = 0.0;
     }
     return n.negative ? -value : value;
+}
+
+namespace {
+
+// The power of ten that a multiplier stands for; 0 when c is none.
+int MultiplierPower(char c)
+{
+    switch (c) {
+    case 'k':
+    case 'K':
+        return 3;
+    case 'M':
+        return 6;
+    case 'G':
+        return 9;
+    case 'm':
+        return -3;
+    default:
+        return 0;
+    }
+}
+
+// Matches the whole text: white space, a number, an optional multiplier, white space.
+// Gives the multiplier's power of ten, or false when the text is not one number.
+bool MatchLabNumber(std::string_view text, NumberSyntax& n, int& power)
+{
+    if (!Match(text, n))
+        return false;
+    std::size_t i = n.end;
+    power = i < text.size() ? MultiplierPower(text[i]) : 0;
+    if (power != 0)
+        ++i;
+    while (i < text.size() && IsSpace(text[i]))
+        ++i;
+    return i == text.size();
+}
+
+} // namespace
+
+std::optional<double> LabTextToNumber(std::string_view text)
+{
+    NumberSyntax n;
+    int power = 0;
+    if (!MatchLabNumber(text, n, power))
+        return std::nullopt;
+    // The multiplier moves the exponent, so that the decimal value is rounded once: the
+    // mantissa with the exponent written out again, read by TextToNumber. The exponent
+    // saturates far beyond any double, where the result is the same.
+    std::int64_t exponent = 0;
+    if (n.end > n.mantissaEnd) {
+        std::size_t j = n.exponentBegin;
+        const bool negative = text[j] == '-';
+        if (text[j] == '+' || text[j] == '-')
+            ++j;
+        for (; j < n.end; ++j)
+            exponent = std::min<std::int64_t>(exponent * 10 + (text[j] - '0'), INT64_C(1) << 40);
+        if (negative)
+            exponent = -exponent;
+    }
+    std::string canonical(text.substr(n.begin, n.mantissaEnd - n.begin));
+    canonical += 'e';
+    canonical += std::to_string(exponent + power);
+    double value = 0.0;
+    try {
+        value = TextToNumber(canonical);
+    } catch (const EOverflow&) {
+        value = std::numeric_limits<double>::infinity();
+    }
+    return n.negative ? -value : value;
+}
+
+std::optional<std::uint64_t> LabTextToWhole(std::string_view text)
+{
+    constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+    NumberSyntax n;
+    int power = 0;
+    if (!MatchLabNumber(text, n, power))
+        return std::nullopt;
+    // Digits alone: exact.
+    const std::string_view digits = text.substr(n.begin, n.end - n.begin);
+    if (power == 0 && digits.find_first_not_of("0123456789") == std::string_view::npos) {
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (ec == std::errc::result_out_of_range)
+            value = kMost;
+        return n.negative ? 0 : value;
+    }
+    const double value = std::round(*LabTextToNumber(text));
+    if (!(value > 0.0))
+        return 0;
+    // 2^64 is the first double past the range; every double below it is a whole number
+    // that std::uint64_t holds exactly.
+    if (value >= 18446744073709551616.0)
+        return kMost;
+    return static_cast<std::uint64_t>(value);
 }
 
 std::string NumberToText(double value, std::chars_format format, int precision)
