@@ -271,7 +271,9 @@ void PaintAxes(TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const 
 
 double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings)
 {
-    return settings.SpectrumLimitHz ? *settings.SpectrumLimitHz : params.SampleRate * 3.0;
+    if (!settings.SpectrumLimitHz)
+        return params.SampleRate * 3.0;
+    return std::min(*settings.SpectrumLimitHz, LabMostHz(params));
 }
 
 LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)

@@ -12,7 +12,8 @@
 
 class TCanvas;
 
-// The spectrum's upper frequency: the settings' own, or 3 x the sample rate.
+// The spectrum's upper frequency: the settings' own, at most LabMostHz (100 x the sample
+// rate), or 3 x the sample rate.
 double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings);
 
 struct LabNoiseFigures {

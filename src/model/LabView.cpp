@@ -183,6 +183,39 @@ std::string LabSettingsProblem(const LabSettings& s)
     return "";
 }
 
+double LabMostHz(const SignalParameters& params)
+{
+    const double hz = kMaxLabHzPerSampleRate * params.SampleRate;
+    return hz > 0.0 && std::isfinite(hz) ? hz : std::numeric_limits<double>::max();
+}
+
+bool BoundLabSettings(LabSettings& settings, const SignalParameters& params)
+{
+    const double most = LabMostHz(params);
+    bool changed = false;
+    for (std::optional<double>* hz : {&settings.CutoffHz, &settings.SpectrumLimitHz})
+        if (*hz && **hz > most) {
+            *hz = most;
+            changed = true;
+        }
+    return changed;
+}
+
+std::string LabNumbersProblem(const SignalParameters& params)
+{
+    if (params.SampleRate == 0.0)
+        return "a sample rate of 0 takes no samples";
+    if (params.SignalFrequency == 0.0)
+        return "a frequency of 0 Hz is no tone to show or play";
+    return "";
+}
+
+void PaintLabEmpty(TCanvas& canvas, int width, int height)
+{
+    canvas.Brush.SetColor(clBlack);
+    canvas.FillRect(TRect{0, 0, width, height});
+}
+
 dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings)
 {
     dsp::Quantizer q = settings.Rounding == dsp::QuantizerKind::MainWindow

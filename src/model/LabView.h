@@ -22,7 +22,7 @@ struct LabSettings {
     double RippleDb = 1.0;            // Chebyshev's ripple, 0.1 to 3 dB
     std::optional<double> CutoffHz;   // the filters' cutoff; none means half the sample rate
     bool RemoveDelay = false;
-    double ErrorZoom = 1.0;           // the error trace's own vertical magnification
+    double ErrorZoom = 1.0;           // the error trace's own vertical magnification, 1 to 1e12
     // The lab's quantiser at the main window's word length: rounding to nearest, or the
     // main window's rule (dsp::QuantizerKind::MainWindow), with its dither and shaping.
     dsp::QuantizerKind Rounding = dsp::QuantizerKind::Nearest;
@@ -34,11 +34,35 @@ struct LabSettings {
     bool LogFrequency = false; // the spectrum's frequency axis logarithmic, over three decades
 };
 
+// The range of the error zoom that the lab's field and corvelle-render's --error-zoom take.
+inline constexpr double kMinLabErrorZoom = 1.0;
+inline constexpr double kMaxLabErrorZoom = 1e12;
+
 // Why the settings cannot be used, in a sentence for the window, or empty when they can:
 // samples per side outside 1 to 1024, an order outside 1 to 10, a ripple outside 0.1 to
 // 3 dB, a cutoff that is not a positive finite number of hertz, an error zoom that is not
 // finite, a spectrum limit that is not a positive finite number of hertz. Only the settings that the chosen reconstruction reads are checked.
 std::string LabSettingsProblem(const LabSettings& settings);
+
+// The highest filter cutoff and spectrum limit that the lab uses, in multiples of the
+// sample rate.
+inline constexpr double kMaxLabHzPerSampleRate = 100.0;
+
+// kMaxLabHzPerSampleRate x the sample rate, or the largest double while that is not a
+// positive finite number (numbers that the lab cannot show).
+double LabMostHz(const SignalParameters& params);
+
+// Brings the settings' filter cutoff and spectrum limit down to LabMostHz where they lie
+// above it; true when either changed.
+bool BoundLabSettings(LabSettings& settings, const SignalParameters& params);
+
+// Why the lab cannot show the main window's numbers, in words for the end of a sentence of
+// its status line ("a sample rate of 0 takes no samples"), or empty when it can: a sample
+// rate of 0 takes no samples, and a frequency of 0 Hz has no period to span or to play.
+std::string LabNumbersProblem(const SignalParameters& params);
+
+// The time view or the spectrum with nothing to show: the black ground alone.
+void PaintLabEmpty(TCanvas& canvas, int width, int height);
 
 // The tone and samples that the lab works on: SignalParameters' tone, sampled at its sample
 // rate and quantised at its word length by the lab's quantiser (rounding, dither, seed,

@@ -234,6 +234,41 @@ TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
     EXPECT_FALSE(QFile::exists(Out("e.wav")));
 }
 
+// --cutoff, --limit and --error-zoom read their values as the lab's fields do, and the
+// cutoff and the limit stop at 100 x the sample rate, 4.41 MHz at 44.1 kHz.
+TEST_F(RenderLab, TheLabsFrequenciesTakeMultipliersAndStopAt100TimesTheSampleRate)
+{
+    const QStringList filter = {"--filter", "butterworth", "--order", "10"};
+    const auto measure = [&](const char* cutoff) { return Measure(QStringList(filter) << "--cutoff" << cutoff); };
+    EXPECT_EQ(measure("20k"), measure("20000"));
+    EXPECT_EQ(measure("0.5M"), measure("500000"));
+    // Far above the tone the delay is the hold's half period and the filter's own, about
+    // 1 / (2 pi fc sin(pi / 20)) = 2.3e-7 s at 4.41 MHz; at 1e50 Hz it would be nothing.
+    const QJsonObject bounded = measure("1e50");
+    EXPECT_EQ(bounded, measure("4.41M"));
+    EXPECT_NE(bounded, measure("4.4M"));
+    const double filterDelay = 1.0 / (2.0 * std::numbers::pi * 4.41e6 * std::sin(std::numbers::pi / 20.0));
+    EXPECT_NEAR(bounded["delay_s"].toDouble() - 0.5 / 44100.0, filterDelay, 1e-10);
+
+    const auto spectrum = [&](const char* limit, const char* name) {
+        const Result r = Render({"--view", "spectrum", "--limit", limit, "--size", "400x160", "-o", Out(name)});
+        EXPECT_EQ(r.status, 0) << r.err;
+        QFile f(Out(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const QByteArray most = spectrum("4.41M", "most.png");
+    EXPECT_FALSE(most.isEmpty());
+    EXPECT_EQ(spectrum("1e300", "huge.png"), most);
+    EXPECT_NE(spectrum("4M", "less.png"), most);
+    EXPECT_EQ(spectrum("25k", "k.png"), spectrum("25000", "plain.png"));
+
+    for (const char* zoom : {"1", "1e12", "1k", "2.5G"}) {
+        const Result r = Render({"--view", "lab", "--error-zoom", zoom, "--size", "40x20", "-o", Out("z.png")});
+        EXPECT_EQ(r.status, 0) << zoom << ": " << r.err;
+    }
+}
+
 TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)
 {
     const std::vector<QStringList> cases = {
@@ -266,6 +301,15 @@ TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)
         {"--cutoff", "inf"},
         {"--cutoff", "1e400"},
         {"--error-zoom", "x"},
+        {"--error-zoom", "0.5"},
+        {"--error-zoom", "-3"},
+        {"--error-zoom", "2e12"},
+        {"--error-zoom", "inf"},
+        {"--cutoff", "20 k"},
+        {"--cutoff", "20kHz"},
+        {"--cutoff", "nan"},
+        {"--limit", "1e400"},
+        {"--limit", "1,5k"},
         {"--no-delay=yes"},
         {"--sound", "noise"},
         {"--sound", "output", "--seconds", "0"},

@@ -5,6 +5,7 @@
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/LabView.h"
+#include "model/NumberText.h"
 #include "model/SignalParameters.h"
 #include "model/ViewportRendering.h"
 #include "gfx/Canvas.h"
@@ -92,7 +93,11 @@ the text, with "." as the decimal point and an optional exponent
   -h, --help          show this text and exit
       --version       show the version and exit
 
-The lab (the program's lab window, which shows every reconstruction):
+The lab (the program's lab window, which shows every reconstruction). The
+values of --limit, --cutoff and --error-zoom are read as the lab's fields read
+them: one number, with an optional k, M, G or m ("48k" is 48000, "1.5M" is
+1500000).
+
   --view main|lab|spectrum
                       main: the main window's viewport (the default); lab: the
                       lab's time view over the same span, with the input
@@ -105,8 +110,8 @@ The lab (the program's lab window, which shows every reconstruction):
                       (yellow), the output (fuchsia), the folds at each
                       multiple of half the sample rate (grey), the theoretical
                       noise floor (aqua), the alias and the measured SNR
-  --limit HZ          the spectrum's upper frequency
-                      (default 3 x the sample rate)
+  --limit HZ          the spectrum's upper frequency, at most 100 x the sample
+                      rate (default 3 x the sample rate)
   --log               the spectrum's frequency axis logarithmic, over three
                       decades
   --quantiser KIND    the lab's quantiser at --bits: nearest (round to nearest
@@ -135,11 +140,12 @@ The lab (the program's lab window, which shows every reconstruction):
   --order N           the filter's order, 1 to 10 (default 4)
   --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3
                       (default 1)
-  --cutoff HZ         the filters' cutoff in hertz
-                      (default half the sample rate)
+  --cutoff HZ         the filters' cutoff in hertz, at most 100 x the sample
+                      rate (default half the sample rate)
   --no-delay          take away the reconstruction's delay at the tone's
                       frequency, so that the output lines up with the input
-  --error-zoom Z      the error trace's own vertical magnification (default 1)
+  --error-zoom Z      the error trace's own vertical magnification, 1 to 1e12
+                      (default 1)
   --sound KIND        write a sound as a 16-bit mono WAV file instead of a
                       picture: input (the ideal tone), output (the quantised
                       samples reconstructed by --filter at the rate of --rate,
@@ -266,6 +272,15 @@ std::optional<double> ParseFinite(std::string_view text)
     return value;
 }
 
+// A finite number as the lab's fields read it ("48k" is 48000), nothing else in the text.
+std::optional<double> ParseLabNumber(std::string_view text)
+{
+    const std::optional<double> value = LabTextToNumber(text);
+    if (!value || !std::isfinite(*value))
+        return std::nullopt;
+    return value;
+}
+
 bool ParseShow(std::string_view list, ParameterInputs& inputs)
 {
     inputs.Input = inputs.Digital = inputs.Output = inputs.Difference = false;
@@ -359,7 +374,7 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             options.spectrum = *v == "spectrum";
         } else if (arg == "--limit") {
             const auto v = value();
-            const auto hz = v ? ParseFinite(*v) : std::nullopt;
+            const auto hz = v ? ParseLabNumber(*v) : std::nullopt;
             if (!hz || !(*hz > 0.0))
                 return UsageError("--limit takes a positive number of hertz");
             options.labSettings.SpectrumLimitHz = *hz;
@@ -434,7 +449,7 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             options.labSettings.RippleDb = *db;
         } else if (arg == "--cutoff") {
             const auto v = value();
-            const auto hz = v ? ParseFinite(*v) : std::nullopt;
+            const auto hz = v ? ParseLabNumber(*v) : std::nullopt;
             if (!hz || !(*hz > 0.0))
                 return UsageError("--cutoff takes a positive number of hertz");
             options.labSettings.CutoffHz = *hz;
@@ -444,9 +459,9 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             options.labSettings.RemoveDelay = true;
         } else if (arg == "--error-zoom") {
             const auto v = value();
-            const auto zoom = v ? ParseFinite(*v) : std::nullopt;
-            if (!zoom)
-                return UsageError("--error-zoom takes a number");
+            const auto zoom = v ? ParseLabNumber(*v) : std::nullopt;
+            if (!zoom || *zoom < kMinLabErrorZoom || *zoom > kMaxLabErrorZoom)
+                return UsageError("--error-zoom takes a number from 1 to 1e12");
             options.labSettings.ErrorZoom = *zoom;
         } else if (arg == "--sound") {
             const auto v = value();
@@ -585,6 +600,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
     }
+    // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
+    BoundLabSettings(options.labSettings, params);
 
     if (options.measure)
         return Measure(params, options.labSettings);
