@@ -66,15 +66,22 @@ void TAliasForm::Recalculate(bool usersAction)
     if (usersAction)
         readFault_.Arm();
     bool read = false;
-    readFault_.Run(Inputs(), [&] { read = ReadParameters(); }, true);
+    try {
+        readFault_.Run(Inputs(), [&] { read = ReadParameters(); }, true);
+    } catch (const Exception&) {
+        // The lab follows the numbers as far as they were read (a frequency of 0, say).
+        if (OnRecalculated)
+            OnRecalculated(usersAction);
+        throw;
+    }
     if (read) {
         // The paint that follows answers the user's action: its fault is reported.
         if (usersAction)
             paintFault_.Arm();
         PaintBox1->Invalidate();
-        if (OnRecalculated)
-            OnRecalculated(usersAction);
     }
+    if (OnRecalculated)
+        OnRecalculated(usersAction);
 }
 
 // The click handler of the four display switches. Other senders are ignored.

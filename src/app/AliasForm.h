@@ -90,9 +90,10 @@ public:
     // and the result is true. The result stays for the window's callers, which redraw on it.
     bool ReadParameters();
 
-    // Raised after every recalculation that read all the fields (Recalculate, Enter, a
-    // display switch, a resize), once the viewport is invalidated; UsersAction is false for a
-    // resize. The lab window follows the main window through it.
+    // Raised after every recalculation (Recalculate, Enter, a display switch, a resize),
+    // once the viewport is invalidated, and also when reading the fields faulted, with the
+    // fields read up to the fault; UsersAction is false for a resize. The lab window follows
+    // the main window through it.
     std::function<void(bool UsersAction)> OnRecalculated;
 
     // The numbers the viewport is drawn from, then the drag state.

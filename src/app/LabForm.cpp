@@ -1,6 +1,7 @@
 #include "app/LabForm.h"
 
 #include "app/AliasForm.h"
+#include "dsp/AnalogFilter.h"
 #include "model/LabSpectrum.h"
 #include "model/NumberText.h"
 #include "controls/ALed.h"
@@ -42,25 +43,12 @@ const char* KindName(dsp::SoundKind kind)
     return "";
 }
 
-// A number as the fields and the status line show it, the same under every locale.
+// A number as the status line shows it, the same under every locale.
 std::string Number(double value)
 {
     char text[32];
     const auto [end, ec] = std::to_chars(text, text + sizeof text, value, std::chars_format::general, 6);
     return std::string(text, ec == std::errc() ? end : text);
-}
-
-// The number in a field, brought into [low, high]; the field shows the value used when it
-// had to be changed.
-double ReadField(TEdit* field, double low, double high, bool whole)
-{
-    const double typed = TextToNumber(field->Text());
-    double value = std::clamp(typed, low, high);
-    if (whole)
-        value = std::round(value);
-    if (value != typed)
-        field->SetText(Number(value));
-    return value;
 }
 
 // A sentence for the status line from one that may end in a full stop, or not.
@@ -71,16 +59,92 @@ std::string Sentence(std::string text)
     return text;
 }
 
-// A field that may hold a frequency: its number when that is one (positive and finite),
-// otherwise none, and the field is emptied to show that the default holds.
-std::optional<double> ReadFrequency(TEdit* field)
+// A value as its field shows it: the shortest text that reads back as the same number,
+// without an exponent unless the number is very large or very small.
+std::string FieldText(double value)
 {
-    const double hz = TextToNumber(field->Text());
-    if (hz > 0 && std::isfinite(hz))
-        return hz;
-    field->SetText("");
-    return std::nullopt;
+    value += 0.0; // no "-0"
+    const double a = std::fabs(value);
+    const bool plain = a == 0.0 || (a >= 1e-6 && a < 1e16);
+    char text[400];
+    const auto [end, ec] = plain ? std::to_chars(text, text + sizeof text, value, std::chars_format::fixed)
+                                 : std::to_chars(text, text + sizeof text, value);
+    return std::string(text, ec == std::errc() ? end : text);
 }
+
+// Reads the lab's fields by LabTextToNumber's grammar. A number out of range is brought to
+// the nearest one allowed, and its field then shows it; text that is not a number keeps
+// the value before, which its field shows again, and the status line is told.
+class FieldReader {
+public:
+    double Number(TEdit* field, double previous, double low, double high, bool whole)
+    {
+        const std::optional<double> typed = LabTextToNumber(field->Text());
+        if (!typed) {
+            Keep(field, FieldText(previous), FieldText(previous), "is not a number");
+            return previous;
+        }
+        double value = std::clamp(*typed, low, high);
+        if (whole)
+            value = std::round(value);
+        if (value != *typed)
+            field->SetText(FieldText(value));
+        return value;
+    }
+
+    // A frequency above 0 and up to most; none, the default, for an empty field.
+    std::optional<double> Frequency(
+        TEdit* field, const std::optional<double>& previous, double most, const std::string& defaultName)
+    {
+        if (IsBlank(field->Text())) {
+            field->SetText("");
+            return std::nullopt;
+        }
+        const std::optional<double> typed = LabTextToNumber(field->Text());
+        if (!typed || !(*typed > 0.0)) {
+            Keep(field, previous ? FieldText(*previous) : "", previous ? FieldText(*previous) : defaultName,
+                typed ? "is not a frequency above 0 Hz" : "is not a number");
+            return previous;
+        }
+        const double value = std::min(*typed, most);
+        if (value != *typed)
+            field->SetText(FieldText(value));
+        return value;
+    }
+
+    // A whole number from 0 to 2^64 - 1, read exactly, shown as the digits of the number used.
+    std::uint64_t Whole(TEdit* field, std::uint64_t previous)
+    {
+        const std::optional<std::uint64_t> typed = LabTextToWhole(field->Text());
+        const std::uint64_t value = typed ? *typed : previous;
+        if (!typed)
+            Keep(field, std::to_string(previous), std::to_string(previous), "is not a number");
+        else if (field->Text() != std::to_string(value))
+            field->SetText(std::to_string(value));
+        return value;
+    }
+
+    // What the status line says of the fields read, or empty when every one held a number.
+    const std::string& Complaints() const { return complaints_; }
+
+private:
+    static bool IsBlank(const std::string& text) { return text.find_first_not_of(" \t\n\v\f\r") == std::string::npos; }
+
+    void Keep(TEdit* field, const std::string& fieldText, const std::string& keptName, const char* why)
+    {
+        std::string text = field->Text();
+        if (text.size() > kQuotedLength)
+            text = text.substr(0, kQuotedLength) + "...";
+        std::string complaint = field->AccessibleName() + ": ";
+        complaint += IsBlank(text) ? std::string("nothing given") : "\"" + text + "\" " + why;
+        complaint += "; kept " + keptName + ".";
+        complaints_ += (complaints_.empty() ? "" : " ") + complaint;
+        field->SetText(fieldText);
+    }
+
+    static constexpr std::size_t kQuotedLength = 24; // of a text quoted, so that the line stays one
+    std::string complaints_;
+};
 
 } // namespace
 
@@ -156,13 +220,24 @@ void TLabForm::Recalculated(bool /*usersAction*/)
 
 void TLabForm::Refresh(Cause cause)
 {
+    // A new sample rate may bring the cutoff and the limit down, which their fields then show.
+    if (BoundLabSettings(Settings, *params_)) {
+        if (Settings.CutoffHz)
+            EditCutoff->SetText(FieldText(*Settings.CutoffHz));
+        if (Settings.SpectrumLimitHz)
+            EditLimit->SetText(FieldText(*Settings.SpectrumLimitHz));
+    }
     if (cause == Cause::Lab) {
         followed_.reset();
         fault_.Arm();
     } else {
         followed_ = Key{*params_, Settings};
     }
-    ShowReadouts();
+    // Numbers that the lab cannot show leave its views empty (see the paints), and it says why.
+    if (const std::string why = LabNumbersProblem(*params_); !why.empty())
+        ShowNumbersFault(why);
+    else
+        ShowReadouts();
     PaintBoxLab->Invalidate();
     PaintBoxSpectrum->Invalidate();
 }
@@ -216,11 +291,23 @@ void TLabForm::ShowReadouts()
         });
 }
 
+bool TLabForm::PaintNothing(TPaintBox* view)
+{
+    if (LabNumbersProblem(*params_).empty())
+        return false;
+    TCanvas& canvas = view->Canvas();
+    const TDevicePixelScope device(canvas);
+    PaintLabEmpty(canvas, view->Width() * device.Ratio(), view->Height() * device.Ratio());
+    return true;
+}
+
 // A fault leaves on the view what was drawn before it, and is reported after the paint.
 // Both views are worked out for the screen's device pixels, as the main viewport is: on a
 // 2x screen at twice the size, their traces as thin as at 1x and their text as large.
 void TLabForm::PaintBoxLabPaint(TObject* /*Sender*/)
 {
+    if (PaintNothing(PaintBoxLab))
+        return;
     RunReported([this] {
         TCanvas& canvas = PaintBoxLab->Canvas();
         const TDevicePixelScope device(canvas);
@@ -232,6 +319,8 @@ void TLabForm::PaintBoxLabPaint(TObject* /*Sender*/)
 // The spectrum shares the time view's report: the same fault in both views is one fault.
 void TLabForm::PaintBoxSpectrumPaint(TObject* /*Sender*/)
 {
+    if (PaintNothing(PaintBoxSpectrum))
+        return;
     RunReported([this] {
         TCanvas& canvas = PaintBoxSpectrum->Canvas();
         const TDevicePixelScope device(canvas);
@@ -244,20 +333,28 @@ void TLabForm::PaintBoxSpectrumPaint(TObject* /*Sender*/)
 void TLabForm::ReadSettings()
 {
     LabSettings s = Settings;
-    s.Taps = static_cast<int>(ReadField(EditTaps, dsp::kMinSincTaps, dsp::kMaxSincTaps, true));
-    s.Order = static_cast<int>(ReadField(EditOrder, 1, 10, true));
-    s.RippleDb = ReadField(EditRipple, 0.1, 3.0, false);
-    // An empty cutoff, or one that is not a frequency, is half the sample rate.
-    s.CutoffHz = ReadFrequency(EditCutoff);
-    s.ErrorZoom = TextToNumber(EditErrorZoom->Text());
-    // An empty limit, or one that is not a frequency, is 3 x the sample rate.
-    s.SpectrumLimitHz = ReadFrequency(EditLimit);
-    // Seeds are whole numbers that a double holds exactly.
-    s.Seed = static_cast<std::uint64_t>(ReadField(EditSeed, 0.0, 9007199254740992.0, true));
+    FieldReader read;
+    s.Taps = static_cast<int>(read.Number(EditTaps, s.Taps, dsp::kMinSincTaps, dsp::kMaxSincTaps, true));
+    s.Order = static_cast<int>(read.Number(EditOrder, s.Order, dsp::kMinFilterOrder, dsp::kMaxFilterOrder, true));
+    s.RippleDb = read.Number(EditRipple, s.RippleDb, dsp::kMinRippleDb, dsp::kMaxRippleDb, false);
+    // The cutoff and the spectrum's limit go up to 100 x the sample rate; empty, they are
+    // the defaults.
+    const double most = LabMostHz(*params_);
+    s.CutoffHz = read.Frequency(EditCutoff, s.CutoffHz, most, "half the sample rate");
+    s.ErrorZoom = read.Number(EditErrorZoom, s.ErrorZoom, kMinLabErrorZoom, kMaxLabErrorZoom, false);
+    s.SpectrumLimitHz = read.Frequency(EditLimit, s.SpectrumLimitHz, most, "3 x the sample rate");
+    s.Seed = read.Whole(EditSeed, s.Seed);
     s.RemoveDelay = ALedRemoveDelay->Value();
-    levelDb_ = ReadField(EditLevel, -120.0, 0.0, false);
-    errorGainDb_ = ReadField(EditErrorGain, 0.0, 120.0, false);
+    levelDb_ = read.Number(EditLevel, levelDb_, kMinLevelDb, 0.0, false);
+    errorGainDb_ = read.Number(EditErrorGain, errorGainDb_, 0.0, kMaxErrorGainDb, false);
     Settings = s;
+    // The status line tells what was not a number until the fields hold numbers again.
+    if (!read.Complaints().empty()) {
+        SetStatus(read.Complaints());
+        statusTellsFields_ = true;
+    } else if (statusTellsFields_) {
+        SetStatus("");
+    }
 }
 
 void TLabForm::Apply(TObject* /*Sender*/)
@@ -389,6 +486,11 @@ void TLabForm::PlaySound(TObject* Sender)
                                                            : dsp::SoundKind::Input;
     ReadSettings();
     SaveKind = kind;
+    if (const std::string why = LabNumbersProblem(*params_); !why.empty()) {
+        StopSound(Sender);
+        SetStatus("Not played: " + Sentence(why));
+        return;
+    }
     const int rate = Sound->DeviceRate();
     const bool available = Sound->Available() && rate > 0;
     ShowDevice(available);
@@ -443,6 +545,10 @@ void TLabForm::SaveSound(TObject* /*Sender*/)
     if (job_)
         return;
     ReadSettings();
+    if (const std::string why = LabNumbersProblem(*params_); !why.empty()) {
+        SetStatus("Not saved: " + Sentence(why));
+        return;
+    }
     const int deviceRate = Sound->DeviceRate();
     auto job = std::make_unique<SoundJob>();
     job->Save = true;
@@ -546,5 +652,6 @@ void TLabForm::FormClose(TObject* Sender)
 void TLabForm::SetStatus(const std::string& text)
 {
     statusTellsFault_ = false;
+    statusTellsFields_ = false;
     LabelStatus->SetCaption(text);
 }

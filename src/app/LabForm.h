@@ -149,9 +149,17 @@ public:
     // Shows the lab (or brings it to the front) with the main window's numbers as they are.
     void ShowLab(TObject* Sender);
 
-    // Reads the fields into Settings (and the sound's level and gain). A value outside its
-    // range is brought to the nearest one allowed, and its field then shows it.
+    // Reads the fields into Settings (and the sound's level and gain), so that each field
+    // then holds the value used. The fields read "48k" as 48000 (model/NumberText.h's
+    // LabTextToNumber). A value outside its range is brought to the nearest one allowed, and
+    // its field then shows it; text that is not a number keeps the value before, and the
+    // status line says so ("Sinc Samples per Side: "abc" is not a number; kept 128.").
+    // The seed is read as a whole number, exactly.
     void ReadSettings();
+
+    // The ranges of the sound's fields.
+    static constexpr double kMinLevelDb = -60.0;
+    static constexpr double kMaxErrorGainDb = 120.0;
 
     // What the lab shows, beside the main window's SignalParameters.
     LabSettings Settings{};
@@ -191,7 +199,8 @@ private:
     // Settings or parameters changed: the readouts now, the picture at the next paint. The
     // lab's own actions (its fields, lamps and Apply) report a fault with a dialog; following
     // the main window, whose own views report the same numbers' faults, the lab says it in
-    // its status line instead and keeps its last picture.
+    // its status line instead and keeps its last picture. Numbers that the lab cannot show at
+    // all (LabNumbersProblem) are told in the status line whatever the cause, its views empty.
     enum class Cause { Lab, MainWindow };
     void Refresh(Cause cause);
     void ShowReadouts();
@@ -199,7 +208,12 @@ private:
     // numbers that the main window gave, to the status line.
     template <class Work>
     void RunReported(Work&& work);
+    // The readouts empty, and the status line says why the main window's numbers cannot be
+    // shown: a fault's message, or what LabNumbersProblem says.
     void ShowNumbersFault(const std::string& message);
+    // While the main window's numbers are ones the lab cannot show (LabNumbersProblem), a
+    // view paints its ground alone, and this is true.
+    bool PaintNothing(TPaintBox* view);
     // Starts making a sound: it is played or written at once when it is ready within
     // kSoundWait, otherwise when the timer finds it ready.
     void StartSound(std::unique_ptr<SoundJob> job);
@@ -228,6 +242,7 @@ private:
     // line, not by a dialog, until the lab's own action asks for them again.
     std::optional<Key> followed_;
     bool statusTellsFault_ = false; // the status line says why the numbers cannot be shown
+    bool statusTellsFields_ = false; // the status line says which fields held no number
     bool deviceAvailable_ = false;  // as the play buttons last said
     std::unique_ptr<SoundJob> job_;
     TTimer* soundTimer_ = nullptr;

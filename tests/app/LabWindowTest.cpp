@@ -20,9 +20,13 @@
 #include <charconv>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <optional>
+#include <string>
 
 namespace {
 
@@ -50,6 +54,27 @@ protected:
         Settle();
     }
     QImage View() const { return apptest::Picture(lab->PaintBoxLab); }
+
+    // Enter after the text typed over the field's; empty text empties it.
+    void EnterAny(TEdit* field, const std::string& text)
+    {
+        apptest::Retype(field, text);
+        if (text.empty())
+            apptest::Key(field, Qt::Key_Delete); // the selected text goes
+        apptest::Key(field, Qt::Key_Return);
+    }
+
+    // The views empty, all ground, and the readouts with them.
+    void ExpectEmptyViews() const
+    {
+        for (TPaintBox* view : {lab->PaintBoxLab, lab->PaintBoxSpectrum}) {
+            const QImage image = apptest::Picture(view);
+            EXPECT_EQ(apptest::CountColor(image, clBlack), image.width() * image.height()) << view->Name();
+        }
+        for (TLabel* value : {lab->ValueSamplesPerPeriod, lab->ValueNyquist, lab->ValueErrorRms, lab->ValueErrorPeak,
+                 lab->ValueDelay, lab->ValueNoise})
+            EXPECT_EQ(value->Caption(), "") << value->Name();
+    }
 
     // The context menu that is open now, or null.
     static QMenu* OpenMenu() { return qobject_cast<QMenu*>(QApplication::activePopupWidget()); }
@@ -312,16 +337,22 @@ TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)
 
 TEST_F(LabTest, TheSpectrumsLimitAndTheAliasFollowTheFields)
 {
-    // 30 kHz at 44.1 kHz: the alias named; a limit typed in changes the axis, an empty or
-    // meaningless one is 3 x the sample rate.
+    // 30 kHz at 44.1 kHz: the alias named; a limit typed in changes the axis, one that is
+    // no frequency keeps the limit before, and an empty one is 3 x the sample rate.
     Enter(form->EditSignalFrequency, "30e3");
     OpenWithF2();
     EXPECT_NE(lab->ValueNoise->Caption().find("; alias 14.1 kHz"), std::string::npos) << lab->ValueNoise->Caption();
     const QImage wide = apptest::Picture(lab->PaintBoxSpectrum);
     Enter(lab->EditLimit, "25e3");
     EXPECT_EQ(lab->Settings.SpectrumLimitHz, 25000.0);
-    EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), wide);
+    const QImage narrow = apptest::Picture(lab->PaintBoxSpectrum);
+    EXPECT_NE(narrow, wide);
     Enter(lab->EditLimit, "-5");
+    EXPECT_EQ(lab->EditLimit->Text(), "25000");
+    EXPECT_EQ(lab->Settings.SpectrumLimitHz, 25000.0);
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Spectrum to (Hz): \"-5\" is not a frequency above 0 Hz; kept 25000.");
+    EXPECT_EQ(apptest::Picture(lab->PaintBoxSpectrum), narrow);
+    Enter(lab->EditLimit, " ");
     EXPECT_EQ(lab->EditLimit->Text(), "");
     EXPECT_FALSE(lab->Settings.SpectrumLimitHz.has_value());
     EXPECT_EQ(apptest::Picture(lab->PaintBoxSpectrum), wide);
@@ -379,30 +410,28 @@ TEST_F(LabTest, AFaultIsReportedOnceByOneWindowNeverFromAPaint)
     OpenWithF2();
     const QImage before = View();
 
-    // A frequency of 0 faults the main window's reading: the lab is not redrawn.
-    const int paints = lab->PaintBoxLab->PaintCount();
+    // A frequency of 0 faults the main window's reading. The lab, following the numbers as
+    // far as they were read, says in its status line why it shows nothing, its readouts
+    // and its views empty.
     Enter(form->EditSignalFrequency, "0");
     ASSERT_EQ(dialogs.size(), 1u);
-    EXPECT_EQ(lab->PaintBoxLab->PaintCount(), paints);
-    EXPECT_EQ(View(), before);
-    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
+    EXPECT_EQ(lab->LabelStatus->Caption(),
+        "The main window's numbers cannot be shown here: a frequency of 0 Hz is no tone to show or play.");
+    ExpectEmptyViews();
 
     // A sample rate of 0 is read, and faults the main window's picture: one Enter, one
-    // dialog. The lab, following, says in its status line why it shows nothing, its
-    // readouts and its view empty.
+    // dialog, and the lab says why.
     Enter(form->EditSignalFrequency, "8e3");
+    EXPECT_EQ(View(), before);
     dialogs.clear();
     Enter(form->EditSampleRate, "0");
     Settle();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].Text, "Floating point division by zero");
     EXPECT_FALSE(dialogs[0].DuringPaint);
-    const std::string why = "The main window's numbers cannot be shown here: Floating point division by zero.";
+    const std::string why = "The main window's numbers cannot be shown here: a sample rate of 0 takes no samples.";
     EXPECT_EQ(lab->LabelStatus->Caption(), why);
-    EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "");
-    EXPECT_EQ(lab->ValueNoise->Caption(), "");
-    const QImage empty = View();
-    EXPECT_EQ(apptest::CountColor(empty, apptest::At(empty, 0, 0)), empty.width() * empty.height());
+    ExpectEmptyViews();
     // Another Enter of the same numbers, repaints and resizes: still the main window's
     // dialogs alone.
     Enter(form->EditSampleRate, "0");
@@ -416,15 +445,18 @@ TEST_F(LabTest, AFaultIsReportedOnceByOneWindowNeverFromAPaint)
     Settle();
     EXPECT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(lab->LabelStatus->Caption(), why);
+    ExpectEmptyViews();
 
-    // The user's own action in the lab reports it, once.
+    // The lab's own Apply says it again in the status line: the main window has reported it.
+    lab->LabelStatus->SetCaption("");
     apptest::ClickCentre(lab->ButtonApply);
     Settle();
-    EXPECT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs.size(), 2u);
+    EXPECT_EQ(lab->LabelStatus->Caption(), why);
 
     // Good numbers: no more dialogs, the readouts are back and the status line is clear.
     Enter(form->EditSampleRate, "44.1e3");
-    EXPECT_EQ(dialogs.size(), 3u);
+    EXPECT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
     EXPECT_EQ(lab->LabelStatus->Caption(), "");
     EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
@@ -456,7 +488,7 @@ TEST_F(LabTest, EachOpeningStartsTheStatusLineAfresh)
     OpenWithF2();
     EXPECT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(lab->LabelStatus->Caption(),
-        "The main window's numbers cannot be shown here: Floating point division by zero.");
+        "The main window's numbers cannot be shown here: a sample rate of 0 takes no samples.");
     qtbridge::WidgetOf(lab)->window()->close();
     Settle();
     Enter(form->EditSampleRate, "48e3");
@@ -645,6 +677,220 @@ TEST_F(LabTest, ASoundThatTakesLongIsMadeInTheBackgroundWhileBothWindowsAnswer)
     EXPECT_FALSE(QFile::exists(path));
     EXPECT_EQ(lab->LabelStatus->Caption(), "Stopped making the output.");
     EXPECT_TRUE(dialogs.empty());
+}
+
+// Whatever is typed, after Enter every field holds the value that the views use: a number
+// out of range is brought into it, "48k" is 48000, and text that is not a number keeps the
+// value before, which the status line names.
+TEST_F(LabTest, EveryFieldHoldsTheValueUsedWhateverIsTyped)
+{
+    OpenWithF2();
+    const auto used = [&](TEdit* field) -> std::optional<double> {
+        const LabSettings& s = lab->Settings;
+        if (field == lab->EditTaps)
+            return s.Taps;
+        if (field == lab->EditOrder)
+            return s.Order;
+        if (field == lab->EditRipple)
+            return s.RippleDb;
+        if (field == lab->EditCutoff)
+            return s.CutoffHz.value_or(-1.0);
+        if (field == lab->EditErrorZoom)
+            return s.ErrorZoom;
+        if (field == lab->EditLimit)
+            return s.SpectrumLimitHz.value_or(-1.0);
+        return std::nullopt; // the sound's level and gain: see the sound's own test
+    };
+    struct Case {
+        TEdit* field;
+        std::string typed;
+        std::string shown;
+        double value;       // as used (-1: the default of an empty field)
+        std::string status; // empty: nothing said of the fields
+    };
+    const double hz = 4410000.0; // 100 x 44.1 kHz
+    const Case cases[] = {
+        {lab->EditTaps, "abc", "128", 128, "Sinc Samples per Side: \"abc\" is not a number; kept 128."},
+        {lab->EditTaps, "", "128", 128, "Sinc Samples per Side: nothing given; kept 128."},
+        {lab->EditTaps, "nan", "128", 128, "Sinc Samples per Side: \"nan\" is not a number; kept 128."},
+        {lab->EditTaps, "0.5k", "0.5k", 500, ""},
+        {lab->EditTaps, "1e400", "1024", 1024, ""},
+        {lab->EditTaps, "-1e400", "1", 1, ""},
+        {lab->EditTaps, "12abc", "1", 1, "Sinc Samples per Side: \"12abc\" is not a number; kept 1."},
+        {lab->EditOrder, "inf", "4", 4, "Filter Order: \"inf\" is not a number; kept 4."},
+        {lab->EditOrder, "2.5", "3", 3, ""},
+        {lab->EditRipple, "1,5", "1", 1, "Chebyshev Ripple (dB): \"1,5\" is not a number; kept 1."},
+        {lab->EditRipple, "500m", "500m", 0.5, ""},
+        {lab->EditCutoff, "48k", "48k", 48000, ""},
+        {lab->EditCutoff, "abc", "48000", 48000, "Filter Cutoff (Hz): \"abc\" is not a number; kept 48000."},
+        {lab->EditCutoff, "0", "48000", 48000, "Filter Cutoff (Hz): \"0\" is not a frequency above 0 Hz; kept 48000."},
+        {lab->EditCutoff, "1e50", "4410000", hz, ""},
+        {lab->EditCutoff, "", "", -1, ""},
+        {lab->EditCutoff, "-1", "", -1,
+            "Filter Cutoff (Hz): \"-1\" is not a frequency above 0 Hz; kept half the sample rate."},
+        {lab->EditErrorZoom, "0", "1", 1, ""},
+        {lab->EditErrorZoom, "-5", "1", 1, ""},
+        {lab->EditErrorZoom, "1e13", "1000000000000", 1e12, ""},
+        {lab->EditErrorZoom, "1G", "1G", 1e9, ""},
+        {lab->EditErrorZoom, "x", "1000000000", 1e9, "Error Zoom: \"x\" is not a number; kept 1000000000."},
+        {lab->EditLevel, "abc", "-12", 0, "Level (dBFS): \"abc\" is not a number; kept -12."},
+        {lab->EditLevel, "-100", "-60", 0, ""},
+        {lab->EditLevel, "6", "0", 0, ""},
+        {lab->EditLevel, "1e400", "0", 0, ""},
+        {lab->EditLevel, "-6.5", "-6.5", 0, ""},
+        {lab->EditErrorGain, "200", "120", 0, ""},
+        {lab->EditErrorGain, "-3", "0", 0, ""},
+        {lab->EditErrorGain, "x", "0", 0, "Error Gain: \"x\" is not a number; kept 0."},
+        {lab->EditLimit, "1.5M", "1.5M", 1.5e6, ""},
+        {lab->EditLimit, "1e400", "4410000", hz, ""},
+        {lab->EditLimit, "inf", "4410000", hz, "Spectrum to (Hz): \"inf\" is not a number; kept 4410000."},
+        {lab->EditLimit, std::string(40, '9') + "x", "4410000", hz,
+            "Spectrum to (Hz): \"999999999999999999999999...\" is not a number; kept 4410000."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field->Name() + " \"" + c.typed + "\"");
+        EnterAny(c.field, c.typed);
+        EXPECT_EQ(c.field->Text(), c.shown);
+        if (const auto value = used(c.field)) {
+            EXPECT_EQ(*value, c.value);
+        }
+        if (c.status.empty())
+            EXPECT_EQ(lab->LabelStatus->Caption().find("kept"), std::string::npos) << lab->LabelStatus->Caption();
+        else
+            EXPECT_EQ(lab->LabelStatus->Caption(), c.status);
+    }
+    // What the filters use, shown beside the sinc's window.
+    apptest::ClickCentre(lab->ALedButterworth);
+    Enter(lab->EditCutoff, "1.5k");
+    EXPECT_NE(lab->LabelWindow->Caption().find("Filter cutoff: 1500 Hz"), std::string::npos) << lab->LabelWindow->Caption();
+
+    // The seed, read exactly as --seed takes it: 2^64 - 1 stays itself.
+    constexpr std::uint64_t most = std::numeric_limits<std::uint64_t>::max();
+    const struct {
+        std::string typed;
+        std::string shown;
+        std::uint64_t value;
+    } seeds[] = {
+        {"18446744073709551615", "18446744073709551615", most},
+        {"18446744073709551616", "18446744073709551615", most},
+        {"-7", "0", 0},
+        {"1e30", "18446744073709551615", most},
+        {"2.5", "3", 3},
+        {"abc", "3", 3},
+        {"nan", "3", 3},
+        {"5k", "5000", 5000},
+        {" 77", "77", 77},
+    };
+    for (const auto& c : seeds) {
+        SCOPED_TRACE("seed \"" + c.typed + "\"");
+        Enter(lab->EditSeed, c.typed);
+        EXPECT_EQ(lab->EditSeed->Text(), c.shown);
+        EXPECT_EQ(lab->Settings.Seed, c.value);
+    }
+    EXPECT_EQ(lab->LabelStatus->Caption().find("kept"), std::string::npos);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+TEST_F(LabTest, TheStatusLineNamesEveryFieldThatHeldNoNumberUntilTheyDo)
+{
+    OpenWithF2();
+    apptest::Retype(lab->EditTaps, "abc");
+    apptest::Retype(lab->EditErrorZoom, "x");
+    apptest::ClickCentre(lab->ButtonApply);
+    EXPECT_EQ(lab->LabelStatus->Caption(),
+        "Sinc Samples per Side: \"abc\" is not a number; kept 128. Error Zoom: \"x\" is not a number; kept 1.");
+    EXPECT_EQ(lab->EditTaps->Text(), "128");
+    EXPECT_EQ(lab->EditErrorZoom->Text(), "1");
+    Enter(lab->EditTaps, "64");
+    EXPECT_EQ(lab->LabelStatus->Caption(), "");
+    EXPECT_EQ(lab->Settings.Taps, 64);
+}
+
+// Text that is not a level keeps the level before: the sound is never at full scale by it.
+TEST_F(LabTest, ALevelThatIsNotANumberKeepsTheLevelBefore)
+{
+    OpenWithF2();
+    QTemporaryDir dir;
+    const QString path = dir.filePath("input.wav");
+    SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(path.toStdString()); });
+    for (const auto& [typed, db] : {std::pair<const char*, double>{"abc", -12.0}, {"-100", -60.0}, {"", -60.0}}) {
+        SCOPED_TRACE(typed);
+        EnterAny(lab->EditLevel, typed);
+        ClickSound(lab->ButtonSave);
+        const Wav wav = ReadWav(path);
+        ASSERT_EQ(wav.Samples.size(), 96000u);
+        const double level = std::pow(10.0, db / 20);
+        EXPECT_NEAR(AmplitudeAt(wav.Samples, 8000, 48000), level, 0.02 * level);
+    }
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// Read through a double, 2^64 - 1 and 2^64 - 2 would be one seed.
+TEST_F(LabTest, TheLargestSeedsAreSeedsOfTheirOwn)
+{
+    Enter(form->EditViewportBits, "8");
+    OpenWithF2();
+    apptest::ClickCentre(lab->ALedTpdf);
+    Enter(lab->EditSeed, "18446744073709551615");
+    const QImage last = apptest::Picture(lab->PaintBoxSpectrum);
+    Enter(lab->EditSeed, "18446744073709551614");
+    EXPECT_NE(apptest::Picture(lab->PaintBoxSpectrum), last);
+    Enter(lab->EditSeed, "18446744073709551615");
+    EXPECT_EQ(apptest::Picture(lab->PaintBoxSpectrum), last);
+}
+
+// A new sample rate in the main window brings a cutoff and a limit above 100 times it down,
+// and their fields show it.
+TEST_F(LabTest, ANewSampleRateBringsTheCutoffAndTheLimitDown)
+{
+    OpenWithF2();
+    Enter(lab->EditCutoff, "1M");
+    Enter(lab->EditLimit, "2M");
+    EXPECT_EQ(lab->Settings.CutoffHz, 1e6);
+    Enter(form->EditSampleRate, "5000");
+    EXPECT_EQ(lab->Settings.CutoffHz, 500000.0);
+    EXPECT_EQ(lab->Settings.SpectrumLimitHz, 500000.0);
+    EXPECT_EQ(lab->EditCutoff->Text(), "500000");
+    EXPECT_EQ(lab->EditLimit->Text(), "500000");
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// A frequency or a sample rate of 0 has nothing to play or save: the lab says why and makes
+// no sound.
+TEST_F(LabTest, NumbersThatCannotBeShownAreNotPlayedNorSaved)
+{
+    OpenWithF2();
+    bool asked = false;
+    SetSaveFileHook([&](const std::string&, const std::string&) {
+        asked = true;
+        return std::optional<std::string>();
+    });
+    Enter(form->EditSignalFrequency, "0");
+    dialogs.clear();
+    for (const TControl* button : {lab->ButtonPlayInput, lab->ButtonPlayOutput, lab->ButtonPlayError}) {
+        apptest::ClickCentre(button);
+        EXPECT_FALSE(lab->MakingSound());
+        EXPECT_FALSE(lab->Sound->Playing());
+        EXPECT_EQ(lab->LabelStatus->Caption(), "Not played: a frequency of 0 Hz is no tone to show or play.");
+    }
+    apptest::ClickCentre(lab->ButtonSave);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(lab->MakingSound());
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Not saved: a frequency of 0 Hz is no tone to show or play.");
+    ExpectEmptyViews();
+
+    Enter(form->EditSignalFrequency, "8e3");
+    dialogs.clear();
+    Enter(form->EditSampleRate, "0");
+    apptest::ClickCentre(lab->ButtonPlayInput);
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Not played: a sample rate of 0 takes no samples.");
+    EXPECT_FALSE(lab->MakingSound());
+
+    // Good numbers: the views are drawn again.
+    Enter(form->EditSampleRate, "44.1e3");
+    EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
+    EXPECT_GT(apptest::CountColor(apptest::Picture(lab->PaintBoxSpectrum), clBlue), 0);
+    EXPECT_EQ(dialogs.size(), 1u); // the main window's, for the sample rate of 0
 }
 
 } // namespace
