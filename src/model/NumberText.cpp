@@ -67,10 +67,9 @@ bool Match(std::string_view s, NumberSyntax& n)
     return true;
 }
 
-// Whether a number that does not fit a double is too large (rather than too small): its
-// first non-zero digit stands at a decimal power of 0 or more. The exponent is read with
-// saturation, so that any number of exponent digits is judged right.
-bool IsTooLarge(std::string_view s, const NumberSyntax& n)
+// The number's exponent, 0 without one, read with saturation at +/-2^40, far beyond any
+// double, so that any number of exponent digits is judged right.
+std::int64_t Exponent(std::string_view s, const NumberSyntax& n)
 {
     std::int64_t exponent = 0;
     if (n.end > n.mantissaEnd) {
@@ -83,6 +82,15 @@ bool IsTooLarge(std::string_view s, const NumberSyntax& n)
         if (negative)
             exponent = -exponent;
     }
+    return exponent;
+}
+
+// Whether a number that does not fit a double is too large (rather than too small): its
+// first non-zero digit stands at a decimal power of 0 or more. The exponent is read with
+// saturation, so that any number of exponent digits is judged right.
+bool IsTooLarge(std::string_view s, const NumberSyntax& n)
+{
+    const std::int64_t exponent = Exponent(s, n);
     // Decimal power of the first non-zero digit of the mantissa.
     std::int64_t power = 0;
     bool found = false;
@@ -160,22 +168,10 @@ std::optional<double> LabTextToNumber(std::string_view text)
     if (!MatchLabNumber(text, n, power))
         return std::nullopt;
     // The multiplier moves the exponent, so that the decimal value is rounded once: the
-    // mantissa with the exponent written out again, read by TextToNumber. The exponent
-    // saturates far beyond any double, where the result is the same.
-    std::int64_t exponent = 0;
-    if (n.end > n.mantissaEnd) {
-        std::size_t j = n.exponentBegin;
-        const bool negative = text[j] == '-';
-        if (text[j] == '+' || text[j] == '-')
-            ++j;
-        for (; j < n.end; ++j)
-            exponent = std::min<std::int64_t>(exponent * 10 + (text[j] - '0'), INT64_C(1) << 40);
-        if (negative)
-            exponent = -exponent;
-    }
+    // mantissa with the exponent written out again, read by TextToNumber.
     std::string canonical(text.substr(n.begin, n.mantissaEnd - n.begin));
     canonical += 'e';
-    canonical += std::to_string(exponent + power);
+    canonical += std::to_string(Exponent(text, n) + power);
     double value = 0.0;
     try {
         value = TextToNumber(canonical);
