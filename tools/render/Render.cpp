@@ -95,8 +95,8 @@ the text, with "." as the decimal point and an optional exponent
 
 The lab (the program's lab window, which shows every reconstruction). The
 values of --limit, --cutoff and --error-zoom are read as the lab's fields read
-them: one number, with an optional k, M, G or m ("48k" is 48000, "1.5M" is
-1500000).
+them: one number, with an optional k or K, M, G or m ("48k" is 48000, "1.5M"
+is 1500000).
 
   --view main|lab|spectrum
                       main: the main window's viewport (the default); lab: the
