@@ -81,6 +81,25 @@ public:
         return Read(u, H_, H2_);
     }
 
+    // The low-pass's response to a sine of nu cycles per device period, real since h is
+    // symmetric: integral of h(u) cos(2 pi nu u) du, by Simpson's rule at 512 nodes per
+    // period over the integral of h taken the same way (to about 1e-10).
+    static double Response(double nu)
+    {
+        constexpr int kSteps = kSpan * 512;
+        const double step = double(kSpan) / kSteps;
+        double sum = 0.0, total = 0.0;
+        for (int i = 0; i <= kSteps; ++i) {
+            const double u = double(i) * step;
+            // h is even: the half from 0 is enough for the ratio.
+            const double weight = i == 0 || i == kSteps ? 1.0 : i % 2 ? 4.0 : 2.0;
+            const double v = Impulse(u) * weight;
+            total += v;
+            sum += v * std::cos(2.0 * std::numbers::pi * nu * u);
+        }
+        return sum / total;
+    }
+
     // h itself, read linearly from a finer table (error about 1e-6 of its peak).
     double Point(double u) const
     {
@@ -150,8 +169,10 @@ private:
 // y[m] = sum_n q[n] K((t_m - n T) fd), with rho = T fd:
 //   hold:   K(u) = H(u) - H(u - rho)
 //   linear: K(u) = (H2(u + rho) - 2 H2(u) + H2(u - rho)) / rho
+// With error, the input through the same low-pass minus y: the sine times the low-pass's
+// response at its frequency, at the instants m / fd (before the shift of startSeconds).
 std::vector<double> BandLimitedPiecewise(const SampledTone& tone, bool linear, double startSeconds,
-    double deviceRateHz, std::size_t count)
+    double deviceRateHz, std::size_t count, bool error)
 {
     const DeviceLowPass& lp = DeviceLowPass::Instance();
     const double rho = deviceRateHz / tone.SampleRateHz;
@@ -179,13 +200,26 @@ std::vector<double> BandLimitedPiecewise(const SampledTone& tone, bool linear, d
         }
         out[m] = sum;
     }
+    if (error) {
+        const double response = DeviceLowPass::Response(tone.Signal.FrequencyHz / deviceRateHz);
+        for (std::size_t m = 0; m < count; ++m)
+            out[m] = response * tone.Signal.ValueAt(double(m) / deviceRateHz) - out[m];
+    }
     return out;
 }
 
+// The input minus the reconstruction at each of the instants start + i x step.
+void SubtractFromInput(const SampledTone& tone, double startSeconds, double stepSeconds, std::vector<double>& r)
+{
+    for (std::size_t i = 0; i < r.size(); ++i)
+        r[i] = tone.Signal.ValueAt(startSeconds + double(i) * stepSeconds) - r[i];
+}
+
 // A band-limited reconstruction (the sinc) taken at oversampling x the device's rate and
-// decimated with the low-pass's taps at that rate.
+// decimated with the low-pass's taps at that rate; with error, the input minus it at the
+// same instants, decimated alike.
 std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double startSeconds, double deviceRateHz, std::size_t count, int oversampling)
+    double startSeconds, double deviceRateHz, std::size_t count, int oversampling, bool error)
 {
     const std::int64_t half = std::int64_t(kSpan) * oversampling;
     std::vector<double> taps(std::size_t(2 * half + 1));
@@ -196,8 +230,9 @@ std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSetti
         t /= total;
     const double fine = 1.0 / (deviceRateHz * oversampling);
     const std::size_t length = count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps.size();
-    const std::vector<double> r
-        = Reconstruct(tone, reconstruction, startSeconds - double(half) * fine, fine, length);
+    std::vector<double> r = Reconstruct(tone, reconstruction, startSeconds - double(half) * fine, fine, length);
+    if (error)
+        SubtractFromInput(tone, startSeconds - double(half) * fine, fine, r);
     std::vector<double> out(count);
     for (std::size_t m = 0; m < count; ++m) {
         const double* x = r.data() + m * std::size_t(oversampling);
@@ -217,11 +252,21 @@ std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSetti
 // image only onto another image: no image lands where none is, and the low-pass keeps
 // those below half the device's rate. What folds onto them from beyond F / 2 changes their
 // levels a little: at most 0.02 dB at 14 kHz with a cutoff far above the sample rate.
+// With error, the input minus the output at the fine instants, low-passed alike: the
+// table's own error (1e-6 of h) then scales only the error, not the tone.
 std::vector<double> MultipleDecimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double deviceRateHz, std::size_t count)
+    double deviceRateHz, std::size_t count, bool error)
 {
     const DeviceLowPass& lp = DeviceLowPass::Instance();
-    const double multiple = std::max(1.0, std::ceil(kFilterOversampling * deviceRateHz / tone.SampleRateHz));
+    // The images at multiples of F fold onto the tone itself: a change of its level that
+    // the output does not show, but that the error would hear as its own. For the error F
+    // is at least 4 times the sample rate, where the hold and the filter have brought
+    // those images down far below it (a 4th-order Butterworth of 1 kHz at 384 kHz: the
+    // error -99 dB, what folds about -136 dB), as long as F stays within 32 times the device's
+    // rate: from 8 times the device's rate on fewer multiples, from 16 times it one.
+    const double fewest
+        = error ? std::clamp(std::floor(kMaxFineRate * deviceRateHz / tone.SampleRateHz), 1.0, 4.0) : 1.0;
+    const double multiple = std::max(fewest, std::ceil(kFilterOversampling * deviceRateHz / tone.SampleRateHz));
     const double fineRate = multiple * tone.SampleRateHz;
     const double d = deviceRateHz / fineRate;
     // The fine instants (first + j + 1/2) / F, j = 0 .. length - 1, cover the span of every
@@ -229,8 +274,9 @@ std::vector<double> MultipleDecimated(const SampledTone& tone, const Reconstruct
     const double first = std::floor(-kSpan / d) - 2.0;
     const double last = std::ceil((double(count) - 1.0 + kSpan) / d) + 2.0;
     const auto length = std::size_t(last - first + 1.0);
-    const std::vector<double> r
-        = Reconstruct(tone, reconstruction, (first + 0.5) / fineRate, 1.0 / fineRate, length);
+    std::vector<double> r = Reconstruct(tone, reconstruction, (first + 0.5) / fineRate, 1.0 / fineRate, length);
+    if (error)
+        SubtractFromInput(tone, (first + 0.5) / fineRate, 1.0 / fineRate, r);
     std::vector<double> out(count);
     for (std::size_t m = 0; m < count; ++m) {
         // The fine samples within reach of m: u_j = m - (first + j + 1/2) d in (-kSpan, kSpan).
@@ -245,10 +291,10 @@ std::vector<double> MultipleDecimated(const SampledTone& tone, const Reconstruct
     return out;
 }
 
-} // namespace
-
-std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double deviceRateHz, std::size_t count)
+// The output as the device plays it, or (with error) the input minus it, both through
+// the same path.
+std::vector<double> DeviceSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count, bool error)
 {
     const double shift = reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) : 0.0;
     const double rho = deviceRateHz / tone.SampleRateHz;
@@ -258,29 +304,59 @@ std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSe
     case ReconstructionKind::Linear:
         if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift))
             return BandLimitedPiecewise(tone, reconstruction.Kind == ReconstructionKind::Linear, shift, deviceRateHz,
-                count);
+                count, error);
         break;
-    case ReconstructionKind::Sinc:
+    case ReconstructionKind::Sinc: {
         // Band-limited to half the sample rate (and its window's narrow transition): where
         // that lies below the device's band edge it is taken as it is.
-        // A sample rate above 4 times the device's is taken as it is too: above the tone,
-        // which is played only below half the device's rate, it holds only the noise.
-        if (tone.SampleRateHz <= deviceRateHz)
-            return Reconstruct(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count);
-        if (tone.SampleRateHz > kMaxSincRate * deviceRateHz) {
+        if (tone.SampleRateHz <= deviceRateHz) {
+            std::vector<double> r = Reconstruct(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count);
+            if (error)
+                SubtractFromInput(tone, 0.0, 1.0 / deviceRateHz, r);
+            return r;
+        }
+        // The output at a sample rate above 4 times the device's is taken as it is too:
+        // above the tone, which is played only below half the device's rate, it holds only
+        // the noise. The error is that noise: it is decimated, so that what lies above half
+        // the device's rate is left out rather than folded in (up to some 31 times the
+        // device's rate; beyond, what lies above 8 times it folds). Above 32 times the
+        // device's rate, where each sample costs a sine of its own, it is taken with the
+        // dense output's 16 samples a side: flat to 2e-7 of the tone, so that the error
+        // sound holds the quantiser's error there down to about -134 dB.
+        if (tone.SampleRateHz > kMaxSincRate * deviceRateHz && !error) {
             ReconstructionSettings shorter = reconstruction;
             shorter.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
             return Reconstruct(tone, shorter, 0.0, 1.0 / deviceRateHz, count);
         }
-        return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, int(std::ceil(0.53 / rho + 0.5)));
+        ReconstructionSettings taken = reconstruction;
+        if (dense)
+            taken.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
+        const int oversampling = int(std::min(double(kMaxOversampling), std::ceil(0.53 / rho + 0.5)));
+        return Decimated(tone, taken, 0.0, deviceRateHz, count, oversampling, error);
+    }
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev:
         break;
     }
     if (!dense)
-        return MultipleDecimated(tone, reconstruction, deviceRateHz, count);
-    return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, kMaxOversampling);
+        return MultipleDecimated(tone, reconstruction, deviceRateHz, count, error);
+    return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, kMaxOversampling, error);
 }
+
+} // namespace
+
+std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count)
+{
+    return DeviceSignal(tone, reconstruction, deviceRateHz, count, false);
+}
+
+std::vector<double> DeviceError(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count)
+{
+    return DeviceSignal(tone, reconstruction, deviceRateHz, count, true);
+}
+
 double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
 {
     const double input = std::fabs(tone.Signal.FrequencyHz);
@@ -317,15 +393,17 @@ std::vector<double> SynthesizeSound(const SampledTone& tone, const Reconstructio
         return {};
     const auto count = std::size_t(frames);
     const double step = 1.0 / settings.DeviceRateHz;
-    const double gain = DecibelsToGain(settings.LevelDb) * settings.Volume;
+    // The level sets where the tone plays; the error plays at its own size times its gain.
+    const double gain
+        = DecibelsToGain(settings.Kind == SoundKind::Error ? settings.ErrorGainDb : settings.LevelDb) * settings.Volume;
 
-    std::vector<double> sound(count);
-    if (settings.Kind != SoundKind::Input) {
+    std::vector<double> sound;
+    if (settings.Kind == SoundKind::Output) {
         sound = DeviceOutput(tone, reconstruction, settings.DeviceRateHz, count);
-        if (settings.Kind == SoundKind::Error)
-            for (std::size_t i = 0; i < count; ++i)
-                sound[i] = (tone.Signal.ValueAt(double(i) * step) - sound[i]) * DecibelsToGain(settings.ErrorGainDb);
+    } else if (settings.Kind == SoundKind::Error) {
+        sound = DeviceError(tone, reconstruction, settings.DeviceRateHz, count);
     } else {
+        sound.resize(count);
         for (std::size_t i = 0; i < count; ++i)
             sound[i] = tone.Signal.ValueAt(double(i) * step);
     }
@@ -342,6 +420,18 @@ std::vector<double> SynthesizeSound(const SampledTone& tone, const Reconstructio
         sound[i] *= g;
     }
     return sound;
+}
+
+std::size_t ClipToFullScale(std::vector<double>& samples)
+{
+    std::size_t clipped = 0;
+    for (double& v : samples) {
+        if (!(std::fabs(v) <= 1.0)) {
+            v = std::isnan(v) ? 0.0 : std::copysign(1.0, v);
+            ++clipped;
+        }
+    }
+    return clipped;
 }
 
 } // namespace dsp

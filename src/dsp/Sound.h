@@ -10,16 +10,16 @@ namespace dsp {
 enum class SoundKind {
     Input,  // the ideal tone
     Output, // the quantised samples reconstructed at the device's rate (an alias sounds as the lower tone it is)
-    Error,  // input - output, with a gain
+    Error,  // input - output as the device plays them, at its own size times its gain
 };
 
 struct SoundSettings {
     SoundKind Kind = SoundKind::Input;
     double Seconds = 2.0;
     double DeviceRateHz = 48000.0;
-    double LevelDb = -12.0;     // where a full-scale sine plays, in dB relative to full scale
-    double Volume = 1.0;        // a further linear factor, 0 to 1
-    double ErrorGainDb = 0.0;   // the error's own gain on top of the level
+    double LevelDb = -12.0;     // where a full-scale sine plays (the input and the output), in dB relative to full scale
+    double Volume = 1.0;        // a further linear factor of every sound, 0 to 1
+    double ErrorGainDb = 0.0;   // the error's gain, in place of the level: 0 dB plays it at its true size
     double FadeSeconds = 0.020; // raised-cosine fade in and out
 };
 
@@ -47,10 +47,25 @@ SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRa
 std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count);
 
+// The ideal input minus the reconstruction, both as the device plays them: the input goes
+// through the same low-pass and decimation as the output does (where the output is
+// band-limited only by its own reconstruction, the input is taken as it is), so that what
+// is left is the reconstruction's error below half the device's rate, to about 1e-9 of
+// full scale. The part of the error above half the device's rate is left out (a sinc at
+// more than some 31 times the device's rate folds in what lies above 8 times it).
+std::vector<double> DeviceError(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count);
+
 // The sound's samples at the device's rate, round(Seconds x DeviceRateHz) of them, full
 // scale being -1 to +1, faded in and out; the sample rate and the device's rate must be
-// positive. Values are not clipped here.
+// positive. The input and the output play at LevelDb; the error at ErrorGainDb, so that
+// its RMS relative to a full-scale sine's (1 / sqrt 2), fades left out, is the error's
+// RMS in dB plus the gain. Values are not clipped here.
 std::vector<double> SynthesizeSound(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     const SoundSettings& settings);
+
+// Brings every sample beyond full scale (-1 to +1) to it, and NaN to 0 (a fault its
+// maker reports first); returns how many were brought.
+std::size_t ClipToFullScale(std::vector<double>& samples);
 
 } // namespace dsp

@@ -1,6 +1,7 @@
 // The output as the sound device plays it, measured by a direct DFT of the samples: the
 // tone (or its alias) at the level of the reconstruction's response, the images that lie
 // below half the device's rate as well, and nothing that an image above it would fold to.
+// The error as the device plays it, against closed forms and direct sums of its power.
 #include "dsp/Sound.h"
 
 #include <gtest/gtest.h>
@@ -195,6 +196,131 @@ TEST(DspSound, TheBandLimitedOutputOfAGigahertzRateIsTheQuantisedTone)
         // Only an instant near a step of the staircase lies between its levels.
         EXPECT_LT(worst, q) << taps;
         EXPECT_LT(std::sqrt(power / double(out.size())), 0.1 * q) << taps;
+    }
+}
+
+// The RMS of the samples between the fades, relative to a full-scale sine's (1 / sqrt 2).
+double RmsDb(const std::vector<double>& x, double deviceRateHz)
+{
+    const auto fade = std::size_t(0.020 * deviceRateHz) + 1;
+    double power = 0.0;
+    for (std::size_t i = fade; i + fade < x.size(); ++i)
+        power += x[i] * x[i];
+    return 10.0 * std::log10(2.0 * power / double(x.size() - 2 * fade));
+}
+
+// The power of x - Q(x) over the samples of seconds s, Q rounding to the nearest multiple
+// of the step 2 / 2^bits: the mean square of a band-limited signal's samples is its power.
+double QuantisationErrorDb(const dsp::Tone& tone, double fs, double bits, double seconds)
+{
+    const double q = 2.0 / std::pow(2.0, bits);
+    const auto n = std::size_t(seconds * fs);
+    double power = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const double x = tone.Amplitude * std::sin(2 * kPi * tone.FrequencyHz * double(i) / fs + tone.PhaseRadians);
+        power += std::pow(q * std::round(x / q) - x, 2);
+    }
+    return 10.0 * std::log10(2.0 * power / double(n));
+}
+
+TEST(DspSound, TheErrorSoundIsTheErrorAtItsTrueSizeRaisedByItsGain)
+{
+    // The error sound's RMS between its fades, relative to a full-scale sine, is the
+    // error's RMS in dB plus the gain, at any level, where the error lies below half the
+    // device's rate. The references, for a tone of amplitude 1 (0.9 quantised):
+    //   sinc, sample rate up to the device's: the quantisation error's power, a direct sum
+    //     over the quantised samples (the rates make every instant an exact multiple of
+    //     half a sample period);
+    //   sinc at twice the device's rate, 8 bits, 9.6 kHz at 96 kHz: the error repeats
+    //     every 10 samples, and only its DC and its lines at 9.6 and 19.2 kHz lie below
+    //     24 kHz: their power from the 10-point DFT of one period;
+    //   hold, 50 Hz at 1 kHz: mean of (sin(w t) - sin(w nT))^2 = 1 - sin(wT) / (wT),
+    //     whose images above 24 kHz hold under 1 % of it;
+    //   Butterworth, delay removed: the tone's loss of level, 1 - |H(f)|, and the images
+    //     k fs +/- f at |H|, |H(f)| = |sinc(f / fs)| / sqrt(1 + (f / fc)^(2 order));
+    //   lines: the tone's loss of level, 1 - sinc^2(f / fs), and images above 24 kHz.
+    const double gainDb = 40.0;
+    const auto quantised = [](double fs, double bits) {
+        return QuantisationErrorDb(dsp::Tone{997.0, 0.9, 0.3}, fs, bits, 1.0);
+    };
+    const auto butterworth = [](double fs, double f, int order, double fc, int images) {
+        const auto h = [&](double g) {
+            return std::fabs(Sinc(g / fs)) / std::sqrt(1.0 + std::pow(g / fc, 2.0 * order));
+        };
+        double power = std::pow(1.0 - h(f), 2);
+        for (int k = 1; k <= images; ++k)
+            power += std::pow(h(k * fs - f), 2) + std::pow(h(k * fs + f), 2);
+        return 10.0 * std::log10(power);
+    };
+    const auto periodic = [] {
+        std::complex<double> bins[3];
+        const double q = 2.0 / 256.0;
+        for (int n = 0; n < 10; ++n) {
+            const double x = 0.9 * std::sin(2 * kPi * n / 10.0 + 0.3);
+            for (int k = 0; k < 3; ++k)
+                bins[k] += (x - q * std::round(x / q)) * std::polar(1.0, -2 * kPi * k * n / 10.0) / 10.0;
+        }
+        const double power = std::norm(bins[0]) + 2.0 * (std::norm(bins[1]) + std::norm(bins[2]));
+        return 10.0 * std::log10(2.0 * power);
+    };
+    struct Case {
+        const char* name;
+        Kind kind;
+        double fs, fd, f, amplitude, bits; // bits 0: unquantised
+        int order;
+        double cutoffHz;
+        double referenceDb;
+    };
+    const Case cases[] = {
+        {"sinc, 16 bits", Kind::Sinc, 32768, 65536, 997, 0.9, 16, 0, 0, quantised(32768, 16)},
+        {"sinc, 20 bits", Kind::Sinc, 32768, 65536, 997, 0.9, 20, 0, 0, quantised(32768, 20)},
+        {"sinc, 24 bits", Kind::Sinc, 32768, 65536, 997, 0.9, 24, 0, 0, quantised(32768, 24)},
+        {"sinc at twice the device's rate", Kind::Sinc, 96000, 48000, 9600, 0.9, 8, 0, 0, periodic()},
+        {"hold", Kind::ZeroOrderHold, 1000, 48000, 50, 1.0, 0, 0, 0,
+            10.0 * std::log10(2.0 * (1.0 - std::sin(2 * kPi * 0.05) / (2 * kPi * 0.05)))},
+        {"Butterworth 4 with its images", Kind::Butterworth, 8000, 48000, 500, 1.0, 0, 4, 4000,
+            butterworth(8000, 500, 4, 4000, 2)},
+        {"Butterworth 2 at twice the device's rate", Kind::Butterworth, 96000, 48000, 1000, 1.0, 0, 2, 4000,
+            butterworth(96000, 1000, 2, 4000, 0)},
+        // Errors far below a 24-bit one, where the images lie above 24 kHz: the filter's
+        // loss of level alone, and the lines' 1 - sinc^2(f / fs).
+        {"Butterworth 4 at 8 times the device's rate", Kind::Butterworth, 384000, 48000, 1000, 1.0, 0, 4, 192000,
+            butterworth(384000, 1000, 4, 192000, 0)},
+        {"lines at 8 times the device's rate", Kind::Linear, 384000, 48000, 100, 1.0, 0, 0, 0,
+            20.0 * std::log10(1.0 - Sinc(100.0 / 384000) * Sinc(100.0 / 384000))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const dsp::Tone signal{c.f, c.amplitude, c.kind == Kind::Sinc ? 0.3 : 0.0};
+        const dsp::SampledTone tone{signal, c.fs,
+            c.bits > 0 ? dsp::Quantizer::NearestRule(c.bits) : dsp::Quantizer::Unquantized()};
+        dsp::ReconstructionSettings reconstruction = SettingsOf(c.kind);
+        if (c.order > 0) {
+            reconstruction.FilterOrder = c.order;
+            reconstruction.CutoffHz = c.cutoffHz;
+            reconstruction.RemoveDelay = true;
+        }
+        dsp::SoundSettings sound;
+        sound.Kind = dsp::SoundKind::Error;
+        sound.Seconds = 1.0;
+        sound.DeviceRateHz = c.fd;
+        sound.LevelDb = -30.0; // the input's and the output's, not the error's
+        sound.ErrorGainDb = gainDb;
+        const auto error = dsp::SynthesizeSound(tone, reconstruction, sound);
+        ASSERT_EQ(error.size(), std::size_t(c.fd));
+        EXPECT_NEAR(RmsDb(error, c.fd), c.referenceDb + gainDb, 0.3);
+    }
+}
+
+TEST(DspSound, TheErrorOfAnExactReconstructionIsSilence)
+{
+    // The unquantised sinc gives the tone back: what the input's and the output's paths
+    // leave of it lies far below a 24-bit error (-146 dB), for the sinc taken as it is and
+    // decimated from 1.5 times the device's rate alike.
+    for (double fs : {32768.0, 98304.0}) {
+        const dsp::SampledTone tone{dsp::Tone{997.0, 1.0, 0.3}, fs, dsp::Quantizer::Unquantized()};
+        const auto error = dsp::DeviceError(tone, SettingsOf(Kind::Sinc), 65536.0, 65536);
+        EXPECT_LT(RmsDb(error, 65536.0), -150.0) << fs;
     }
 }
 
