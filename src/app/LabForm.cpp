@@ -567,6 +567,7 @@ void TLabForm::SaveSound(TObject* /*Sender*/)
     if (!path)
         return;
     job->Path = *path;
+    job->Advice = advice.Message;
     job->Button = ButtonSave;
     StartSound(std::move(job));
 }
@@ -615,29 +616,33 @@ void TLabForm::FinishSound()
         }
         return;
     }
-    const std::vector<double> samples = job->Samples.get();
+    const LabSound sound = ClippedLabSound(job->Samples.get());
     const std::string kind = KindName(job->Kind);
     const LabSoundRequest& request = job->Request;
+    const std::string clipped = ClippedText(sound);
     if (job->Save) {
-        const FileWriteResult written = WriteFileWhole(job->Path, LabSoundWav(samples, request.DeviceRateHz));
+        const dsp::WavFormat format = dsp::WavFormatFor(sound.Samples);
+        const FileWriteResult written
+            = WriteFileWhole(job->Path, LabSoundWav(sound.Samples, request.DeviceRateHz, format));
         if (!written) {
             SetStatus("Not saved: " + Sentence(written.Reason));
             Application->MessageBox(
                 "The sound could not be saved to " + job->Path + ": " + written.Reason, Application->Title());
             return;
         }
-        SetStatus("Saved the " + kind + " to " + job->Path + " (" + Number(request.Seconds) + " s at "
-            + Number(request.DeviceRateHz) + " Hz, 16-bit mono).");
+        const std::string text = "Saved the " + kind + " to " + job->Path + " (" + Number(request.Seconds) + " s at "
+            + Number(request.DeviceRateHz) + " Hz, " + std::string(dsp::WavFormatText(format)) + " mono).";
+        SetStatus(text + (clipped.empty() ? "" : " " + clipped) + (job->Advice.empty() ? "" : " " + job->Advice));
         return;
     }
     const int rate = int(request.DeviceRateHz);
-    if (!Sound->Play(samples, rate)) {
+    if (!Sound->Play(sound.Samples, rate)) {
         SetStatus("The " + kind + " cannot be played: " + Sentence(Sound->ErrorText()));
         return;
     }
     playing_ = kind;
-    const std::string text = "Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz.";
-    SetStatus(job->Advice.empty() ? text : text + " " + job->Advice);
+    SetStatus("Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz."
+        + (clipped.empty() ? "" : " " + clipped) + (job->Advice.empty() ? "" : " " + job->Advice));
 }
 
 // Closing the lab silences it, and drops a sound still being made; the main window stays

@@ -1,56 +1,171 @@
 #include "dsp/Wav.h"
 
+#include <sndfile.h>
+
+#include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <cstring>
+#include <new>
 
 namespace dsp {
 
 namespace {
 
-void PutLittleEndian(std::string& bytes, std::uint32_t value, int size)
+// libsndfile's virtual file: the bytes in memory, read and written at a position.
+struct MemoryFile {
+    std::string bytes;
+    sf_count_t position = 0;
+};
+
+sf_count_t Length(void* user) { return sf_count_t(static_cast<MemoryFile*>(user)->bytes.size()); }
+
+sf_count_t Seek(sf_count_t offset, int whence, void* user)
 {
-    for (int i = 0; i < size; ++i)
-        bytes.push_back(char((value >> (8 * i)) & 0xFF));
+    auto* f = static_cast<MemoryFile*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? sf_count_t(f->bytes.size()) : 0;
+    if (base + offset < 0)
+        return -1;
+    f->position = base + offset;
+    return f->position;
 }
+
+sf_count_t Read(void* data, sf_count_t count, void* user)
+{
+    auto* f = static_cast<MemoryFile*>(user);
+    const auto size = sf_count_t(f->bytes.size());
+    const sf_count_t n = f->position >= size ? 0 : std::min(count, size - f->position);
+    std::memcpy(data, f->bytes.data() + f->position, std::size_t(n));
+    f->position += n;
+    return n;
+}
+
+sf_count_t Write(const void* data, sf_count_t count, void* user)
+{
+    auto* f = static_cast<MemoryFile*>(user);
+    const auto end = std::size_t(f->position + count);
+    try {
+        if (end > f->bytes.size())
+            f->bytes.resize(end);
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::memcpy(f->bytes.data() + f->position, data, std::size_t(count));
+    f->position += count;
+    return count;
+}
+
+sf_count_t Tell(void* user) { return static_cast<MemoryFile*>(user)->position; }
+
+int SampleFormat(WavFormat format)
+{
+    switch (format) {
+    case WavFormat::Pcm16:
+        return SF_FORMAT_PCM_16;
+    case WavFormat::Pcm24:
+        return SF_FORMAT_PCM_24;
+    case WavFormat::Float:
+        return SF_FORMAT_FLOAT;
+    }
+    return SF_FORMAT_PCM_16;
+}
+
+double FullScale(double v) { return std::isnan(v) ? 0.0 : std::fmin(1.0, std::fmax(-1.0, v)); }
 
 } // namespace
 
-std::vector<std::int16_t> ToPcm16(const std::vector<double>& samples)
+std::string_view WavFormatName(WavFormat format)
 {
-    std::vector<std::int16_t> pcm;
-    pcm.reserve(samples.size());
-    for (double v : samples) {
-        double scaled = std::round(v * 32767.0);
-        if (std::isnan(scaled))
-            scaled = 0.0;
-        scaled = std::fmin(32767.0, std::fmax(-32768.0, scaled));
-        pcm.push_back(std::int16_t(scaled));
+    switch (format) {
+    case WavFormat::Pcm16:
+        return "pcm16";
+    case WavFormat::Pcm24:
+        return "pcm24";
+    case WavFormat::Float:
+        return "float";
     }
-    return pcm;
+    return "";
 }
 
-std::string EncodeWav16Mono(const std::vector<std::int16_t>& samples, std::uint32_t sampleRateHz)
+std::optional<WavFormat> WavFormatNamed(std::string_view name)
+{
+    for (WavFormat f : {WavFormat::Pcm16, WavFormat::Pcm24, WavFormat::Float})
+        if (name == WavFormatName(f))
+            return f;
+    return std::nullopt;
+}
+
+std::string_view WavFormatText(WavFormat format)
+{
+    switch (format) {
+    case WavFormat::Pcm16:
+        return "16-bit";
+    case WavFormat::Pcm24:
+        return "24-bit";
+    case WavFormat::Float:
+        return "32-bit float";
+    }
+    return "";
+}
+
+WavFormat WavFormatFor(const std::vector<double>& samples)
+{
+    double power = 0.0;
+    for (double v : samples)
+        power += FullScale(v) * FullScale(v);
+    if (samples.empty() || power == 0.0)
+        return WavFormat::Pcm16;
+    // The RMS relative to a full-scale sine's: 10 log10(mean square / (1/2)).
+    const double db = 10.0 * std::log10(2.0 * power / double(samples.size()));
+    if (db >= kPcm16LowestRmsDb)
+        return WavFormat::Pcm16;
+    if (db >= kPcm24LowestRmsDb)
+        return WavFormat::Pcm24;
+    return WavFormat::Float;
+}
+
+std::string EncodeWav(const std::vector<double>& samples, std::uint32_t sampleRateHz, WavFormat format)
 {
     assert(samples.size() <= kMaxWavSamples);
-    const auto dataBytes = std::uint32_t(samples.size() * 2);
-    std::string bytes;
-    bytes.reserve(44 + dataBytes);
-    bytes += "RIFF";
-    PutLittleEndian(bytes, 36 + dataBytes, 4);
-    bytes += "WAVE";
-    bytes += "fmt ";
-    PutLittleEndian(bytes, 16, 4);             // the format chunk's size
-    PutLittleEndian(bytes, 1, 2);              // PCM
-    PutLittleEndian(bytes, 1, 2);              // one channel
-    PutLittleEndian(bytes, sampleRateHz, 4);
-    PutLittleEndian(bytes, sampleRateHz * 2, 4); // bytes per second
-    PutLittleEndian(bytes, 2, 2);              // bytes per frame
-    PutLittleEndian(bytes, 16, 2);             // bits per sample
-    bytes += "data";
-    PutLittleEndian(bytes, dataBytes, 4);
-    for (std::int16_t s : samples)
-        PutLittleEndian(bytes, std::uint16_t(s), 2);
-    return bytes;
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    MemoryFile file;
+    SF_INFO info{};
+    info.samplerate = int(sampleRateHz);
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SampleFormat(format);
+    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
+    if (!sf)
+        throw std::bad_alloc();
+    // The float file holds the samples and its format alone, without a chunk of peaks.
+    sf_command(sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    // Each sample converted here, so that its rounding is ours: to nearest, from the
+    // value times the format's largest code (libsndfile's int samples are 32-bit, the
+    // 24-bit code in their upper three bytes).
+    constexpr std::size_t kBlock = 4096;
+    sf_count_t written = 0;
+    for (std::size_t at = 0; at < samples.size(); at += kBlock) {
+        const std::size_t n = std::min(kBlock, samples.size() - at);
+        if (format == WavFormat::Pcm16) {
+            short block[kBlock];
+            for (std::size_t i = 0; i < n; ++i)
+                block[i] = short(std::lround(FullScale(samples[at + i]) * 32767.0));
+            written += sf_write_short(sf, block, sf_count_t(n));
+        } else if (format == WavFormat::Pcm24) {
+            int block[kBlock];
+            for (std::size_t i = 0; i < n; ++i)
+                block[i] = int(std::lround(FullScale(samples[at + i]) * 8388607.0)) * 256;
+            written += sf_write_int(sf, block, sf_count_t(n));
+        } else {
+            float block[kBlock];
+            for (std::size_t i = 0; i < n; ++i)
+                block[i] = float(FullScale(samples[at + i]));
+            written += sf_write_float(sf, block, sf_count_t(n));
+        }
+    }
+    const bool closed = sf_close(sf) == 0;
+    if (!closed || written != sf_count_t(samples.size()))
+        throw std::bad_alloc(); // the only write that can fail is the memory's
+    return std::move(file.bytes);
 }
 
 } // namespace dsp

@@ -1,6 +1,5 @@
 #include "model/LabSound.h"
 
-#include "dsp/Wav.h"
 #include "model/NumberText.h"
 #include "platform_base/Exceptions.h"
 
@@ -26,17 +25,25 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
 {
     const dsp::SampledTone tone = LabTone(params);
     const double f = dsp::SoundMainFrequencyHz(tone, request.Kind);
+    LabSoundAdvice advice;
     switch (dsp::AdviseSound(tone, request.Kind, request.DeviceRateHz)) {
     case dsp::SoundAdvice::Playable:
-        return {true, ""};
+        break;
     case dsp::SoundAdvice::AboveDeviceNyquist:
         if (!std::isfinite(f))
             return {false, "The sample rate gives no sound."};
         return {false, "Not played: " + FrequencyText(f) + " is above half the sound device's rate of " + FrequencyText(request.DeviceRateHz) + "."};
     case dsp::SoundAdvice::MayBeInaudible:
-        return {true, FrequencyText(f) + " is outside 20 Hz to 20 kHz and may be inaudible."};
+        advice.Message = FrequencyText(f) + " is outside 20 Hz to 20 kHz and may be inaudible.";
+        break;
     }
-    return {true, ""};
+    // The readouts measure the error up to half the sample rate; the device plays it up
+    // to half its own.
+    if (request.Kind == dsp::SoundKind::Error && tone.SampleRateHz > request.DeviceRateHz) {
+        advice.Message += std::string(advice.Message.empty() ? "" : " ") + "The error above "
+            + FrequencyText(request.DeviceRateHz / 2) + " (half the sound device's rate) is left out.";
+    }
+    return advice;
 }
 
 std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
@@ -58,15 +65,38 @@ std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSet
 std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request)
 {
-    return dsp::ToPcm16(LabSoundSamples(params, settings, request));
+    const LabSound sound = ClippedLabSound(LabSoundSamples(params, settings, request));
+    std::vector<std::int16_t> pcm;
+    pcm.reserve(sound.Samples.size());
+    for (double v : sound.Samples)
+        pcm.push_back(std::int16_t(std::lround(v * 32767.0)));
+    return pcm;
 }
 
-std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request)
+LabSound ClippedLabSound(std::vector<double> samples)
 {
-    return LabSoundWav(LabSoundSamples(params, settings, request), request.DeviceRateHz);
+    LabSound sound;
+    sound.ClippedSamples = dsp::ClipToFullScale(samples);
+    sound.Samples = std::move(samples);
+    return sound;
 }
 
-std::string LabSoundWav(const std::vector<double>& samples, double deviceRateHz)
+std::string ClippedText(const LabSound& sound)
 {
-    return dsp::EncodeWav16Mono(dsp::ToPcm16(samples), std::uint32_t(std::lround(deviceRateHz)));
+    if (sound.ClippedSamples == 0)
+        return "";
+    return std::to_string(sound.ClippedSamples) + " of " + std::to_string(sound.Samples.size())
+        + " samples clipped at full scale.";
+}
+
+std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request,
+    std::optional<dsp::WavFormat> format)
+{
+    const std::vector<double> samples = LabSoundSamples(params, settings, request);
+    return LabSoundWav(samples, request.DeviceRateHz, format ? *format : dsp::WavFormatFor(samples));
+}
+
+std::string LabSoundWav(const std::vector<double>& samples, double deviceRateHz, dsp::WavFormat format)
+{
+    return dsp::EncodeWav(samples, std::uint32_t(std::lround(deviceRateHz)), format);
 }

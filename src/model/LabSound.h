@@ -1,11 +1,20 @@
 #pragma once
 // The lab's sounds: input, output and error made from SignalParameters and the lab's
 // settings at an audio device's rate, as samples, 16-bit PCM or a WAV file's bytes.
+//
+// The input and the output play at the request's Level: a full-scale sine at LevelDb
+// relative to full scale. The error does not: it is the ideal input minus the output as
+// the device plays them, at its true size raised by ErrorGainDb, so that its RMS relative
+// to a full-scale sine (fades left out) is the readout's error RMS plus the gain, within a
+// dB wherever the error lies below half the device's rate. What lies above it (the
+// images of the hold, or the noise of a sample rate above the device's) is left out.
 
 #include "model/LabView.h"
 #include "dsp/Sound.h"
+#include "dsp/Wav.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,13 +22,14 @@ struct LabSoundRequest {
     dsp::SoundKind Kind = dsp::SoundKind::Input;
     double Seconds = 2.0;
     double DeviceRateHz = 48000.0;
-    double LevelDb = -12.0;   // where a full-scale sine plays
-    double Volume = 1.0;      // 0 to 1
-    double ErrorGainDb = 0.0; // the error's own gain
+    double LevelDb = -12.0;   // where a full-scale sine plays: the input and the output
+    double Volume = 1.0;      // 0 to 1, every sound
+    double ErrorGainDb = 0.0; // the error's gain over its true size
 };
 
-// Whether the sound can be played and, when not or when it may not be heard, the sentence
-// that the lab shows (empty when there is nothing to say).
+// Whether the sound can be played and, when not or when it may not be heard or holds
+// less than the readouts measure, the sentences that the lab shows (empty when there is
+// nothing to say).
 struct LabSoundAdvice {
     bool Playable = true;
     std::string Message;
@@ -35,7 +45,20 @@ std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSet
 // The same as 16-bit PCM, clipped to full scale.
 std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request);
-// The same as the bytes of a 16-bit mono WAV file at the device's rate.
-std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request);
+
+// A sound as it is played or written: clipped to full scale, with the count of the
+// samples that were beyond it.
+struct LabSound {
+    std::vector<double> Samples;
+    std::size_t ClippedSamples = 0;
+};
+LabSound ClippedLabSound(std::vector<double> samples);
+// "12 of 96000 samples clipped at full scale." ("" when none were).
+std::string ClippedText(const LabSound& sound);
+
+// The bytes of a mono WAV file at the device's rate: in the format given, or without one
+// in dsp::WavFormatFor's (16 bits unless the sound is too quiet for them).
+std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request,
+    std::optional<dsp::WavFormat> format = std::nullopt);
 // Samples that LabSoundSamples made, as the bytes of that WAV file.
-std::string LabSoundWav(const std::vector<double>& samples, double deviceRateHz);
+std::string LabSoundWav(const std::vector<double>& samples, double deviceRateHz, dsp::WavFormat format);

@@ -26,6 +26,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <regex>
 #include <string>
 
 namespace {
@@ -633,6 +634,32 @@ TEST_F(LabTest, SaveSoundWritesTheChosenSoundAsAWavFileOrSaysWhyNot)
 // A sound that takes long to make (the band-limited output of 1024 samples a side at four
 // times the device's rate) is made in the background: its button says so, the sound
 // buttons wait, both windows answer meanwhile, and the sound is the one asked for.
+// What the saved sound holds is said: how many samples clipped at full scale, the format
+// that a quiet sound needs, and the error that half the device's rate leaves out.
+TEST_F(LabTest, SavedSoundsSayWhatClippedTheirFormatAndWhatIsLeftOut)
+{
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("sound.wav").toStdString();
+    SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(path); });
+    Enter(form->EditSignalFrequency, "1e3");
+    Enter(form->EditSignalAmplitude, "8");
+    OpenWithF2();
+    ClickSound(lab->ButtonPlayInput);
+    ClickSound(lab->ButtonSave);
+    const std::regex clipped("Saved the input to .* \\(2 s at 48000 Hz, 16-bit mono\\)\\. [0-9]+ of 96000 samples "
+                             "clipped at full scale\\.");
+    EXPECT_TRUE(std::regex_match(lab->LabelStatus->Caption(), clipped)) << lab->LabelStatus->Caption();
+
+    // The 16-bit error of the sinc at its true size, about -98 dB, is saved with 24 bits;
+    // sampled at 96 kHz, what lies above 24 kHz is not in it.
+    Enter(form->EditSignalAmplitude, "1");
+    Enter(form->EditSampleRate, "96e3");
+    ClickSound(lab->ButtonPlayError);
+    ClickSound(lab->ButtonSave);
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Saved the error to " + path
+            + " (2 s at 48000 Hz, 24-bit mono). The error above 24 kHz (half the sound device's rate) is left out.");
+}
+
 TEST_F(LabTest, ASoundThatTakesLongIsMadeInTheBackgroundWhileBothWindowsAnswer)
 {
     Enter(form->EditSampleRate, "192e3");

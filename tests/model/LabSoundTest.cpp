@@ -1,9 +1,12 @@
 // The lab's sounds as a WAV file, read back here byte by byte: an alias is heard as the
-// lower tone it is, at the level asked for, for the time asked for.
+// lower tone it is, at the level asked for, for the time asked for; the error at its own
+// size; samples beyond full scale clipped and counted; each format as wide as the sound.
 #include "model/LabSound.h"
+#include "support/WavFile.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -13,46 +16,6 @@
 namespace {
 
 constexpr double kPi = std::numbers::pi;
-
-std::uint32_t Le(const std::string& b, std::size_t at, int size)
-{
-    std::uint32_t v = 0;
-    for (int i = size - 1; i >= 0; --i)
-        v = (v << 8) | std::uint8_t(b[at + std::size_t(i)]);
-    return v;
-}
-
-struct Wav {
-    std::uint32_t rate = 0, channels = 0, bits = 0;
-    std::vector<double> samples; // full scale 32768
-};
-
-// Reads the RIFF file: the chunks in turn, the format chunk and the data chunk.
-Wav Read(const std::string& bytes)
-{
-    Wav wav;
-    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
-    EXPECT_EQ(Le(bytes, 4, 4), bytes.size() - 8);
-    EXPECT_EQ(bytes.substr(8, 4), "WAVE");
-    for (std::size_t at = 12; at + 8 <= bytes.size();) {
-        const std::string id = bytes.substr(at, 4);
-        const std::uint32_t size = Le(bytes, at + 4, 4);
-        if (id == "fmt ") {
-            EXPECT_EQ(Le(bytes, at + 8, 2), 1u); // PCM
-            wav.channels = Le(bytes, at + 10, 2);
-            wav.rate = Le(bytes, at + 12, 4);
-            EXPECT_EQ(Le(bytes, at + 16, 4), wav.rate * 2);
-            EXPECT_EQ(Le(bytes, at + 20, 2), 2u);
-            wav.bits = Le(bytes, at + 22, 2);
-        } else if (id == "data") {
-            EXPECT_EQ(at + 8 + size, bytes.size());
-            for (std::size_t i = 0; i + 1 < size; i += 2)
-                wav.samples.push_back(double(std::int16_t(std::uint16_t(Le(bytes, at + 8 + i, 2)))) / 32767.0);
-        }
-        at += 8 + size;
-    }
-    return wav;
-}
 
 // Goertzel's recursion for the power of the component at frequencyHz: the magnitude of
 // the DFT term, as amplitude.
@@ -85,8 +48,9 @@ TEST(LabSound, AnAliasIsHeardAsTheLowerTone)
     const SignalParameters p{44100, 30000, 1.0, 0.0, 10, 14.7, 16, 1.0, true, true, false, false};
     LabSoundRequest request;
     request.Kind = dsp::SoundKind::Output;
-    const Wav wav = Read(LabSoundWav(p, LabSettings{}, request));
-    EXPECT_EQ(wav.rate, 48000u);
+    const WavFile wav = ReadWavFile(LabSoundWav(p, LabSettings{}, request));
+    EXPECT_EQ(wav.formatTag, 1u);
+    EXPECT_EQ(wav.rateHz, 48000u);
     EXPECT_EQ(wav.channels, 1u);
     EXPECT_EQ(wav.bits, 16u);
     ASSERT_EQ(wav.samples.size(), 96000u);
@@ -130,7 +94,8 @@ TEST(LabSound, FadesLevelVolumeAndTheErrorsGain)
     }
 
     // The error of a linear reconstruction, times its gain: the input minus the output as
-    // they are played, fades and level alike.
+    // they are played, faded alike, at its own size raised by its gain instead of the
+    // level (the volume scales every sound).
     LabSettings linear;
     linear.Reconstruction = dsp::ReconstructionKind::Linear;
     request.Kind = dsp::SoundKind::Output;
@@ -141,13 +106,17 @@ TEST(LabSound, FadesLevelVolumeAndTheErrorsGain)
     ASSERT_EQ(error.size(), input.size());
     double peak = 0.0;
     for (std::size_t i = 0; i < error.size(); ++i) {
-        EXPECT_NEAR(error[i], 10.0 * (input[i] - output[i]), 1e-12) << i;
+        // The input goes through the device's low-pass too, whose passband ripple is
+        // within 1e-6.
+        const double level = std::pow(10.0, -6.0 / 20.0);
+        EXPECT_NEAR(error[i], 10.0 * (input[i] - output[i]) / level, 10.0 * 1e-6 * std::fabs(input[i]) / level + 1e-11)
+            << i;
         peak = std::max(peak, std::fabs(error[i]));
     }
     // The lines' droop at 1 kHz, 1 - sinc^2(1 / 44.1), is 1.7e-3 of the tone: the error is
-    // that, times the gain and the level, give or take the quantisation.
+    // that, times the gain and the volume, give or take the quantisation.
     const double droop = 1.0 - std::pow(std::sin(kPi / 44.1) / (kPi / 44.1), 2);
-    EXPECT_NEAR(peak, 10.0 * gain * droop, 10.0 * gain * droop * 0.05);
+    EXPECT_NEAR(peak, 10.0 * 0.5 * droop, 10.0 * 0.5 * droop * 0.05);
 }
 
 TEST(LabSound, WhatTheListenerIsTold)
@@ -163,9 +132,105 @@ TEST(LabSound, WhatTheListenerIsTold)
     a = AdviseLabSound(p, request);
     EXPECT_FALSE(a.Playable);
     EXPECT_EQ(a.Message, "Not played: 21 kHz is above half the sound device's rate of 22.05 kHz.");
+    // The error of a sample rate above the device's is heard up to half the device's rate.
+    p.SampleRate = 96000;
+    p.SignalFrequency = 10;
+    request.DeviceRateHz = 48000;
+    request.Kind = dsp::SoundKind::Error;
+    EXPECT_EQ(AdviseLabSound(p, request).Message, "10 Hz is outside 20 Hz to 20 kHz and may be inaudible. The error "
+                                                  "above 24 kHz (half the sound device's rate) is left out.");
+    request.DeviceRateHz = 96000;
+    EXPECT_EQ(AdviseLabSound(p, request).Message, "10 Hz is outside 20 Hz to 20 kHz and may be inaudible.");
+    request.Kind = dsp::SoundKind::Output;
+    request.DeviceRateHz = 48000;
+    EXPECT_EQ(AdviseLabSound(p, request).Message, "10 Hz is outside 20 Hz to 20 kHz and may be inaudible.");
     // A sound of no length, or of a rate that gives no samples, is empty.
     p.SampleRate = 0.0;
     EXPECT_TRUE(LabSoundSamples(p, LabSettings{}, LabSoundRequest{}).empty());
+}
+
+TEST(LabSound, SamplesBeyondFullScaleAreClippedAndCounted)
+{
+    // Amplitude 8 at -12 dB: 8 x 0.251 x fade x sin(2 pi 1000 i / 8000 + pi / 4) beyond
+    // +/-1, counted here sample by sample.
+    const SignalParameters p{44100, 1000, 8.0, kPi / 4, 10, 441, 16, 1.0, true, true, false, false};
+    LabSoundRequest request;
+    request.Seconds = 0.5;
+    request.DeviceRateHz = 8000;
+    const LabSound sound = ClippedLabSound(LabSoundSamples(p, LabSettings{}, request));
+    ASSERT_EQ(sound.Samples.size(), 4000u);
+    const double gain = 8.0 * std::pow(10.0, -12.0 / 20.0);
+    std::size_t beyond = 0;
+    for (std::size_t i = 0; i < 4000; ++i) {
+        const std::size_t edge = std::min<std::size_t>(i, 3999 - i);
+        const double fade = edge < 160 ? std::pow(std::sin(kPi / 2 * double(edge) / 160.0), 2) : 1.0;
+        const double v = gain * fade * std::sin(2 * kPi * 1000.0 * double(i) / 8000.0 + kPi / 4);
+        if (std::fabs(v) > 1.0) {
+            ++beyond;
+            EXPECT_EQ(sound.Samples[i], v > 0 ? 1.0 : -1.0) << i;
+        } else {
+            EXPECT_NEAR(sound.Samples[i], v, 1e-11) << i;
+        }
+    }
+    // Six of the eight phases of 1 kHz at 8 kHz, sin = +/-0.707 and +/-1, go beyond
+    // 1 / 2.01: three quarters of the samples between the fades.
+    EXPECT_GT(beyond, 2800u);
+    EXPECT_EQ(sound.ClippedSamples, beyond);
+    EXPECT_EQ(ClippedText(sound), std::to_string(beyond) + " of 4000 samples clipped at full scale.");
+
+    // A sound within full scale is left as it is, and nothing is said.
+    const LabSound quiet = ClippedLabSound({0.5, -1.0, 1.0, 0.0});
+    EXPECT_EQ(quiet.ClippedSamples, 0u);
+    EXPECT_EQ(quiet.Samples, (std::vector<double>{0.5, -1.0, 1.0, 0.0}));
+    EXPECT_EQ(ClippedText(quiet), "");
+}
+
+TEST(LabSound, EachWavFormatReadsBackAndTheQuietSoundsGetTheWiderOnes)
+{
+    // Sines at an RMS of rmsDb relative to a full-scale sine: 16 bits down to -80 dB, 24
+    // bits down to -128 dB, float below; each read back within half its code, and values
+    // beyond full scale at full scale.
+    struct Case {
+        double rmsDb;
+        dsp::WavFormat chosen;
+    };
+    const Case cases[] = {{0.0, dsp::WavFormat::Pcm16}, {-79.9, dsp::WavFormat::Pcm16},
+        {-80.1, dsp::WavFormat::Pcm24}, {-127.9, dsp::WavFormat::Pcm24}, {-128.1, dsp::WavFormat::Float},
+        {-200.0, dsp::WavFormat::Float}};
+    for (const Case& c : cases) {
+        std::vector<double> samples(4800);
+        const double amplitude = std::pow(10.0, c.rmsDb / 20.0);
+        for (std::size_t i = 0; i < samples.size(); ++i)
+            samples[i] = amplitude * std::sin(2 * kPi * 1000.0 * double(i) / 48000.0);
+        EXPECT_EQ(dsp::WavFormatFor(samples), c.chosen) << c.rmsDb;
+    }
+    EXPECT_EQ(dsp::WavFormatFor(std::vector<double>(100, 0.0)), dsp::WavFormat::Pcm16);
+    EXPECT_EQ(dsp::WavFormatFor({}), dsp::WavFormat::Pcm16);
+
+    struct Format {
+        dsp::WavFormat format;
+        std::uint32_t tag, bits;
+        double code; // the largest code: 0 for float
+    };
+    const Format formats[] = {{dsp::WavFormat::Pcm16, 1, 16, 32767.0}, {dsp::WavFormat::Pcm24, 1, 24, 8388607.0},
+        {dsp::WavFormat::Float, 3, 32, 0.0}};
+    const std::vector<double> samples = {0.0, 0.5, -0.5, 1.0, -1.0, 1e-6, -3e-8, 0.123456789, 1.5, -2.0};
+    for (const Format& f : formats) {
+        SCOPED_TRACE(std::string(dsp::WavFormatName(f.format)));
+        EXPECT_EQ(dsp::WavFormatNamed(dsp::WavFormatName(f.format)), f.format);
+        const WavFile wav = ReadWavFile(LabSoundWav(samples, 44100, f.format));
+        EXPECT_EQ(wav.formatTag, f.tag);
+        EXPECT_EQ(wav.bits, f.bits);
+        EXPECT_EQ(wav.channels, 1u);
+        EXPECT_EQ(wav.rateHz, 44100u);
+        ASSERT_EQ(wav.samples.size(), samples.size());
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const double v = std::clamp(samples[i], -1.0, 1.0);
+            const double expected = f.code > 0.0 ? std::round(v * f.code) / f.code : double(float(v));
+            EXPECT_DOUBLE_EQ(wav.samples[i], expected) << i;
+        }
+    }
+    EXPECT_EQ(dsp::WavFormatNamed("pcm32"), std::nullopt);
 }
 
 } // namespace
