@@ -12,11 +12,13 @@
 #include <gtest/gtest.h>
 
 #include "ToolRun.h"
+#include "support/WavFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -38,8 +40,25 @@ QJsonObject Measure(const QStringList& args)
 class RenderLab : public ::testing::Test {
 protected:
     QString Out(const char* name) const { return dir_.filePath(name); }
+    // The WAV file that name holds, read back by hand.
+    WavFile ReadOut(const char* name) const
+    {
+        QFile f(Out(name));
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
+        return ReadWavFile(f.readAll().toStdString());
+    }
     QTemporaryDir dir_;
 };
+
+// The RMS of the samples between 20 ms fades, relative to a full-scale sine's, in dB.
+double RmsDb(const std::vector<double>& x, double rateHz)
+{
+    const auto fade = std::size_t(0.020 * rateHz) + 1;
+    double power = 0.0;
+    for (std::size_t i = fade; i + fade < x.size(); ++i)
+        power += x[i] * x[i];
+    return 10.0 * std::log10(2.0 * power / double(x.size() - 2 * fade));
+}
 
 } // namespace
 
@@ -209,20 +228,21 @@ TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
             EXPECT_TRUE(m[key].isDouble()) << key;
         const Result sound = Render(QStringList(filter) << "--sound" << "output" << "--seconds" << "0.1" << "-o" << Out("c.wav"));
         EXPECT_EQ(sound.status, 0) << sound.err;
-        QFile f(Out("c.wav"));
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        const QByteArray b = f.readAll();
-        ASSERT_EQ(b.size(), 44 + 4800 * 2);
-        int peak = 0;
-        for (int i = 44; i < b.size(); i += 2)
-            peak = std::max(peak, std::abs(int(std::int16_t(std::uint8_t(b[i]) | std::uint8_t(b[i + 1]) << 8))));
-        // At -12 dB a full-scale tone peaks at 0.251 of full scale, 8231 of 32767, and the
-        // staircase holds it at sinc(8 / 44.1) = 0.947 of that, 7798.
-        if (std::string(cutoff) == "1e50")
-            EXPECT_NEAR(peak, 7798, 40);
-        else
-            EXPECT_LE(peak, 1);
-        f.close();
+        const WavFile wav = ReadOut("c.wav");
+        ASSERT_EQ(wav.samples.size(), 4800u);
+        double peak = 0.0;
+        for (double v : wav.samples)
+            peak = std::max(peak, std::fabs(v));
+        // At -12 dB a full-scale tone peaks at 0.251 of full scale, and the staircase
+        // holds it at sinc(8 / 44.1) = 0.947 of that, 0.238. The stopped tone is too
+        // quiet for 16 bits, and is written as floats.
+        if (std::string(cutoff) == "1e50") {
+            EXPECT_NEAR(peak, 0.238, 0.0012);
+            EXPECT_EQ(wav.bits, 16u);
+        } else {
+            EXPECT_LE(peak, 1.0 / 32767.0);
+            EXPECT_EQ(wav.formatTag, 3u);
+        }
         QFile::remove(Out("c.wav"));
     }
 
@@ -318,6 +338,8 @@ TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)
         {"--sound", "output", "--rate", "48000.5"},
         {"--sound", "input", "--frequency", "30e3"}, // above half the rate: cannot be written
         {"--sound", "output", "--measure"},
+        {"--sound", "output", "--wav", "pcm8"},
+        {"--sound", "output", "--wav"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -339,6 +361,92 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "--order", "--ripple", "--cutoff", "--no-delay", "--error-zoom", "--sound", "--seconds", "--rate",
              "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s",
              "spectrum", "--limit", "--log", "--quantiser", "--dither", "rpdf", "tpdf", "--seed", "--shaping",
-             "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples"})
+             "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples", "--wav", "pcm16", "pcm24", "float",
+             "clipped"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+TEST_F(RenderLab, TheErrorSoundIsTheReadoutRaisedByItsGain)
+{
+    // The error sound's RMS between its fades, from the WAV file by a plain sum, is
+    // --measure's error_rms_db plus --error-gain within 1 dB where the error lies below
+    // half of --rate: the hold of 50 Hz at 1 kHz (whose error is also the closed form
+    // 1 - sin(wT) / (wT) of the tone's power), a Butterworth filter at 8 kHz with its
+    // images at 7.5 and 8.5 kHz, and the sinc's quantisation error. A 16-bit error at no
+    // gain is too quiet for 16 bits and comes as 24.
+    struct Case {
+        QStringList args;
+        double gainDb;
+        std::uint32_t bits;
+    };
+    const std::vector<Case> cases = {
+        {{"--filter", "zoh", "--sample-rate", "1e3", "--frequency", "50"}, 6, 16},
+        {{"--filter", "butterworth", "--sample-rate", "8e3", "--frequency", "500", "--no-delay"}, 20, 16},
+        {{"--sample-rate", "44.1e3", "--frequency", "1e3", "--bits", "16"}, 0, 24},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const double readout = Measure(c.args)["error_rms_db"].toDouble();
+        const Result r = Render(QStringList(c.args) << "--sound" << "error" << "--error-gain"
+                                                    << QString::number(c.gainDb) << "-o" << Out("e.wav"));
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const WavFile wav = ReadOut("e.wav");
+        EXPECT_EQ(wav.bits, c.bits);
+        ASSERT_EQ(wav.samples.size(), 96000u);
+        EXPECT_NEAR(RmsDb(wav.samples, 48000), readout + c.gainDb, 1.0);
+    }
+    const double wt = 2 * std::numbers::pi * 50.0 / 1000.0;
+    EXPECT_NEAR(Measure(cases[0].args)["error_rms_db"].toDouble(), 10 * std::log10(2 * (1 - std::sin(wt) / wt)), 0.1);
+}
+
+TEST_F(RenderLab, TheAnswerThatFlipsIsHeard)
+{
+    // A 10 kHz tone with the sinc, 24 bits at half the device's rate against 16 bits at
+    // its rate (65536 Hz, at which every instant is an exact multiple of half a sample
+    // period): the error sounds lie as far apart as the readouts, about 47 dB, and the
+    // quieter is written as floats.
+    const QStringList fine = {"--sample-rate", "32768", "--frequency", "10e3", "--bits", "24"};
+    const QStringList coarse = {"--sample-rate", "65536", "--frequency", "10e3", "--bits", "16"};
+    const double apart = Measure(coarse)["error_rms_db"].toDouble() - Measure(fine)["error_rms_db"].toDouble();
+    EXPECT_NEAR(apart, 47.0, 1.5);
+    const QStringList sound = {"--sound", "error", "--rate", "65536", "--seconds", "1"};
+    ASSERT_EQ(Render(QStringList(fine) << sound << "-o" << Out("fine.wav")).status, 0);
+    ASSERT_EQ(Render(QStringList(coarse) << sound << "-o" << Out("coarse.wav")).status, 0);
+    const WavFile f = ReadOut("fine.wav"), c = ReadOut("coarse.wav");
+    EXPECT_EQ(f.formatTag, 3u);
+    EXPECT_EQ(c.bits, 24u);
+    EXPECT_NEAR(RmsDb(c.samples, 65536) - RmsDb(f.samples, 65536), apart, 1.0);
+}
+
+TEST_F(RenderLab, SoundsBeyondFullScaleAreClippedAndSaySo)
+{
+    // Amplitude 8 at -12 dB peaks at 2 times full scale: the samples beyond are written at
+    // full scale, and standard error says how many; the exit status stays 0.
+    const Result r = Render({"--amplitude", "8", "--sound", "input", "-o", Out("loud.wav")});
+    EXPECT_EQ(r.status, 0);
+    std::smatch m;
+    const std::regex said("corvelle-render: (\\d+) of 96000 samples clipped at full scale\n");
+    ASSERT_TRUE(std::regex_match(r.err, m, said)) << r.err;
+    const WavFile wav = ReadOut("loud.wav");
+    const auto railed = std::size_t(std::count_if(wav.samples.begin(), wav.samples.end(),
+        [](double v) { return std::fabs(v) == 1.0; }));
+    EXPECT_EQ(std::stoul(m[1].str()), railed);
+    EXPECT_GT(railed, 96000u * 6 / 10);
+
+    // Each format writes the same sound, within its rounding.
+    for (const char* format : {"pcm16", "pcm24", "float"}) {
+        SCOPED_TRACE(format);
+        const Result w = Render({"--sound", "output", "--seconds", "0.1", "--wav", format, "-o", Out("w.wav")});
+        ASSERT_EQ(w.status, 0) << w.err;
+        EXPECT_EQ(w.err, "");
+        const WavFile written = ReadOut("w.wav");
+        EXPECT_EQ(written.bits, std::string(format) == "pcm16" ? 16u : std::string(format) == "pcm24" ? 24u : 32u);
+        EXPECT_EQ(written.formatTag, std::string(format) == "float" ? 3u : 1u);
+        ASSERT_EQ(written.samples.size(), 4800u);
+        Render({"--sound", "output", "--seconds", "0.1", "--wav", "float", "-o", Out("f.wav")});
+        const WavFile reference = ReadOut("f.wav");
+        for (std::size_t i = 0; i < written.samples.size(); ++i)
+            ASSERT_NEAR(written.samples[i], reference.samples[i], 0.5 / 32767.0 + 1e-7) << i;
+    }
 }

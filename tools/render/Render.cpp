@@ -146,18 +146,30 @@ is 1500000).
                       frequency, so that the output lines up with the input
   --error-zoom Z      the error trace's own vertical magnification, 1 to 1e12
                       (default 1)
-  --sound KIND        write a sound as a 16-bit mono WAV file instead of a
-                      picture: input (the ideal tone), output (the quantised
-                      samples reconstructed by --filter at the rate of --rate,
-                      so that an alias sounds as the lower tone it is) or error
-                      (input minus output); a full-scale sine plays at -12 dB
-                      relative to full scale, with 20 ms fades
+  --sound KIND        write a sound as a mono WAV file instead of a picture:
+                      input (the ideal tone), output (the quantised samples
+                      reconstructed by --filter at the rate of --rate, so that
+                      an alias sounds as the lower tone it is) or error (input
+                      minus output, both as the device plays them); the input
+                      and the output play a full-scale sine at -12 dB relative
+                      to full scale, the error at its true size raised by
+                      --error-gain: its RMS relative to a full-scale sine is
+                      error_rms_db plus the gain, within 1 dB, where the error
+                      lies below half of --rate (what lies above is left out);
+                      20 ms fades; samples beyond full scale are clipped, and
+                      standard error says how many
   --seconds S         the sound's length, more than 0 and at most 60
                       (default 2)
   --rate R            the sound's sample rate, a whole number from 8000 to
                       192000 (default 48000); a sound whose main frequency is
                       above half of it cannot be written
-  --error-gain DB     the error sound's own gain in dB (default 0)
+  --error-gain DB     the error sound's gain over its true size in dB
+                      (default 0)
+  --wav FORMAT        the WAV file's samples: pcm16, pcm24 or float (32-bit);
+                      by default pcm16, or pcm24 for a sound whose RMS is below
+                      -80 dB relative to a full-scale sine and float below
+                      -128 dB, so that the sound lies well above the format's
+                      own rounding
   --measure           print the lab's readouts as one JSON object on standard
                       output and write no file: samples_per_period, nyquist_hz,
                       error_rms_db (relative to a full-scale sine),
@@ -217,6 +229,7 @@ struct Options {
     double seconds = 2.0;
     int rate = 48000;
     double errorGainDb = 0.0;
+    std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
     bool measure = false;
 };
 
@@ -491,6 +504,11 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             if (!db)
                 return UsageError("--error-gain takes a number of dB");
             options.errorGainDb = *db;
+        } else if (arg == "--wav") {
+            const auto v = value();
+            options.wav = v ? dsp::WavFormatNamed(*v) : std::nullopt;
+            if (!options.wav)
+                return UsageError("--wav takes pcm16, pcm24 or float");
         } else if (arg == "--measure") {
             if (inlineValue)
                 return UsageError("--measure takes no value");
@@ -565,8 +583,11 @@ int WriteSound(const SignalParameters& params, const Options& options)
             + std::to_string(options.rate) + ": it cannot be written");
     }
     std::string wav;
+    LabSound sound;
     try {
-        wav = LabSoundWav(params, options.labSettings, request);
+        sound = ClippedLabSound(LabSoundSamples(params, options.labSettings, request));
+        const dsp::WavFormat format = options.wav ? *options.wav : dsp::WavFormatFor(sound.Samples);
+        wav = LabSoundWav(sound.Samples, request.DeviceRateHz, format);
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the sound\n", options.output.c_str());
         return kExitWrite;
@@ -579,6 +600,9 @@ int WriteSound(const SignalParameters& params, const Options& options)
         std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), written.Reason.c_str());
         return kExitWrite;
     }
+    if (sound.ClippedSamples > 0)
+        std::fprintf(stderr, "corvelle-render: %zu of %zu samples clipped at full scale\n", sound.ClippedSamples,
+            sound.Samples.size());
     return 0;
 }
 
