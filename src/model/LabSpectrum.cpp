@@ -240,15 +240,23 @@ void PaintAxes(TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const 
     // the one before.
     std::vector<double> ticks;
     if (f.Log) {
-        const double low = f.LimitHz / kLogSpan;
-        for (double decade = std::pow(10.0, std::floor(std::log10(low))); decade <= f.LimitHz; decade *= 10.0)
-            for (double m : {1.0, 2.0, 5.0})
-                if (m * decade >= low && m * decade <= f.LimitHz)
-                    ticks.push_back(m * decade);
+        // Three decades touch at most five powers of ten, counted by their exponents so
+        // that no step of the loop depends on a product that could round to 0 or infinity.
+        // A tick at either end counts though the ends' division or the power rounds it out.
+        const double low = f.LimitHz / kLogSpan * (1.0 - 1e-9);
+        const double high = std::min(f.LimitHz * (1.0 + 1e-9), std::numeric_limits<double>::max());
+        const int first = int(std::floor(std::log10(low)));
+        for (int e = first; e <= first + 4; ++e)
+            for (double m : {1.0, 2.0, 5.0}) {
+                const double t = m * std::pow(10.0, double(e));
+                if (t >= low && t <= high)
+                    ticks.push_back(t);
+            }
     } else {
-        const double step = NiceStep(f.LimitHz, std::max(2.0, double(w.PlotWidth()) / 90.0));
-        for (double t = 0.0; t <= f.LimitHz * (1.0 + 1e-9) && ticks.size() < 200; t += step)
-            ticks.push_back(t);
+        const double step = NiceStep(f.LimitHz, std::clamp(double(w.PlotWidth()) / 90.0, 2.0, 100.0));
+        const double count = std::min(std::floor(f.LimitHz / step * (1.0 + 1e-9)), 200.0);
+        for (double i = 0.0; i <= count; ++i)
+            ticks.push_back(i * step);
     }
     int lastRight = std::numeric_limits<int>::min();
     for (double t : ticks) {
@@ -271,9 +279,9 @@ void PaintAxes(TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const 
 
 double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings)
 {
-    if (!settings.SpectrumLimitHz)
-        return params.SampleRate * 3.0;
-    return std::min(*settings.SpectrumLimitHz, LabMostHz(params));
+    const double limit
+        = settings.SpectrumLimitHz ? std::min(*settings.SpectrumLimitHz, LabMostHz(params)) : params.SampleRate * 3.0;
+    return limit > 0.0 && limit < kMinSpectrumLimitHz ? kMinSpectrumLimitHz : limit;
 }
 
 LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)

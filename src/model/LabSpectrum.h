@@ -12,8 +12,15 @@
 
 class TCanvas;
 
+// The smallest upper frequency the spectrum's axes label: every tick of either axis, and
+// the step between ticks, is then a normal double, which holds the labels' four digits
+// (the logarithmic axis reaches down to a thousandth of the limit).
+constexpr double kMinSpectrumLimitHz = 1e-304;
+
 // The spectrum's upper frequency: the settings' own, at most LabMostHz (100 x the sample
-// rate), or 3 x the sample rate.
+// rate), or 3 x the sample rate; and at least kMinSpectrumLimitHz (a positive limit below
+// it is drawn as that; a limit that is not a positive number comes back as it is, for the
+// settings' check to refuse).
 double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings);
 
 struct LabNoiseFigures {

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <set>
 #include <string>
@@ -224,6 +225,82 @@ TEST(LabSpectrum, WithShapingTheErrorIsMeasuredOverTheSpansFirst2To20Samples)
     start.ViewportSamples = double(1 << 20);
     EXPECT_EQ(MeasureLab(huge, shaped).ErrorRmsDb, MeasureLab(start, shaped).ErrorRmsDb);
     EXPECT_NE(MeasureLab(huge, LabSettings{}).ErrorRmsDb, MeasureLab(start, LabSettings{}).ErrorRmsDb);
+}
+
+TEST(LabSpectrum, EveryPositiveLimitPaintsLabelledAxes)
+{
+    // From the smallest positive double to the largest, on both axes: each view is painted,
+    // its frequency axis has ticks with labels under them, and a limit too small for the
+    // labels' digits (their ticks would be subnormal doubles) is drawn as 1e-304 Hz. On the
+    // logarithmic axis the ticks stand at 1, 2 and 5 times the powers of ten within the
+    // three decades below the limit.
+    const int W = 400, H = 120;
+    const double limits[] = {std::numeric_limits<double>::denorm_min(), 1e-320, 1e-310, 1e-305, 1e-304, 3e-304,
+        1e-300, 1e-20, 0.5, 132300.0, 1e100, 1e300, 1e308, std::numeric_limits<double>::max()};
+    const TColor axis = clGray;
+    for (double limit : limits)
+        for (bool log : {false, true}) {
+            SCOPED_TRACE(testing::Message() << limit << (log ? " logarithmic" : " linear"));
+            LabSettings s;
+            s.SpectrumLimitHz = limit;
+            s.LogFrequency = log;
+            const SignalParameters p = Tone(44100, 8000, 16);
+            const double used = limit < 1e-304 ? 1e-304 : limit;
+            EXPECT_EQ(LabSpectrumLimitHz(p, s), used);
+            Surface surface(W, H);
+            PaintLabSpectrum(surface.canvas, W, H, p, s);
+
+            // The axis: the lowest row that is grey over most of the width, from the plot's
+            // left edge to its right one, 8 pixels before the view's (where a tick at the
+            // limit may go on one pixel further).
+            int bottom = -1, left = -1, right = W - 8;
+            for (int y = H - 1; y >= 0 && bottom < 0; --y) {
+                int first = -1, last = -1, count = 0;
+                for (int x = 0; x < W; ++x)
+                    if (surface.At(x, y) == axis) {
+                        first = first < 0 ? x : first;
+                        last = x;
+                        ++count;
+                    }
+                if (count > W / 2) {
+                    bottom = y, left = first;
+                    EXPECT_GE(last + 1, right);
+                }
+            }
+            ASSERT_GT(bottom, 0);
+            std::vector<int> ticks;
+            for (int x = 0; x < W; ++x)
+                if (surface.At(x, bottom + 1) == axis)
+                    ticks.push_back(x);
+            ASSERT_GE(ticks.size(), 2u);
+            if (!log)
+                EXPECT_EQ(ticks.front(), left); // 0 Hz
+            else {
+                // Each tick within a pixel of log10(t / low) / 3 of the plot's width.
+                std::vector<double> expected;
+                const double low = used / 1000.0;
+                for (int e = -310; e <= 308; ++e)
+                    for (double m : {1.0, 2.0, 5.0}) {
+                        const double t = m * std::pow(10.0, e);
+                        if (std::isfinite(t) && t >= low * (1 - 1e-12) && t <= used * (1 + 1e-12))
+                            expected.push_back(left + std::log10(t / low) / 3.0 * (right - left));
+                    }
+                ASSERT_EQ(ticks.size(), expected.size());
+                for (std::size_t i = 0; i < ticks.size(); ++i)
+                    EXPECT_NEAR(ticks[i], expected[i], 1.0);
+            }
+            // The labels: runs of lit columns below the ticks, at least two of them.
+            int runs = 0;
+            bool inRun = false;
+            for (int x = 0; x < W; ++x) {
+                bool lit = false;
+                for (int y = bottom + 4; y < H && !lit; ++y)
+                    lit = surface.At(x, y) != clBlack;
+                runs += lit && !inRun;
+                inRun = lit;
+            }
+            EXPECT_GE(runs, 2);
+        }
 }
 
 TEST(LabSpectrum, FaultsAsInTheTimeView)
