@@ -1,9 +1,10 @@
 #include "platform_base/FileWrite.h"
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <climits>
-#include <cstdlib>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -73,6 +74,102 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
     return -1;
 }
 
+// The name that `path` stands for once its symbolic links are followed, also when the last
+// one points to a file that does not exist yet (which the write then creates); the name
+// itself when it is no link. 0, or the errno of a link that cannot be read, or ELOOP.
+int FollowLinks(const std::string& path, std::string& target)
+{
+    target = path;
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+            return 0; // the stat that follows tells why, where it matters
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = ::readlink(target.c_str(), link.data(), link.size());
+        if (n < 0)
+            return errno;
+        if (n == 0 || std::size_t(n) >= link.size())
+            return ENAMETOOLONG;
+        link.resize(std::size_t(n));
+        const auto slash = target.rfind('/');
+        target = link.front() == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+    }
+    return ELOOP;
+}
+
+// The temporary file of the write in progress, removed by SIGINT, SIGTERM or SIGHUP before
+// they end the program as they would have. One write at a time has it; a write that runs
+// while another holds it goes without. The handler touches only these two and calls only
+// async-signal-safe functions.
+char cleanupName[PATH_MAX];
+volatile std::sig_atomic_t cleanupArmed = 0;
+std::atomic_flag cleanupTaken = ATOMIC_FLAG_INIT;
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void RemoveTemporaryAndEnd(int signal)
+{
+    if (cleanupArmed)
+        ::unlink(cleanupName);
+    struct sigaction standard {};
+    standard.sa_handler = SIG_DFL;
+    sigemptyset(&standard.sa_mask);
+    ::sigaction(signal, &standard, nullptr);
+    ::raise(signal); // delivered as the handler returns, with the default action
+}
+
+// Holds the cleanup for the life of one write: a signal whose action is the default one
+// gets the handler, and gets the default back at the end; a signal that the program
+// ignores or handles itself is left as it is.
+class SignalCleanup {
+public:
+    SignalCleanup() : held_(!cleanupTaken.test_and_set())
+    {
+        if (!held_)
+            return;
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i) {
+            struct sigaction old {};
+            if (::sigaction(kEndingSignals[i], nullptr, &old) != 0 || (old.sa_flags & SA_SIGINFO) != 0
+                || old.sa_handler != SIG_DFL)
+                continue;
+            struct sigaction mine {};
+            mine.sa_handler = RemoveTemporaryAndEnd;
+            sigemptyset(&mine.sa_mask);
+            for (int other : kEndingSignals)
+                sigaddset(&mine.sa_mask, other);
+            installed_[i] = ::sigaction(kEndingSignals[i], &mine, nullptr) == 0;
+        }
+    }
+    ~SignalCleanup()
+    {
+        if (!held_)
+            return;
+        Disarm();
+        struct sigaction standard {};
+        standard.sa_handler = SIG_DFL;
+        sigemptyset(&standard.sa_mask);
+        for (std::size_t i = 0; i < std::size(kEndingSignals); ++i)
+            if (installed_[i])
+                ::sigaction(kEndingSignals[i], &standard, nullptr);
+        cleanupTaken.clear();
+    }
+    SignalCleanup(const SignalCleanup&) = delete;
+    SignalCleanup& operator=(const SignalCleanup&) = delete;
+
+    // From now on a signal removes the file of this name.
+    void Arm(const std::string& name)
+    {
+        if (!held_ || name.size() >= sizeof cleanupName)
+            return;
+        std::memcpy(cleanupName, name.c_str(), name.size() + 1);
+        cleanupArmed = 1;
+    }
+    void Disarm() { cleanupArmed = 0; }
+
+private:
+    bool held_;
+    bool installed_[std::size(kEndingSignals)] = {};
+};
+
 } // namespace
 
 FileWriteResult WriteFileWhole(const std::string& path, std::string_view contents)
@@ -82,17 +179,13 @@ FileWriteResult WriteFileWhole(const std::string& path, std::string_view content
     if (path.find('\0') != std::string::npos)
         return Failure(EINVAL);
 
-    // A link is followed, so that the file it names is the one replaced.
-    std::string target = path;
-    struct stat info {};
-    if (::lstat(path.c_str(), &info) == 0 && S_ISLNK(info.st_mode)) {
-        if (char* resolved = ::realpath(path.c_str(), nullptr)) {
-            target = resolved;
-            std::free(resolved);
-        }
-    }
+    // A link is followed, so that the file it names is the one replaced, or made.
+    std::string target;
+    if (const int error = FollowLinks(path, target))
+        return Failure(error);
 
     bool exists = true;
+    struct stat info {};
     if (::stat(target.c_str(), &info) != 0) {
         if (errno != ENOENT)
             return Failure(errno);
@@ -106,16 +199,34 @@ FileWriteResult WriteFileWhole(const std::string& path, std::string_view content
         // Replacing a file that its owner made read-only would be writing it anyway.
         if (::access(target.c_str(), W_OK) != 0)
             return Failure(errno);
+        // A new file would part this name from the file's other names, which would go on
+        // showing the old contents; writing over it in place would give up the whole or
+        // nothing. The user decides.
+        if (info.st_nlink > 1)
+            return {false, "it has " + std::to_string(info.st_nlink)
+                    + " names (hard links), and a new file under this one would leave the others with the old contents"};
     } else if (target.back() == '/') {
         return Failure(EISDIR);
     }
 
+    SignalCleanup cleanup;
     std::string temporary;
     const int fd = CreateTemporary(target, exists ? (info.st_mode & 07777) : 0666, temporary);
     if (fd < 0)
         return Failure(errno);
+    cleanup.Arm(temporary);
     int error = 0;
-    if (exists && ::fchmod(fd, info.st_mode & 07777) != 0)
+    std::string reason;
+    // The old file's owner and group, before its mode: a change of owner clears the
+    // set-user-ID and set-group-ID bits.
+    struct stat made {};
+    if (exists && ::fstat(fd, &made) == 0 && (made.st_uid != info.st_uid || made.st_gid != info.st_gid)
+        && ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+        error = errno;
+        if (error == EPERM)
+            reason = "it belongs to another user or group, which a new file made by this user cannot keep";
+    }
+    if (exists && !error && ::fchmod(fd, info.st_mode & 07777) != 0)
         error = errno;
     if (!error)
         error = WriteAll(fd, contents);
@@ -127,7 +238,8 @@ FileWriteResult WriteFileWhole(const std::string& path, std::string_view content
         error = errno;
     if (error) {
         ::unlink(temporary.c_str());
-        return Failure(error);
+        cleanup.Disarm();
+        return reason.empty() ? Failure(error) : FileWriteResult{false, reason};
     }
     return {true, {}};
 }

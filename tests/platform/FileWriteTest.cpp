@@ -8,11 +8,15 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
+#include <grp.h>
 #include <sstream>
 #include <string>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -152,4 +156,215 @@ TEST_F(FileWrite, ADeviceIsWrittenInPlace)
     struct stat info {};
     ASSERT_EQ(::stat("/dev/null", &info), 0);
     EXPECT_TRUE(S_ISCHR(info.st_mode));
+}
+
+namespace {
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// The cases of owners, links and signals on a small tmpfs of their own, open to every user
+// and without the sticky bit, so that another user may write there and no protection of
+// shared folders changes what a link or an open does. Where no tmpfs can be mounted they
+// run in the plain temporary folder, opened to every user likewise.
+class FileCases : public FileWrite {
+protected:
+    void SetUp() override
+    {
+        FileWrite::SetUp();
+        mounted_ = ::mount("tmpfs", dir_.c_str(), "tmpfs", 0, "size=32m,mode=0777") == 0;
+        if (!mounted_) {
+            std::fprintf(stderr, "Cannot mount a tmpfs for the file cases (%s): they run in %s.\n", std::strerror(errno),
+                dir_.c_str());
+            ::chmod(dir_.c_str(), 0777);
+        }
+    }
+    void TearDown() override
+    {
+        if (mounted_)
+            ::umount2(dir_.c_str(), MNT_DETACH);
+        std::filesystem::remove_all(dir_);
+    }
+    bool mounted_ = false;
+};
+
+struct stat Stat(const std::string& path)
+{
+    struct stat info {};
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info;
+}
+
+// Runs `work` in a child process as nobody and returns what it wrote to its pipe.
+template <typename Work> std::string AsNobody(Work work)
+{
+    int pipe[2];
+    if (::pipe(pipe) != 0)
+        return "no pipe";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(pipe[0]);
+        std::string out = ::setgroups(0, nullptr) == 0 && ::setgid(kNogroup) == 0 && ::setuid(kNobody) == 0
+            ? work()
+            : std::string("could not become nobody");
+        const ssize_t written = ::write(pipe[1], out.data(), out.size());
+        ::_exit(written == ssize_t(out.size()) ? 0 : 1);
+    }
+    ::close(pipe[1]);
+    std::string out;
+    char buffer[256];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;)
+        out.append(buffer, std::size_t(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    return out;
+}
+
+std::string Outcome(const FileWriteResult& r) { return r ? "ok" : r.Reason; }
+
+} // namespace
+
+TEST_F(FileCases, AsRootTheNewFileKeepsTheOldOnesOwnerGroupAndMode)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Giving a file another owner needs root.";
+    const struct {
+        const char* name;
+        uid_t owner;
+        gid_t group;
+        mode_t mode;
+    } cases[] = {
+        {"nobodys.png", kNobody, kNogroup, 0640},
+        {"roots-in-nogroup.png", 0, kNogroup, 0664},
+        {"nobodys-in-root.png", kNobody, 0, 0600},
+        {"set-group-id.png", kNobody, kNogroup, 02755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Put(Path(c.name), "old and longer than the new one");
+        ASSERT_EQ(::chown(Path(c.name).c_str(), c.owner, c.group), 0);
+        ASSERT_EQ(::chmod(Path(c.name).c_str(), c.mode), 0);
+        ASSERT_TRUE(WriteFileWhole(Path(c.name), "new"));
+        const struct stat info = Stat(Path(c.name));
+        EXPECT_EQ(info.st_uid, c.owner);
+        EXPECT_EQ(info.st_gid, c.group);
+        EXPECT_EQ(info.st_mode & 07777, c.mode);
+        EXPECT_EQ(Read(Path(c.name)), "new");
+    }
+    EXPECT_EQ(Names().size(), std::size(cases));
+}
+
+TEST_F(FileCases, AnotherUserReplacesOnlyWhatANewFileOfTheirsCanKeep)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "Running as nobody needs root.";
+    // Root's file that nobody may write: a new file would be nobody's, so nothing is
+    // written. Nobody's own file: replaced, with its mode. A file nobody may not write:
+    // the system's reason.
+    Put(Path("roots.png"), "old");
+    ::chmod(Path("roots.png").c_str(), 0666);
+    Put(Path("nobodys.png"), "old");
+    ::chown(Path("nobodys.png").c_str(), kNobody, kNogroup);
+    ::chmod(Path("nobodys.png").c_str(), 0604);
+    Put(Path("closed.png"), "old");
+    ::chmod(Path("closed.png").c_str(), 0644);
+    const std::string out = AsNobody([&] {
+        return Outcome(WriteFileWhole(Path("roots.png"), "new")) + "\n" + Outcome(WriteFileWhole(Path("nobodys.png"), "new"))
+            + "\n" + Outcome(WriteFileWhole(Path("closed.png"), "new"));
+    });
+    EXPECT_EQ(out, "it belongs to another user or group, which a new file made by this user cannot keep\nok\n"
+            + std::string(std::strerror(EACCES)));
+    EXPECT_EQ(Read(Path("roots.png")), "old");
+    EXPECT_EQ(Stat(Path("roots.png")).st_uid, 0u);
+    EXPECT_EQ(Read(Path("nobodys.png")), "new");
+    EXPECT_EQ(Stat(Path("nobodys.png")).st_uid, kNobody);
+    EXPECT_EQ(Stat(Path("nobodys.png")).st_mode & 07777, 0604u);
+    EXPECT_EQ(Read(Path("closed.png")), "old");
+    EXPECT_EQ(Names(), (std::vector<std::string>{"closed.png", "nobodys.png", "roots.png"}));
+}
+
+TEST_F(FileCases, AFileWithAnotherNameIsRefusedAndBothNamesKeepTheOldContents)
+{
+    Put(Path("figure.png"), "old");
+    ASSERT_EQ(::link(Path("figure.png").c_str(), Path("copy.png").c_str()), 0);
+    const FileWriteResult r = WriteFileWhole(Path("figure.png"), "new");
+    EXPECT_FALSE(r);
+    EXPECT_EQ(r.Reason, "it has 2 names (hard links), and a new file under this one would leave the others with the old "
+                        "contents");
+    EXPECT_EQ(Read(Path("figure.png")), "old");
+    EXPECT_EQ(Read(Path("copy.png")), "old");
+    EXPECT_EQ(Stat(Path("figure.png")).st_nlink, 2u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"copy.png", "figure.png"}));
+}
+
+TEST_F(FileCases, ALinkToAFileNotYetThereCreatesThatFile)
+{
+    // Links relative to their folder and absolute, one link through another, into a
+    // folder beside it; each stays a link, and the file it leads to holds the contents.
+    ASSERT_EQ(::mkdir(Path("sub").c_str(), 0755), 0);
+    const struct {
+        std::vector<std::pair<std::string, std::string>> links; // name, where it points
+        std::string made;
+    } cases[] = {
+        {{{"relative.png", "made.png"}}, "made.png"},
+        {{{"absolute.png", Path("absolute-made.png")}}, "absolute-made.png"},
+        {{{"first.png", "second.png"}, {"second.png", "chained-made.png"}}, "chained-made.png"},
+        {{{"into-sub.png", "sub/made.png"}}, "sub/made.png"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        for (const auto& [name, to] : c.links)
+            ASSERT_EQ(::symlink(to.c_str(), Path(name).c_str()), 0);
+        ASSERT_TRUE(WriteFileWhole(Path(c.links.front().first), "new"));
+        for (const auto& [name, to] : c.links)
+            EXPECT_TRUE(S_ISLNK(Stat(Path(name)).st_mode));
+        EXPECT_EQ(Read(Path(c.made)), "new");
+        EXPECT_TRUE(S_ISREG(Stat(Path(c.made)).st_mode));
+    }
+
+    // A loop of links, and a link into a folder that does not exist: the system's reason,
+    // and nothing made.
+    ASSERT_EQ(::symlink("loop.png", Path("loop.png").c_str()), 0);
+    ASSERT_EQ(::symlink("none/made.png", Path("nowhere.png").c_str()), 0);
+    const FileWriteResult loop = WriteFileWhole(Path("loop.png"), "new");
+    const FileWriteResult nowhere = WriteFileWhole(Path("nowhere.png"), "new");
+    EXPECT_EQ(loop.Reason, std::strerror(ELOOP));
+    EXPECT_EQ(nowhere.Reason, std::strerror(ENOENT));
+    EXPECT_EQ(Names(), (std::vector<std::string>{"absolute-made.png", "absolute.png", "chained-made.png", "first.png",
+                           "into-sub.png", "loop.png", "made.png", "nowhere.png", "relative.png", "second.png", "sub"}));
+}
+
+TEST_F(FileCases, AnEndingSignalDuringAWriteRemovesTheTemporaryFile)
+{
+    // A child replaces the file again and again, 8 MB each time, so that it is nearly
+    // always in the middle of a write; once the first is there it gets the signal, ends by
+    // it, and leaves the file whole with no temporary file beside it.
+    const std::string contents(8 << 20, 'x');
+    for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        const pid_t child = ::fork();
+        if (child == 0) {
+            for (int s : {SIGINT, SIGTERM, SIGHUP})
+                std::signal(s, SIG_DFL);
+            while (WriteFileWhole(Path("out.bin"), contents)) {
+            }
+            ::_exit(1);
+        }
+        ASSERT_GT(child, 0);
+        struct stat info {};
+        int status = 0;
+        while (::stat(Path("out.bin").c_str(), &info) != 0) {
+            ASSERT_EQ(::waitpid(child, &status, WNOHANG), 0) << "the child's first write failed";
+            ::usleep(1000);
+        }
+        ::usleep(20000);
+        ASSERT_EQ(::kill(child, signal), 0);
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(Names(), std::vector<std::string>{"out.bin"});
+        EXPECT_EQ(Stat(Path("out.bin")).st_size, off_t(contents.size()));
+        ::unlink(Path("out.bin").c_str());
+    }
 }
