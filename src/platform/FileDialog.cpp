@@ -3,7 +3,9 @@
 #include "platform/Form.h"
 #include "platform/PlatformInternals.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 namespace {
 
@@ -11,6 +13,25 @@ TSaveFileHook& Hook()
 {
     static TSaveFileHook hook;
     return hook;
+}
+
+// The folder of the file last chosen in the dialog; empty before the first.
+QString& LastFolder()
+{
+    static QString folder;
+    return folder;
+}
+
+// Where the dialog opens: the proposed name in the folder last used while it is still
+// there, else in the home folder, never in the working directory the program happened to
+// be started in. A proposal with a folder of its own keeps it.
+QString StartPath(const std::string& defaultName)
+{
+    const QString name = QString::fromStdString(defaultName);
+    if (QDir::isAbsolutePath(name))
+        return name;
+    const QString& last = LastFolder();
+    return QDir(!last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath()).filePath(name);
 }
 
 } // namespace
@@ -24,8 +45,9 @@ std::optional<std::string> PromptForSaveFile(TForm* owner, const std::string& ti
         return Hook()(title, defaultName);
     QWidget* parent = owner ? detail::WidgetOfControl(owner) : nullptr;
     const QString path = QFileDialog::getSaveFileName(
-        parent, QString::fromStdString(title), QString::fromStdString(defaultName), QString::fromStdString(filter));
+        parent, QString::fromStdString(title), StartPath(defaultName), QString::fromStdString(filter));
     if (path.isEmpty())
         return std::nullopt;
+    LastFolder() = QFileInfo(path).absolutePath();
     return path.toStdString();
 }

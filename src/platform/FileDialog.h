@@ -9,8 +9,9 @@
 class TForm;
 
 // Asks where to save. filter is the dialog's list of file types ("WAV sound (*.wav)");
-// defaultName the name it proposes. Returns the chosen path, or nothing when the user
-// cancelled.
+// defaultName the name it proposes, in the folder of the file last chosen (while that
+// folder is there) or else in the home folder. Returns the chosen path, or nothing when
+// the user cancelled.
 std::optional<std::string> PromptForSaveFile(TForm* owner, const std::string& title, const std::string& filter,
     const std::string& defaultName);
 
