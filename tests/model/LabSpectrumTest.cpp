@@ -244,7 +244,9 @@ TEST(LabSpectrum, EveryPositiveLimitPaintsLabelledAxes)
             LabSettings s;
             s.SpectrumLimitHz = limit;
             s.LogFrequency = log;
-            const SignalParameters p = Tone(44100, 8000, 16);
+            // A limit is at most 100 x the sample rate: the huge ones come with a sample rate
+            // as high as themselves.
+            const SignalParameters p = Tone(limit > 4.41e6 ? limit : 44100, 8000, 16);
             const double used = limit < 1e-304 ? 1e-304 : limit;
             EXPECT_EQ(LabSpectrumLimitHz(p, s), used);
             Surface surface(W, H);
