@@ -11,10 +11,13 @@
 #include <QMediaDevices>
 #include <QMetaObject>
 #include <QObject>
+#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -68,49 +71,68 @@ public:
 
 } // namespace
 
-// One sound at a time: the sink pulls the samples from a buffer that it owns with them.
-struct TSoundOutput::Engine {
-    QObject context; // the connections go when the engine goes
-    // Destroyed from the last up: the sink before the source it pulls from, the source
-    // before the bytes it reads.
+// One sound, made, watched and destroyed on the sound's thread: the sink pulls the samples
+// from a buffer that the stream owns with them, and a timer of that thread reads what the
+// device has played. Destroyed from the last up: the watch first, then the sink before the
+// source it pulls from, the source before the bytes it reads.
+struct TSoundOutput::Stream {
+    std::uint64_t id = 0;
     QByteArray bytes;
     std::unique_ptr<QBuffer> source;
     std::unique_ptr<QAudioSink> sink;
-    int channels = 1;
+    std::unique_ptr<QTimer> watch;
     std::int64_t totalFrames = 0;
-    std::int64_t processedFrames = 0;
-    bool playing = false;
-    // After the buffer is handed over (idle), the device still plays what it holds; the
-    // sound ends when the device has played every frame, or when it stops making progress.
-    QTimer drain;
+    bool started = false;
+    // After the sink has taken the last bytes (idle), the device still plays what it holds:
+    // the sound ends when the device has played every frame, or when it stops making progress.
+    bool idle = false;
     int stalledTicks = 0;
     std::int64_t lastPlayed = 0;
+    int endTicks = 0; // watched since the device played the last frame
 };
+
+struct TSoundOutput::Engine {
+    QObject context; // on the user-interface thread: what the sound's thread tells it
+    QThread thread;
+    QObject worker; // on the sound's thread
+    std::unique_ptr<Stream> stream; // touched on the sound's thread only
+    std::atomic<std::int64_t> played{0};
+    std::uint64_t lastId = 0;
+    // The user-interface thread's view of the current sound.
+    std::uint64_t current = 0;
+    bool playing = false;
+    bool started = false;
+    std::int64_t processedFrames = 0;
+
+    // Runs work on the sound's thread and waits for it; that thread never waits for this one.
+    template <class Work>
+    void OnSoundThread(Work&& work)
+    {
+        if (!thread.isRunning())
+            thread.start();
+        QMetaObject::invokeMethod(&worker, std::forward<Work>(work), Qt::BlockingQueuedConnection);
+    }
+};
+
+namespace {
+constexpr int kWatchMs = 10;
+constexpr int kStalledTicks = 500 / kWatchMs; // half a second without a frame played
+} // namespace
 
 TSoundOutput::TSoundOutput(TComponent* AOwner) : TComponent(AOwner), engine_(std::make_unique<Engine>())
 {
-    engine_->drain.setInterval(20);
-    QObject::connect(&engine_->drain, &QTimer::timeout, &engine_->context, [this] {
-        Engine& e = *engine_;
-        if (!e.playing || !e.sink)
-            return;
-        const std::int64_t played = PlayedFrames(*e.sink);
-        e.processedFrames = std::min(e.totalFrames, played);
-        e.stalledTicks = played > e.lastPlayed ? 0 : e.stalledTicks + 1;
-        e.lastPlayed = played;
-        if (played >= e.totalFrames)
-            Finished("");
-        else if (e.stalledTicks >= 25) // half a second without a frame played
-            Finished(SinkErrorText(QAudio::IOError));
-    });
+    engine_->thread.setObjectName("Sound output");
+    engine_->worker.moveToThread(&engine_->thread);
 }
 
 TSoundOutput::~TSoundOutput()
 {
     MarkDestroying();
-    if (engine_->sink) {
-        QObject::disconnect(engine_->sink.get(), nullptr, &engine_->context, nullptr);
-        engine_->sink->stop();
+    Engine& e = *engine_;
+    if (e.thread.isRunning()) {
+        e.OnSoundThread([&e] { e.stream.reset(); });
+        e.thread.quit();
+        e.thread.wait();
     }
 }
 
@@ -149,47 +171,98 @@ bool TSoundOutput::Play(const std::vector<double>& samples, int rateHz)
     }
 
     Engine& e = *engine_;
-    e.channels = format.channelCount();
-    e.bytes.resize(static_cast<qsizetype>(samples.size() * static_cast<std::size_t>(e.channels) * 2));
-    auto* out = reinterpret_cast<std::int16_t*>(e.bytes.data());
+    auto stream = std::make_unique<Stream>();
+    stream->id = ++e.lastId;
+    stream->totalFrames = static_cast<std::int64_t>(samples.size());
+    const int channels = format.channelCount();
+    stream->bytes.resize(static_cast<qsizetype>(samples.size() * static_cast<std::size_t>(channels) * 2));
+    auto* out = reinterpret_cast<std::int16_t*>(stream->bytes.data());
     for (double v : samples) {
         const std::int16_t s = ToInt16(v);
-        for (int c = 0; c < e.channels; ++c)
+        for (int c = 0; c < channels; ++c)
             *out++ = s;
     }
-    e.source = std::make_unique<SourceBuffer>(&e.bytes);
-    e.source->open(QIODevice::ReadOnly);
-    e.sink = std::make_unique<QAudioSink>(device, format);
-    e.processedFrames = 0;
-    QAudioSink* sink = e.sink.get();
-    e.totalFrames = static_cast<std::int64_t>(samples.size());
-    e.stalledTicks = 0;
-    e.lastPlayed = 0;
-    QObject::connect(sink, &QAudioSink::stateChanged, &e.context, [this, sink](QAudio::State state) {
-        if (!engine_->playing || engine_->sink.get() != sink)
-            return;
-        if (state == QAudio::IdleState) {
-            if (!engine_->drain.isActive())
-                engine_->drain.start();
-        } else if (state == QAudio::StoppedState) {
-            // The device broke off. The sink is not destroyed inside its own signal.
-            const std::string error = SinkErrorText(sink->error());
+
+    std::string error;
+    e.played = 0;
+    e.OnSoundThread([this, &e, &stream, &error, device, format] {
+        Stream& s = *stream;
+        const std::uint64_t id = s.id;
+        // What the sound's thread tells the user-interface thread, for this sound only.
+        const auto tell = [this, &e, id](bool finished, const std::string& why) {
             QMetaObject::invokeMethod(
-                &engine_->context, [this, sink, error] {
-                    if (engine_->sink.get() == sink && engine_->playing)
-                        Finished(error);
+                &e.context, [this, &e, id, finished, why] {
+                    if (!e.playing || e.current != id)
+                        return;
+                    if (finished) {
+                        Finished(why);
+                    } else if (!e.started) {
+                        e.started = true;
+                        Raise(OnStarted);
+                    }
                 },
                 Qt::QueuedConnection);
+        };
+        s.source = std::make_unique<SourceBuffer>(&s.bytes);
+        s.source->open(QIODevice::ReadOnly);
+        s.sink = std::make_unique<QAudioSink>(device, format);
+        // A small buffer, fed on the sound's thread whatever the windows are doing. Qt's
+        // PulseAudio sink feeds it 20 ms at a time and the server keeps part of the request
+        // as its own latency: asked for 50 ms, it holds 20 ms, one feed, and runs dry at
+        // every feed; asked for kBufferMs, it holds 40 ms. Play and Stop do not wait for
+        // the buffer (the sound starts once the first feeds are in, and Stop drops it).
+        s.sink->setBufferSize(format.bytesForDuration(std::int64_t(kBufferMs) * 1000));
+        QAudioSink* sink = s.sink.get();
+        QObject::connect(sink, &QAudioSink::stateChanged, &e.worker, [&e, &s, sink, tell](QAudio::State state) {
+            if (e.stream.get() != &s)
+                return;
+            if (state == QAudio::IdleState) {
+                s.idle = true;
+            } else if (state == QAudio::StoppedState && s.watch->isActive()) {
+                // The device broke off.
+                s.watch->stop();
+                tell(true, SinkErrorText(sink->error()));
+            }
+        });
+        s.watch = std::make_unique<QTimer>();
+        s.watch->setInterval(kWatchMs);
+        QObject::connect(s.watch.get(), &QTimer::timeout, &e.worker, [&e, &s, tell] {
+            const std::int64_t played = std::min(s.totalFrames, PlayedFrames(*s.sink));
+            e.played = played;
+            if (!s.started && played > 0) {
+                s.started = true;
+                tell(false, "");
+            }
+            s.stalledTicks = s.idle && played <= s.lastPlayed ? s.stalledTicks + 1 : 0;
+            s.lastPlayed = played;
+            // The played frames are the server's estimate, which can run ahead of the last
+            // frames by a few milliseconds: the stream, whose end Stop would cut, is left to
+            // play out for as long as its buffer lasts.
+            if (played >= s.totalFrames)
+                s.endTicks += 1;
+            if (s.endTicks * kWatchMs > kBufferMs || s.stalledTicks >= kStalledTicks) {
+                s.watch->stop();
+                tell(true, played >= s.totalFrames ? "" : SinkErrorText(QAudio::IOError));
+            }
+        });
+        e.stream = std::move(stream);
+        sink->start(s.source.get());
+        if (sink->error() != QAudio::NoError) {
+            error = SinkErrorText(sink->error());
+            QObject::disconnect(sink, nullptr, &e.worker, nullptr);
+            sink->stop();
+            e.stream.reset();
+            return;
         }
+        s.watch->start();
     });
-    e.playing = true;
-    sink->start(e.source.get());
-    if (sink->error() != QAudio::NoError) {
-        errorText_ = SinkErrorText(sink->error());
-        e.playing = false;
-        sink->stop();
+    if (!error.empty()) {
+        errorText_ = error;
         return false;
     }
+    e.current = e.lastId;
+    e.playing = true;
+    e.started = false;
     return true;
 }
 
@@ -201,32 +274,39 @@ void TSoundOutput::Stop()
 
 bool TSoundOutput::Playing() const { return engine_->playing; }
 
+bool TSoundOutput::Started() const { return engine_->playing && engine_->started; }
+
 std::int64_t TSoundOutput::ProcessedFrames() const
 {
-    if (engine_->playing && engine_->sink)
-        engine_->processedFrames =
-            std::min(engine_->totalFrames, PlayedFrames(*engine_->sink));
-    return engine_->processedFrames;
+    return engine_->playing ? engine_->played.load() : engine_->processedFrames;
+}
+
+void TSoundOutput::Raise(const TNotifyEvent& event)
+{
+    if (event && !Destroying()) {
+        try {
+            event(this);
+        } catch (const Exception& E) {
+            Application->HandleException(this, E);
+        }
+    }
 }
 
 void TSoundOutput::Finished(const std::string& error)
 {
     Engine& e = *engine_;
     e.playing = false;
-    e.drain.stop();
-    if (e.sink) {
-        e.processedFrames = std::min(e.totalFrames, PlayedFrames(*e.sink));
-        QObject::disconnect(e.sink.get(), nullptr, &e.context, nullptr);
-        e.sink->stop();
-    }
-    e.sink.reset();
-    e.source.reset();
+    e.OnSoundThread([&e] {
+        if (!e.stream)
+            return;
+        Stream& s = *e.stream;
+        s.watch->stop();
+        e.played = std::min(s.totalFrames, PlayedFrames(*s.sink));
+        QObject::disconnect(s.sink.get(), nullptr, &e.worker, nullptr);
+        s.sink->stop();
+        e.stream.reset();
+    });
+    e.processedFrames = e.played;
     errorText_ = error;
-    if (OnFinished && !Destroying()) {
-        try {
-            OnFinished(this);
-        } catch (const Exception& E) {
-            Application->HandleException(this, E);
-        }
-    }
+    Raise(OnFinished);
 }

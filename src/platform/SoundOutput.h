@@ -1,11 +1,14 @@
 #pragma once
 // TSoundOutput: plays a buffer of mono samples on the desktop's default audio output.
 //
-// Playing never waits: Play hands the samples to the device and returns at once; the sound
-// runs while the message loop runs, and OnFinished is raised on the user-interface thread
-// when it has ended (played out, stopped by Stop or another Play, or broken off by the
-// device). Without an audio device Available() is false, DeviceRate() is 0 and Play refuses
-// with a reason in ErrorText(); nothing blocks on a device that is missing or gone.
+// Playing never waits: Play hands the samples to the device and returns at once. The device
+// pulls them on a thread of the sound's own, so that a busy window never starves it, through
+// a buffer of kBufferMs asked of the device; the first sample is heard a few tens of
+// milliseconds after Play, and Stop silences as soon. OnStarted is raised on the user-interface thread when the device has played the
+// first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
+// another Play, or broken off by the device). Without an audio device Available() is false,
+// DeviceRate() is 0 and Play refuses with a reason in ErrorText(); nothing blocks on a
+// device that is missing or gone.
 //
 // Samples are reals, full scale -1 to +1 (beyond that they are clipped), at the rate given
 // to Play, which should be the device's own (DeviceRate), so that the desktop's mixer has
@@ -39,15 +42,23 @@ public:
     // Stops the sound now; does nothing when nothing plays.
     void Stop();
     bool Playing() const;
+    // Whether the device has played frames of the current sound (it is heard).
+    bool Started() const;
     // Frames of the current (or last) sound that the device has taken so far.
     std::int64_t ProcessedFrames() const;
     // Why the last Play refused or the last sound broke off ("" when it played out).
     const std::string& ErrorText() const { return errorText_; }
 
+    TNotifyEvent OnStarted;
     TNotifyEvent OnFinished;
+
+    // The device buffer asked for, in milliseconds of sound.
+    static constexpr int kBufferMs = 100;
 
 private:
     struct Engine;
+    struct Stream;
+    void Raise(const TNotifyEvent& event);
     void Finished(const std::string& error);
 
     std::unique_ptr<Engine> engine_;

@@ -10,13 +10,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 namespace {
 
 using soundtest::AmplitudeAt;
+using soundtest::Bursts;
 using soundtest::kRecordRate;
+using soundtest::LaterThanPaplay;
 using soundtest::MonitorRecorder;
+using soundtest::NowMs;
+using soundtest::Paplay;
 using soundtest::Tone;
 
 class SoundOutputTest : public ::testing::Test {
@@ -91,6 +96,78 @@ TEST_F(SoundOutputTest, StopEndsTheSoundAtOnceAndAnotherPlayReplacesIt)
     ASSERT_TRUE(QTest::qWaitFor([&] { return finished == 3; }, 20000));
     QTest::qWait(100);
     EXPECT_EQ(finished, 3); // one end for each sound
+}
+
+// Play is heard, and Stop silences, as soon as a desktop's own player: paplay plays and is
+// stopped half a second later, then the same tone through Play and Stop, all on one
+// recording of the monitor. A sound that starts late would have Stop silence it unheard.
+TEST_F(SoundOutputTest, PlayIsHeardAndStopSilencesAsSoonAsWithPaplay)
+{
+    const int rate = sound.DeviceRate();
+    ASSERT_EQ(rate, kRecordRate);
+    const std::vector<double> tone = Tone(1000, 0.5, 2, rate);
+    MonitorRecorder recorder;
+    const Paplay reference(tone, 500);
+    QTest::qWait(300);
+    const double startMs = NowMs();
+    ASSERT_TRUE(sound.Play(tone, rate)) << sound.ErrorText();
+    QTest::qWait(500);
+    const double stopMs = NowMs();
+    sound.Stop();
+    QTest::qWait(300);
+    const std::vector<soundtest::Burst> heard = Bursts(recorder.Stop());
+    ASSERT_EQ(heard.size(), 2u) << "paplay's tone and ours, apart";
+
+    const soundtest::Lateness late = LaterThanPaplay(reference, heard[0], startMs, stopMs, heard[1]);
+    std::printf("Later than paplay: %.1f ms to start, %.1f ms to stop\n", late.StartMs, late.StopMs);
+    EXPECT_LT(late.StartMs, 100);
+    EXPECT_LT(late.StopMs, 100);
+    EXPECT_EQ(finished, 1);
+}
+
+// The device is fed on a thread of the sound's own: a window that is busy for longer than
+// the device's buffer lasts leaves no gap in the sound. OnStarted comes once, before the end.
+TEST_F(SoundOutputTest, ABusyWindowThreadLeavesNoGapInTheSound)
+{
+    const int rate = sound.DeviceRate();
+    const double seconds = 1.5;
+    // After a tenth of a second of silence, as the first test's (the monitor may miss the
+    // first milliseconds of a stream).
+    std::vector<double> tone(static_cast<std::size_t>(rate / 10), 0.0);
+    const std::vector<double> sine = Tone(1000, 0.5, seconds, rate);
+    tone.insert(tone.end(), sine.begin(), sine.end());
+    int started = 0;
+    sound.OnStarted = [&](TObject*) {
+        ++started;
+        EXPECT_EQ(finished, 0);
+    };
+    MonitorRecorder recorder;
+    ASSERT_TRUE(sound.Play(tone, rate)) << sound.ErrorText();
+    EXPECT_FALSE(sound.Started());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sound.Started(); }, 5000));
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(100);
+        const double busyUntil = NowMs() + 4 * TSoundOutput::kBufferMs;
+        while (NowMs() < busyUntil) {
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 20000));
+    QTest::qWait(300);
+    const std::vector<double> recorded = recorder.Stop();
+    EXPECT_EQ(started, 1);
+    EXPECT_FALSE(sound.Started());
+    EXPECT_EQ(sound.ErrorText(), "");
+
+    // One burst, as long as the tone: a gap of even a millisecond would show.
+    std::size_t silent = 0, longest = 0;
+    const std::vector<soundtest::Burst> heard = Bursts(recorded);
+    ASSERT_EQ(heard.size(), 1u);
+    for (std::size_t i = heard[0].First; i <= heard[0].Last; ++i) {
+        silent = std::abs(recorded[i]) < 0.01 ? silent + 1 : 0;
+        longest = std::max(longest, silent);
+    }
+    EXPECT_LE(longest, 2u) << "frames of silence in a row"; // a 1 kHz sine at 0.5 is below 0.01 for 1 frame at a crossing
+    EXPECT_NEAR(double(heard[0].Last - heard[0].First) / kRecordRate, seconds, 0.001);
 }
 
 TEST_F(SoundOutputTest, RefusesWhatItCannotPlayAndSaysWhy)
