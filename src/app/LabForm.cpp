@@ -164,7 +164,7 @@ TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
     CreateControls();
     soundTimer_ = new TTimer(this);
     soundTimer_->SetEnabled(false);
-    soundTimer_->SetInterval(20);
+    soundTimer_->SetInterval(static_cast<int>(kSoundPoll.count()));
     soundTimer_->SetOnTimer([this](TObject* Sender) { CheckSound(Sender); });
     ShowReconstruction();
     ShowQuantiser();
@@ -585,10 +585,6 @@ void TLabForm::StartSound(std::unique_ptr<SoundJob> job)
         job->Samples = std::async(std::launch::deferred, work);
     }
     job_ = std::move(job);
-    if (job_->Samples.wait_for(kSoundWait) != std::future_status::timeout) {
-        FinishSound();
-        return;
-    }
     ShowSoundButtons();
     SetStatus(std::string("Making the ") + KindName(job_->Kind) + ": " + Number(job_->Request.Seconds) + " s at "
         + Number(job_->Request.DeviceRateHz) + " Hz...");
@@ -597,7 +593,8 @@ void TLabForm::StartSound(std::unique_ptr<SoundJob> job)
 
 void TLabForm::CheckSound(TObject* /*Sender*/)
 {
-    if (job_ && job_->Samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+    // A sound made without a thread of its own (deferred) is made now, in FinishSound.
+    if (job_ && job_->Samples.wait_for(std::chrono::milliseconds(0)) != std::future_status::timeout)
         FinishSound();
 }
 
@@ -640,9 +637,17 @@ void TLabForm::FinishSound()
         SetStatus("The " + kind + " cannot be played: " + Sentence(Sound->ErrorText()));
         return;
     }
+    // "Playing" once the device plays it, a few tens of milliseconds from now.
     playing_ = kind;
-    SetStatus("Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz."
-        + (clipped.empty() ? "" : " " + clipped) + (job->Advice.empty() ? "" : " " + job->Advice));
+    playingText_ = "Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz."
+        + (clipped.empty() ? "" : " " + clipped) + (job->Advice.empty() ? "" : " " + job->Advice);
+    SetStatus("Starting the " + kind + "...");
+}
+
+void TLabForm::SoundStarted(TObject* /*Sender*/)
+{
+    if (!playing_.empty())
+        SetStatus(playingText_);
 }
 
 // Closing the lab silences it, and drops a sound still being made; the main window stays

@@ -138,6 +138,7 @@ public:
     void PlaySound(TObject* Sender);
     void StopSound(TObject* Sender);
     void SaveSound(TObject* Sender);
+    void SoundStarted(TObject* Sender);
     void SoundFinished(TObject* Sender);
     void PaintBoxLabPaint(TObject* Sender);
     void PaintBoxSpectrumPaint(TObject* Sender);
@@ -166,12 +167,14 @@ public:
     // The sound that "Save Sound..." writes: the last one played, the input at first.
     dsp::SoundKind SaveKind = dsp::SoundKind::Input;
 
-    // Whether a sound is being made. A sound that takes longer than a moment is made in
-    // the background: the button that asked for it says so, the play and save buttons wait,
-    // and it is played or written when it is ready (Stop or closing the lab drops it).
+    // Whether a sound is being made. Every sound is made in the background, so that no
+    // click waits for one: the button that asked for it says so ("Making..." or
+    // "Saving..."), the play and save buttons wait, and it is played or written when it is
+    // ready (Stop or closing the lab drops it).
     bool MakingSound() const { return job_ != nullptr; }
-    // How long a click waits for its sound before leaving it to the background.
-    static constexpr std::chrono::milliseconds kSoundWait{150};
+    // How often the timer looks whether the sound being made is ready: what it adds to the
+    // wait for a sound, at most.
+    static constexpr std::chrono::milliseconds kSoundPoll{5};
 
 private:
     // The numbers and settings a picture or a readout was computed from.
@@ -214,8 +217,8 @@ private:
     // While the main window's numbers are ones the lab cannot show (LabNumbersProblem), a
     // view paints its ground alone, and this is true.
     bool PaintNothing(TPaintBox* view);
-    // Starts making a sound: it is played or written at once when it is ready within
-    // kSoundWait, otherwise when the timer finds it ready.
+    // Starts making a sound in the background: it is played or written when the timer
+    // finds it ready.
     void StartSound(std::unique_ptr<SoundJob> job);
     void CheckSound(TObject* Sender);
     void FinishSound();
@@ -235,7 +238,8 @@ private:
     ::SignalParameters ownParams_{};             // until the lab follows a main window
     double levelDb_ = -12.0;
     double errorGainDb_ = 0.0;
-    std::string playing_; // what is playing, for the status line
+    std::string playing_;     // what is playing, for the status line
+    std::string playingText_; // what the status line says once the device plays it
     // The readouts and the picture share one report: the same fault from both is one fault.
     FaultReport<Key> fault_;
     // The numbers the main window last gave the lab: their faults are told in the status

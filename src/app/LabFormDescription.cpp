@@ -267,6 +267,7 @@ void TLabForm::CreateControls()
 
     Sound = new TSoundOutput(this);
     Sound->SetName("Sound");
+    Sound->OnStarted = [this](TObject* Sender) { SoundStarted(Sender); };
     Sound->OnFinished = [this](TObject* Sender) { SoundFinished(Sender); };
 
     PanelSpectrumSettings->SetTabOrder(0);
