@@ -4,14 +4,25 @@
 
 #include "app/LabWindows.h"
 #include "app/LabForm.h"
+#include "controls/Button3D.h"
+#include "model/LabSound.h"
 #include "platform/SoundOutput.h"
 #include "sound/MonitorRecorder.h"
+
+#include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
 using soundtest::AmplitudeAt;
+using soundtest::Bursts;
 using soundtest::kRecordRate;
+using soundtest::LaterThanPaplay;
 using soundtest::MonitorRecorder;
+using soundtest::NowMs;
+using soundtest::Paplay;
+using soundtest::Tone;
 
 class LabSoundTest : public apptest::LabWindows {
 protected:
@@ -31,8 +42,12 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
     EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Play Output");
     MonitorRecorder recorder;
     ClickSound(lab->ButtonPlayOutput);
-    EXPECT_EQ(lab->LabelStatus->Caption(), "Playing the output: 2 s at 48000 Hz.");
     ASSERT_TRUE(lab->Sound->Playing());
+    // "Starting" until the device plays it, then "Playing".
+    if (!lab->Sound->Started())
+        EXPECT_EQ(lab->LabelStatus->Caption(), "Starting the output...");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound->Started(); }, 5000));
+    EXPECT_EQ(lab->LabelStatus->Caption(), "Playing the output: 2 s at 48000 Hz.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->Sound->Playing(); }, 30000));
     EXPECT_EQ(lab->LabelStatus->Caption(), "Played the output.");
     QTest::qWait(300);
@@ -55,6 +70,63 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
     EXPECT_LT(AmplitudeAt(middle, 30000 - kRecordRate / 2, kRecordRate), 0.02 * level);
 }
 
+// At the lab's defaults (the band-limited output of 128 samples a side, the main window's
+// 8 kHz at 44.1 kHz), a click on Play Input or Play Output is heard, and a click on Stop
+// silences it, as soon as a desktop's player plays and stops a sound that it has ready:
+// within 100 ms of paplay, beyond the time that the sound takes to make on this machine
+// (measured here, and printed with the figures).
+TEST_F(LabSoundTest, PlayIsHeardAndStopSilencesAsSoonAsWithPaplay)
+{
+    const auto makingMs = [&](dsp::SoundKind kind) {
+        LabSoundRequest request;
+        request.Kind = kind;
+        request.DeviceRateHz = lab->Sound->DeviceRate();
+        const double start = NowMs();
+        const std::vector<double> samples = LabSoundSamples(form->SignalParameters, lab->Settings, request);
+        EXPECT_FALSE(samples.empty());
+        return NowMs() - start;
+    };
+    MonitorRecorder recorder;
+    const Paplay reference(Tone(8000, 0.25, 2, kRecordRate), 500);
+    struct Played {
+        const char* Name;
+        double MakingMs;
+        double StartMs;
+        double StopMs;
+    };
+    std::vector<Played> played;
+    const struct {
+        const char* Name;
+        TButton3D* Button;
+        dsp::SoundKind Kind;
+    } sounds[] = {{"Play Input", lab->ButtonPlayInput, dsp::SoundKind::Input},
+        {"Play Output", lab->ButtonPlayOutput, dsp::SoundKind::Output}};
+    for (const auto& [name, button, kind] : sounds) {
+        const double making = makingMs(kind);
+        QTest::qWait(300);
+        const double startMs = NowMs();
+        apptest::ClickCentre(button);
+        // The click waited for nothing: the sound is being made, and the button says so.
+        EXPECT_TRUE(lab->MakingSound()) << name;
+        EXPECT_EQ(button->Caption(), "Making...") << name;
+        QTest::qWait(500);
+        const double stopMs = NowMs();
+        apptest::ClickCentre(lab->ButtonStop);
+        played.push_back({name, making, startMs, stopMs});
+    }
+    QTest::qWait(300);
+    const std::vector<soundtest::Burst> heard = Bursts(recorder.Stop());
+    ASSERT_EQ(heard.size(), 1 + played.size()) << "paplay's tone and each of ours, apart";
+    for (std::size_t i = 0; i < played.size(); ++i) {
+        const soundtest::Lateness late = LaterThanPaplay(reference, heard[0], played[i].StartMs, played[i].StopMs, heard[i + 1]);
+        std::printf("%s: later than paplay by %.1f ms to start (%.1f ms of it to make the sound), %.1f ms to stop\n",
+            played[i].Name, late.StartMs, played[i].MakingMs, late.StopMs);
+        EXPECT_LT(late.StartMs - played[i].MakingMs, 100) << played[i].Name;
+        EXPECT_LT(late.StopMs, 100) << played[i].Name;
+    }
+    EXPECT_TRUE(dialogs.empty());
+}
+
 TEST_F(LabSoundTest, WhatTheDeviceCannotPlayIsNotPlayedAndWhatMayNotBeHeardIsSaid)
 {
     // The input at 30 kHz is above half the device's 48 kHz.
@@ -67,6 +139,7 @@ TEST_F(LabSoundTest, WhatTheDeviceCannotPlayIsNotPlayedAndWhatMayNotBeHeardIsSai
     Enter(form->EditSignalFrequency, "10");
     ClickSound(lab->ButtonPlayInput);
     EXPECT_TRUE(lab->Sound->Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound->Started(); }, 5000));
     EXPECT_EQ(lab->LabelStatus->Caption(),
         "Playing the input: 2 s at 48000 Hz. 10 Hz is outside 20 Hz to 20 kHz and may be inaudible.");
     apptest::ClickCentre(lab->ButtonStop);
