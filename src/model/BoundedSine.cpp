@@ -25,14 +25,12 @@ constexpr double C(int n) { return ((n / 2) % 2 ? -1.0 : 1.0) / Factorial(n); }
 
 } // namespace
 
-namespace {
-
 // sin x = +-sin r or +-cos r for x = k pi/2 + r, by the quadrant k mod 4. With |k| < 2^19,
 // x - k (pi/2)_1 is exact (k (pi/2)_1 is, and it lies within a factor 2 of x), and the two
 // later parts each cost a rounding of half an ulp of r: the reduced argument is within
 // 2e-16 of the true x - k pi/2, and since sin and cos change by at most their argument's
 // change, so is the result, before the polynomial's own few roundings.
-[[gnu::always_inline]] inline void Sines(const double* x, int n, double* s)
+void BoundedSines(const double* x, int n, double* s)
 {
     // Branch-free, so that the loop runs several arguments at a time: the quadrant chooses
     // sin or cos and the sign by bit masks. The arguments beyond the reach are marked after.
@@ -55,48 +53,4 @@ namespace {
     for (int i = 0; i < n; ++i)
         if (!(std::fabs(x[i]) <= kSineReach))
             s[i] = std::numeric_limits<double>::quiet_NaN();
-}
-
-} // namespace
-
-void BoundedSinesPortable(const double* x, int n, double* s) { Sines(x, n, s); }
-
-#if defined(__x86_64__)
-// The same steps, four arguments at a time; the compiler may fuse a multiplication and an
-// addition into one rounding, which only makes the result closer.
-[[gnu::target("avx2,fma")]] void BoundedSinesWide(const double* x, int n, double* s) { Sines(x, n, s); }
-
-bool BoundedSinesWideAvailable()
-{
-    static const bool available = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
-    return available;
-}
-
-// Eight at a time.
-[[gnu::target("avx512f,avx512dq,fma")]] void BoundedSinesWidest(const double* x, int n, double* s) { Sines(x, n, s); }
-
-bool BoundedSinesWidestAvailable()
-{
-    static const bool available
-        = __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("fma");
-    return available;
-}
-#else
-void BoundedSinesWide(const double* x, int n, double* s) { Sines(x, n, s); }
-
-bool BoundedSinesWideAvailable() { return false; }
-
-void BoundedSinesWidest(const double* x, int n, double* s) { Sines(x, n, s); }
-
-bool BoundedSinesWidestAvailable() { return false; }
-#endif
-
-void BoundedSines(const double* x, int n, double* s)
-{
-    if (BoundedSinesWidestAvailable())
-        BoundedSinesWidest(x, n, s);
-    else if (BoundedSinesWideAvailable())
-        BoundedSinesWide(x, n, s);
-    else
-        BoundedSinesPortable(x, n, s);
 }

@@ -18,12 +18,3 @@ inline constexpr double kSineReach = 0x1p19;
 
 // s[i] = the bounded sine of x[i], for i < n; NaN where |x[i]| > kSineReach or x[i] is NaN.
 void BoundedSines(const double* x, int n, double* s);
-
-// The ways BoundedSines runs, each kept to the bound: two arguments at a time on any x86-64
-// processor, four with AVX2 and FMA, or eight with AVX-512; it takes the widest that the
-// processor has.
-void BoundedSinesPortable(const double* x, int n, double* s);
-void BoundedSinesWide(const double* x, int n, double* s);
-bool BoundedSinesWideAvailable();
-void BoundedSinesWidest(const double* x, int n, double* s);
-bool BoundedSinesWidestAvailable();

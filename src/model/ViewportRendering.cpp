@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <bit>
 #include <climits>
 #include <cmath>
@@ -720,104 +719,9 @@ constexpr double kNearPixels = 0x1p30;
 // Whether a coordinate needs no saturation: then it truncates as the conversion does.
 bool Near(double v) { return std::fabs(v) < kNearPixels; }
 
-// The types of a vector of L doubles (see Lanes): the lanes, a mask over them (all bits set
-// where true) and their truncations.
-template <int L>
-struct LaneTypes;
-
-template <>
-struct LaneTypes<2> {
-    typedef double D __attribute__((vector_size(16)));
-    typedef std::int64_t M __attribute__((vector_size(16)));
-    typedef std::int32_t I __attribute__((vector_size(8)));
-};
-
-template <>
-struct LaneTypes<4> {
-    typedef double D __attribute__((vector_size(32)));
-    typedef std::int64_t M __attribute__((vector_size(32)));
-    typedef std::int32_t I __attribute__((vector_size(16)));
-};
-
-template <>
-struct LaneTypes<8> {
-    typedef double D __attribute__((vector_size(64)));
-    typedef std::int64_t M __attribute__((vector_size(64)));
-    typedef std::int32_t I __attribute__((vector_size(32)));
-};
-
-// Vectors of L doubles, for the loops over a batch: each lane's arithmetic is exactly a
-// double's (the same operations in the same order, each rounded once; the file is built
-// without fused multiply-adds), L lanes at a time. The loops run over groups of L points; a
-// batch is padded to a whole number of the widest groups with copies of its last time (see
-// DrawTrace), whose lanes then repeat the last point and change no outcome. The kernels built
-// on them are compiled for each width that the processor may have (see Widths), and every
-// helper here is inlined into them.
-template <int L>
-struct Lanes {
-    using D = typename LaneTypes<L>::D;
-    using M = typename LaneTypes<L>::M;
-    using I = typename LaneTypes<L>::I;
-
-    [[gnu::always_inline]] static D Load(const double* p)
-    {
-        D v;
-        std::memcpy(&v, p, sizeof v);
-        return v;
-    }
-
-    [[gnu::always_inline]] static void Store(double* p, D v) { std::memcpy(p, &v, sizeof v); }
-
-    [[gnu::always_inline]] static void StoreInts(int* p, I v) { std::memcpy(p, &v, sizeof v); }
-
-    // A comparison's lanes as plain bits. GCC keeps the result of a comparison as lanes of
-    // truth values, and where two are combined it makes each lane all ones again one at a
-    // time, in general registers; hidden behind an empty asm, the result is an ordinary
-    // vector, combined with single vector instructions.
-    [[gnu::always_inline]] static M Bits(M m)
-    {
-#if defined(__x86_64__) && !defined(__clang__)
-        asm("" : "+x"(m));
-#endif
-        return m;
-    }
-
-    // Where a lane is near (so also finite). The masks are kept in this sense throughout, so
-    // that none needs negating.
-    [[gnu::always_inline]] static M Near(D v) { return Bits(D(M(v) & INT64_MAX) < kNearPixels); }
-
-    // The lanes truncated; a lane not marked near becomes 0.
-    [[gnu::always_inline]] static I Trunc(D v, M near) { return __builtin_convertvector(D(M(v) & near), I); }
-
-    // The truncated lanes as doubles again.
-    [[gnu::always_inline]] static D Widen(I v) { return __builtin_convertvector(v, D); }
-
-    // Every lane true.
-    [[gnu::always_inline]] static M True()
-    {
-        const M none = {};
-        return none - 1;
-    }
-
-    [[gnu::always_inline]] static bool All(M m)
-    {
-        std::int64_t all = -1;
-        for (int k = 0; k < L; ++k)
-            all &= m[k];
-        return all == -1;
-    }
-};
-
-// The widest group of lanes, to which DrawTrace pads its batches.
-constexpr int kWidestLanes = 8;
-static_assert(kTraceBatch % kWidestLanes == 0);
-
-// n rounded up to a whole number of groups of L.
-constexpr int RoundUp(int n, int lanes) { return (n + lanes - 1) / lanes * lanes; }
-
 // The frame's values that the loops over a batch read, copied into the kernel's own locals,
 // which the loops' stores cannot change, and its rows and columns as Frame::Y and Frame::X
-// form them, written once for doubles and for vectors of them.
+// form them.
 struct BatchFrame {
     explicit BatchFrame(const Frame& f)
         : frequency(f.p.SignalFrequency), phase(f.p.SignalPhase), amplitude(f.p.SignalAmplitude), mid(f.Mid),
@@ -826,35 +730,15 @@ struct BatchFrame {
     {
     }
 
-    template <class T>
-    [[gnu::always_inline]] T Row(T v) const
-    {
-        return mid - v * zoom * height * 0.5;
-    }
-
-    template <class T>
-    [[gnu::always_inline]] T Column(T t) const
-    {
-        return (t - start) / span * width;
-    }
+    double Row(double v) const { return mid - v * zoom * height * 0.5; }
+    double Column(double t) const { return (t - start) / span * width; }
 
     double frequency, phase, amplitude, mid, zoom, height, start, span, width, period;
 };
 
-// fix(i) for each point i < n whose lane is not set in the mask of its group of L; false as
-// soon as fix is.
-template <int L, class Fix>
-[[gnu::always_inline]] inline bool FixUnsettled(const typename Lanes<L>::M* settled, int n, Fix&& fix)
-{
-    for (int j = 0; j * L < n; ++j) {
-        if (Lanes<L>::All(settled[j]))
-            continue;
-        for (int i = j * L; i < std::min(j * L + L, n); ++i)
-            if (settled[j][i % L] == 0 && !fix(i))
-                return false;
-    }
-    return true;
-}
+// v truncated where it is near, else 0: a choice and a conversion, without a branch, so that
+// a loop of them runs several at a time.
+int TruncIfNear(double v) { return int(Near(v) ? v : 0.0); }
 
 // The one routine of the traces that are drawn through a point per time of a loop: a chain
 // of line-tos from start through point(zero, t) for each time t, which gives {x, y, ...} and
@@ -873,9 +757,6 @@ void DrawTrace(TCanvas& canvas, TPoint start, const LoopTimes& times, Point&& po
     RunPass(trace, [&] {
         double ts[kTraceBatch];
         times.ForEachBatch(ts, kTraceBatch, [&](int n) {
-            // Past the batch's last time, copies of it up to whole groups of the widest lanes.
-            for (int k = n; n > 0 && k < RoundUp(n, kWidestLanes); ++k)
-                ts[k] = ts[n - 1];
             int x[kTraceBatch], y[kTraceBatch];
             if (fast(static_cast<const double*>(ts), n, x, y)) {
                 trace.LineTos(x, y, n);
@@ -916,38 +797,33 @@ void SignalBounds(const SignalParameters& p, const double* args, int n, double* 
 
 void PlainQuantizer::Batch(double* v, int n) const
 {
-    using V = Lanes<2>;
+    // The quantiser's values in locals, which the stores cannot change.
+    const double step = step_, half = step_ * 0.5, inverse = inverse_;
     double quotients[kMaxArgs];
-    V::M small = V::True();
-    int i = 0;
-    for (; i + 2 <= n; i += 2) {
-        const V::D u = step_ * 0.5 + V::Load(v + i);
-        const V::D quotient = power_ ? u * inverse_ : u / step_;
-        small &= V::Bits(V::D(V::M(quotient) & INT64_MAX) < 0x1p31);
-        V::Store(quotients + i, quotient);
-    }
+    if (power_)
+        for (int i = 0; i < n; ++i)
+            quotients[i] = (half + v[i]) * inverse;
+    else
+        for (int i = 0; i < n; ++i)
+            quotients[i] = (half + v[i]) / step;
     // Where every quotient is below 2^31 in size, its rounding toward zero is its 32-bit
     // truncation with the quotient's sign, as TowardZero gives it (the sign of a zero
-    // included).
-    if (V::All(small)) {
-        constexpr std::int64_t kSign = INT64_MIN;
-        for (int k = 0; k < i; k += 2) {
-            const V::D quotient = V::Load(quotients + k);
-            const V::D whole = V::Widen(__builtin_convertvector(quotient, V::I));
-            V::Store(v + k, V::D((V::M(whole) & ~kSign) | (V::M(quotient) & kSign)) * step_);
-        }
-    } else {
-        for (int k = 0; k < i; ++k)
-            v[k] = TowardZero(quotients[k]) * step_;
-    }
-    for (; i < n; ++i)
-        v[i] = (*this)(v[i]);
+    // included), which the processor converts several at a time.
+    bool small = true;
+    for (int i = 0; i < n; ++i)
+        small &= std::fabs(quotients[i]) < 0x1p31;
+    if (small)
+        for (int i = 0; i < n; ++i)
+            v[i] = std::copysign(double(int(quotients[i])), quotients[i]) * step;
+    else
+        for (int i = 0; i < n; ++i)
+            v[i] = TowardZero(quotients[i]) * step;
 }
 
 // The tone's values for a batch of arguments, quantised: each from the bounds' ends where
 // both quantise alike, else from std::sin's value.
 template <class Quantize>
-void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quantize&& quantize, double* q)
+inline void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quantize&& quantize, double* q)
 {
     if (n <= 0)
         return;
@@ -960,82 +836,70 @@ void QuantizedSignal(const SignalParameters& p, const double* args, int n, Quant
             q[i] = quantize(std::sin(args[i]) * p.SignalAmplitude);
 }
 
-// The sample instants floor(t / period) x period at or before the m times (m a whole number
-// of groups of L), as the error trace forms them. Where every quotient is positive and below
-// 2^31, its floor is its truncation to a 32-bit whole number, which the processor does for
-// a group of quotients at once.
-template <int L>
-[[gnu::always_inline]] inline void SampleInstants(const double* ts, int m, double period, double* t0)
+// The sample instants floor(t / period) x period at or before the n times, as the error trace
+// forms them. Where every quotient is positive and below 2^31, its floor is its truncation
+// to a 32-bit whole number, which the processor converts several at a time.
+void SampleInstants(const double* ts, int n, double period, double* t0)
 {
-    using V = Lanes<L>;
     double q[kTraceBatch];
-    typename V::M small = V::True();
-    for (int k = 0; k < m; k += L) {
-        const typename V::D v = V::Load(ts + k) / period;
-        small &= V::Bits(v > 0.0) & V::Bits(v < 0x1p31);
-        V::Store(q + k, v);
+    bool small = true;
+    for (int k = 0; k < n; ++k) {
+        q[k] = ts[k] / period;
+        small &= (q[k] > 0.0) & (q[k] < 0x1p31);
     }
-    if (V::All(small))
-        for (int k = 0; k < m; k += L)
-            V::Store(t0 + k, V::Widen(__builtin_convertvector(V::Load(q + k), typename V::I)) * period);
+    if (small)
+        for (int k = 0; k < n; ++k)
+            t0[k] = double(int(q[k])) * period;
     else
-        for (int k = 0; k < m; ++k)
+        for (int k = 0; k < n; ++k)
             t0[k] = std::floor(q[k]) * period;
 }
 
 // The input's points for a batch of times, with plain doubles, when every coordinate is near:
 // x and y truncated, and lo and hi the ends of each value's interval from the bounded sines,
 // both std::sin's value where the two ends fall in different rows (or are not near). False
-// otherwise, with the outputs left undefined. ts holds the batch padded to whole groups of L,
-// and x, y, lo and hi take as many values.
-template <int L>
-[[gnu::always_inline]] inline bool InputPointsIn(
-    const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
+// otherwise, with the outputs left undefined.
+bool InputPoints(const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
 {
-    using V = Lanes<L>;
-    using D = typename V::D;
-    using M = typename V::M;
     if (n <= 0)
         return true;
     const BatchFrame b(f);
-    const int m = RoundUp(n, L);
     double args[kTraceBatch], sines[kTraceBatch];
-    // A batch has a point (n > 0), so the loop runs at least once.
-    int k = 0;
-    do {
-        V::Store(args + k, kTwoPi * V::Load(ts + k) * b.frequency + b.phase);
-        k += L;
-    } while (k < m);
-    BoundedSines(args, m, sines);
-    // A value is settled when both ends fall in the same row, near; the lanes of each group
-    // that are not are taken again from std::sin.
-    M settled[kTraceBatch / L];
-    M allSettled = V::True(), allNear = V::True();
-    for (int i = 0; i < m; i += L) {
-        const D s = V::Load(sines + i);
-        const D l = (s - kSineBound) * b.amplitude, u = (s + kSineBound) * b.amplitude;
-        const D yl = b.Row(l), yu = b.Row(u);
-        const M nearL = V::Near(yl), nearU = V::Near(yu);
-        const typename V::I rowL = V::Trunc(yl, nearL);
-        const M same = V::Bits(V::Widen(rowL) == V::Widen(V::Trunc(yu, nearU))) & nearL & nearU;
-        settled[i / L] = same;
+    for (int k = 0; k < n; ++k)
+        args[k] = ArgumentAt(f.p, ts[k]);
+    BoundedSines(args, n, sines);
+    // A value is settled when both ends fall in the same row, near; the values that are not
+    // are taken again from std::sin. (The tests are combined by & and |, without a branch.)
+    bool settled[kTraceBatch];
+    bool allSettled = true, allNear = true;
+    for (int i = 0; i < n; ++i) {
+        const double l = (sines[i] - kSineBound) * b.amplitude, u = (sines[i] + kSineBound) * b.amplitude;
+        const double yl = b.Row(l), yu = b.Row(u);
+        const int row = TruncIfNear(yl);
+        const bool same = Near(yl) & Near(yu) & (row == TruncIfNear(yu));
+        settled[i] = same;
         allSettled &= same;
-        const D xi = b.Column(V::Load(ts + i));
-        const M nearX = V::Near(xi);
-        allNear &= nearX;
-        V::Store(lo + i, l);
-        V::Store(hi + i, u);
-        V::StoreInts(x + i, V::Trunc(xi, nearX));
-        V::StoreInts(y + i, rowL);
+        const double xi = b.Column(ts[i]);
+        allNear &= Near(xi);
+        lo[i] = l;
+        hi[i] = u;
+        x[i] = TruncIfNear(xi);
+        y[i] = row;
     }
-    if (!V::All(allNear))
+    if (!allNear)
         return false;
-    return V::All(allSettled) || FixUnsettled<L>(settled, n, [&](int i) {
+    if (allSettled)
+        return true;
+    for (int i = 0; i < n; ++i) {
+        if (settled[i])
+            continue;
         lo[i] = hi[i] = std::sin(args[i]) * b.amplitude;
         const double row = b.Row(lo[i]);
-        y[i] = Near(row) ? int(row) : 0;
-        return Near(row);
-    });
+        if (!Near(row))
+            return false;
+        y[i] = int(row);
+    }
+    return true;
 }
 
 // What the error trace carries from point to point: the points drawn so far, and the two
@@ -1050,23 +914,17 @@ struct ErrorCarry {
 // near: x and y truncated, and the carry moved on past them. aLo and aHi hold the input's
 // value at each time as the ends of an interval (both std::sin's value where that is known); a
 // value is settled where both ends give the same row, else std::sin gives it. False
-// otherwise, with the carry as it was. The arrays hold the batch padded to whole groups of the
-// widest lanes.
-template <int L>
-[[gnu::always_inline]] inline bool ErrorPointsIn(const Frame& f, const PlainQuantizer& quantize, const double* ts,
-    int n, const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
+// otherwise, with the carry as it was.
+bool ErrorPoints(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n, const double* aLo,
+    const double* aHi, ErrorCarry& carry, int* x, int* y)
 {
-    using V = Lanes<L>;
-    using D = typename V::D;
-    using M = typename V::M;
     if (n <= 0)
         return true;
     const SignalParameters& p = f.p;
     const BatchFrame b(f);
     const double period = b.period;
-    const int m = RoundUp(n, L);
     double t0[kTraceBatch];
-    SampleInstants<L>(ts, m, period, t0);
+    SampleInstants(ts, n, period, t0);
     // The samples, taken anew only where the sample instant changes: first the points where
     // it does (without a branch on it), then both samples of each at once, those at the
     // instants in args[0 .. changed), those after them in args[changed .. 2 changed).
@@ -1092,7 +950,8 @@ template <int L>
         args[changed + c] = NextSampleArgumentAt(p, t0[changes[c]], period);
     }
     double samples[2 * kTraceBatch];
-    QuantizedSignal(p, args, 2 * changed, quantize, samples);
+    if (changed > 0)
+        QuantizedSignal(p, args, 2 * changed, quantize, samples);
     // The samples and the output's slope between them, for the points before the first change
     // (those of the carry) and from each change on; the slope is the same for every point
     // that shares the samples.
@@ -1111,35 +970,32 @@ template <int L>
         c += change[k];
         r[k] = s0[c] + slope[c] * (ts[k] - t0[k]);
     }
-    for (int k = n; k < m; ++k)
-        r[k] = r[n - 1];
-    // The points; a lane whose row is not settled, or not near, is marked.
-    M settled[kTraceBatch / L];
-    M allSettled = V::True(), allNear = V::True();
-    for (int k = 0; k < m; k += L) {
-        const D rk = V::Load(r + k), lo = V::Load(aLo + k), hi = V::Load(aHi + k);
-        const D ylo = b.Row(lo - rk), yhi = b.Row(hi - rk);
-        const M nearLo = V::Near(ylo), nearHi = V::Near(yhi);
-        const typename V::I row = V::Trunc(ylo, nearLo);
-        const M same = V::Bits(lo == hi) | (V::Bits(V::Widen(row) == V::Widen(V::Trunc(yhi, nearHi))) & nearHi);
-        const M ok = same & nearLo;
-        settled[k / L] = ok;
+    // The points; one whose row is not settled, or not near, is marked.
+    bool settled[kTraceBatch];
+    bool allSettled = true, allNear = true;
+    for (int k = 0; k < n; ++k) {
+        const double lo = aLo[k], hi = aHi[k];
+        const double ylo = b.Row(lo - r[k]), yhi = b.Row(hi - r[k]);
+        const int row = TruncIfNear(ylo);
+        const bool ok = Near(ylo) & ((lo == hi) | (Near(yhi) & (row == TruncIfNear(yhi))));
+        settled[k] = ok;
         allSettled &= ok;
-        const D xk = b.Column(V::Load(ts + k));
-        const M nearX = V::Near(xk);
-        allNear &= nearX;
-        V::StoreInts(x + k, V::Trunc(xk, nearX));
-        V::StoreInts(y + k, row);
+        const double xk = b.Column(ts[k]);
+        allNear &= Near(xk);
+        x[k] = TruncIfNear(xk);
+        y[k] = row;
     }
-    if (!V::All(allNear))
+    if (!allNear)
         return false;
     // A value known exactly whose row is not near fails the batch.
-    if (!V::All(allSettled) && !FixUnsettled<L>(settled, n, [&](int k) {
-            const double row = b.Row(std::sin(ArgumentAt(p, ts[k])) * b.amplitude - r[k]);
-            y[k] = Near(row) ? int(row) : 0;
-            return aLo[k] != aHi[k] && Near(row);
-        }))
-        return false;
+    for (int k = 0; !allSettled && k < n; ++k) {
+        if (settled[k])
+            continue;
+        const double row = b.Row(std::sin(ArgumentAt(p, ts[k])) * b.amplitude - r[k]);
+        if (aLo[k] == aHi[k] || !Near(row))
+            return false;
+        y[k] = int(row);
+    }
     carry.i += std::size_t(n);
     if (changed > 0) {
         carry.haveSamples = true;
@@ -1148,94 +1004,6 @@ template <int L>
     carry.q0 = s0[changed];
     carry.q1 = s1[changed];
     return true;
-}
-
-// The kernels at each width: two lanes on any processor, four with AVX2, eight with AVX-512.
-bool InputPoints2(const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
-{
-    return InputPointsIn<2>(f, ts, n, x, y, lo, hi);
-}
-
-bool ErrorPoints2(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n, const double* aLo,
-    const double* aHi, ErrorCarry& carry, int* x, int* y)
-{
-    return ErrorPointsIn<2>(f, quantize, ts, n, aLo, aHi, carry, x, y);
-}
-
-#if defined(__x86_64__)
-[[gnu::target("avx2")]] bool InputPoints4(
-    const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
-{
-    return InputPointsIn<4>(f, ts, n, x, y, lo, hi);
-}
-
-[[gnu::target("avx2")]] bool ErrorPoints4(const Frame& f, const PlainQuantizer& quantize, const double* ts, int n,
-    const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
-{
-    return ErrorPointsIn<4>(f, quantize, ts, n, aLo, aHi, carry, x, y);
-}
-
-[[gnu::target("avx512f,avx512dq")]] bool InputPoints8(
-    const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
-{
-    return InputPointsIn<8>(f, ts, n, x, y, lo, hi);
-}
-
-[[gnu::target("avx512f,avx512dq")]] bool ErrorPoints8(const Frame& f, const PlainQuantizer& quantize,
-    const double* ts, int n, const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
-{
-    return ErrorPointsIn<8>(f, quantize, ts, n, aLo, aHi, carry, x, y);
-}
-#endif
-
-// The widths that this processor runs, narrowest first.
-const std::vector<int>& Widths()
-{
-    static const std::vector<int> widths = [] {
-        std::vector<int> w{2};
-#if defined(__x86_64__)
-        if (__builtin_cpu_supports("avx2"))
-            w.push_back(4);
-        if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512dq"))
-            w.push_back(8);
-#endif
-        return w;
-    }();
-    return widths;
-}
-
-// The width chosen for the paints, 0 for the widest.
-std::atomic<int> chosenLanes{0};
-
-// The chosen width where this processor runs it, else the widest.
-int PaintLanes()
-{
-    const int chosen = chosenLanes.load(std::memory_order_relaxed);
-    const std::vector<int>& widths = Widths();
-    return std::find(widths.begin(), widths.end(), chosen) != widths.end() ? chosen : widths.back();
-}
-
-bool InputPoints(int lanes, const Frame& f, const double* ts, int n, int* x, int* y, double* lo, double* hi)
-{
-#if defined(__x86_64__)
-    if (lanes == 8)
-        return InputPoints8(f, ts, n, x, y, lo, hi);
-    if (lanes == 4)
-        return InputPoints4(f, ts, n, x, y, lo, hi);
-#endif
-    return InputPoints2(f, ts, n, x, y, lo, hi);
-}
-
-bool ErrorPoints(int lanes, const Frame& f, const PlainQuantizer& quantize, const double* ts, int n,
-    const double* aLo, const double* aHi, ErrorCarry& carry, int* x, int* y)
-{
-#if defined(__x86_64__)
-    if (lanes == 8)
-        return ErrorPoints8(f, quantize, ts, n, aLo, aHi, carry, x, y);
-    if (lanes == 4)
-        return ErrorPoints4(f, quantize, ts, n, aLo, aHi, carry, x, y);
-#endif
-    return ErrorPoints2(f, quantize, ts, n, aLo, aHi, carry, x, y);
 }
 
 // Beyond this many samples per viewport, the bars and the output are drawn from fewer
@@ -1319,6 +1087,8 @@ private:
     {
         const int n = batched_;
         batched_ = 0;
+        if (n == 0)
+            return;
         // The sines first, then the rest of each sample's arithmetic, which then overlaps
         // from sample to sample.
         double xs[kBatch], ys[kBatch], args[kBatch];
@@ -1416,13 +1186,8 @@ double QuantizerStep(double bits) { return (Real(2.0) / Power(2.0, bits)).value(
 
 double Quantize(double v, double step) { return QuantizeAt(Real(v), step).value(); }
 
-std::vector<int> ViewportLanes() { return Widths(); }
-
-void SetViewportLanes(int lanes) { chosenLanes.store(lanes, std::memory_order_relaxed); }
-
 void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params)
 {
-    const int lanes = PaintLanes();
     const Real W = width;
     const Real H = height;
     const Real Mid = H * 0.5;
@@ -1471,14 +1236,14 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     const LoopTimes pixelTimes(f.StartTime, f.EndTime, f.PixelTime);
     // The input's values, kept for the error trace, which takes the input at the same times:
     // each as the ends of an interval that holds it (both std::sin's value where the input
-    // took it), inputKept of them, with room past them for the lanes of a padded batch.
+    // took it), inputKept of them.
     std::unique_ptr<double[]> inputLo, inputHi;
     std::size_t inputKept = 0;
     if (params.ShowInput) {
         if (params.ShowDifference) {
-            const std::size_t room = std::size_t(pixelTimes.Count()) + kWidestLanes;
-            inputLo.reset(new double[room]);
-            inputHi.reset(new double[room]);
+            const std::size_t count = std::size_t(pixelTimes.Count());
+            inputLo.reset(new double[count]);
+            inputHi.reset(new double[count]);
         }
         DrawTrace(
             canvas, axisStart, pixelTimes,
@@ -1499,17 +1264,12 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                 double lo[kTraceBatch], hi[kTraceBatch];
                 double* const toLo = inputLo ? inputLo.get() + inputKept : lo;
                 double* const toHi = inputHi ? inputHi.get() + inputKept : hi;
-                if (!InputPoints(lanes, f, ts, n, x, y, toLo, toHi))
+                if (!InputPoints(f, ts, n, x, y, toLo, toHi))
                     return false;
                 if (inputLo)
                     inputKept += std::size_t(n);
                 return true;
             });
-        // The room past the values holds copies of the last, as a padded batch's lanes do.
-        if (inputKept > 0) {
-            std::fill_n(inputLo.get() + inputKept, kWidestLanes, inputLo[inputKept - 1]);
-            std::fill_n(inputHi.get() + inputKept, kWidestLanes, inputHi[inputKept - 1]);
-        }
     }
 
     canvas.MoveTo(0, axisY);
@@ -1554,10 +1314,10 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
             },
             [&](const double* ts, int n, int* x, int* y) {
                 // The input's values: the input trace's, read where they are kept, or the
-                // bounded sines' ends, padded as the batch is.
+                // bounded sines' ends.
                 const std::size_t i = carry.i;
                 if (i + std::size_t(n) <= inputKept)
-                    return ErrorPoints(lanes, f, quantize, ts, n, inputLo.get() + i, inputHi.get() + i, carry, x, y);
+                    return ErrorPoints(f, quantize, ts, n, inputLo.get() + i, inputHi.get() + i, carry, x, y);
                 double aLo[kTraceBatch], aHi[kTraceBatch];
                 const std::size_t kept = inputKept > i ? std::min(inputKept - i, std::size_t(n)) : 0;
                 if (kept > 0) {
@@ -1570,11 +1330,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
                         inputArgs[k - int(kept)] = ArgumentAt(params, ts[k]);
                     SignalBounds(params, inputArgs, n - int(kept), aLo + kept, aHi + kept);
                 }
-                if (n > 0) {
-                    std::fill(aLo + n, aLo + RoundUp(n, kWidestLanes), aLo[n - 1]);
-                    std::fill(aHi + n, aHi + RoundUp(n, kWidestLanes), aHi[n - 1]);
-                }
-                return ErrorPoints(lanes, f, quantize, ts, n, aLo, aHi, carry, x, y);
+                return ErrorPoints(f, quantize, ts, n, aLo, aHi, carry, x, y);
             });
     }
 }

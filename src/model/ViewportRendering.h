@@ -5,8 +5,6 @@
 
 #include "model/SignalParameters.h"
 
-#include <vector>
-
 class TCanvas;
 
 // The ideal input at time t (seconds): sin(2 pi x t x SignalFrequency + SignalPhase) x
@@ -37,10 +35,3 @@ double Quantize(double v, double step);
 // platform's exception where it happens, and what was drawn before it stays on the canvas.
 // On return, the canvas's pen, brush and pen position are those the last step left.
 void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params);
-
-// The widths, in doubles, of the vectors that the viewport's loops over a batch of points may
-// run at on this processor, narrowest first: 2 on any, then 4 and 8 where AVX2 and AVX-512 are
-// there. Every width gives the same picture. A paint takes the widest, or the one that
-// SetViewportLanes chose if the processor runs it (0 again: the widest); tests paint at each.
-std::vector<int> ViewportLanes();
-void SetViewportLanes(int lanes);

@@ -12,24 +12,11 @@
 
 namespace {
 
-using Sines = void (*)(const double*, int, double*);
-
-// Every way the sines run where this processor has it, each tested on its own.
-std::vector<Sines> Ways()
-{
-    std::vector<Sines> ways{BoundedSinesPortable, BoundedSines};
-    if (BoundedSinesWideAvailable())
-        ways.push_back(BoundedSinesWide);
-    if (BoundedSinesWidestAvailable())
-        ways.push_back(BoundedSinesWidest);
-    return ways;
-}
-
 // The largest distance from std::sin over the arguments; NaN where a sine is NaN.
-double WorstError(Sines sines, const std::vector<double>& x)
+double WorstError(const std::vector<double>& x)
 {
     std::vector<double> s(x.size());
-    sines(x.data(), int(x.size()), s.data());
+    BoundedSines(x.data(), int(x.size()), s.data());
     double worst = 0.0;
     for (std::size_t i = 0; i < x.size(); ++i) {
         const double e = std::fabs(s[i] - std::sin(x[i]));
@@ -56,8 +43,7 @@ TEST(BoundedSine, StaysFarInsideItsBoundOverTheWholeReach)
     std::uniform_real_distribution<double> periods(-400.0, 400.0);
     for (int i = 0; i < 200000; ++i)
         x.push_back(periods(random));
-    for (const Sines sines : Ways())
-        EXPECT_LE(WorstError(sines, x), kWithMargin);
+    EXPECT_LE(WorstError(x), kWithMargin);
 
     // Next to the multiples of pi/2, where a reduction loses the most, the quadrant
     // changes, and sin or cos is near 0; and the ends of the reach.
@@ -73,8 +59,7 @@ TEST(BoundedSine, StaysFarInsideItsBoundOverTheWholeReach)
         for (const double d : {0.785, 0.7853981633974483, 0.786})
             edges.push_back(k * 1.5707963267948966 + d);
     }
-    for (const Sines sines : Ways())
-        EXPECT_LE(WorstError(sines, edges), kWithMargin);
+    EXPECT_LE(WorstError(edges), kWithMargin);
 }
 
 TEST(BoundedSine, IsNaNBeyondItsReachSoThatTheCallerTakesStdSin)
@@ -82,10 +67,8 @@ TEST(BoundedSine, IsNaNBeyondItsReachSoThatTheCallerTakesStdSin)
     const double inf = std::numeric_limits<double>::infinity();
     const std::vector<double> x{std::nextafter(kSineReach, inf), -2 * kSineReach, 1e300, inf, -inf,
         std::numeric_limits<double>::quiet_NaN()};
-    for (const Sines sines : Ways()) {
-        std::vector<double> s(x.size());
-        sines(x.data(), int(x.size()), s.data());
-        for (std::size_t i = 0; i < x.size(); ++i)
-            EXPECT_TRUE(std::isnan(s[i])) << x[i];
-    }
+    std::vector<double> s(x.size());
+    BoundedSines(x.data(), int(x.size()), s.data());
+    for (std::size_t i = 0; i < x.size(); ++i)
+        EXPECT_TRUE(std::isnan(s[i])) << x[i];
 }

@@ -245,23 +245,15 @@ TEST(PaintViewport, MatchesAStraightPaintingOfEveryStep)
         {"one pixel", AllTraces(Defaults()), 1, 1},
         {"a narrow strip", AllTraces(Defaults()), 7, 180},
     };
-    // At every vector width that this processor runs the batches of points.
-    struct WidestAgain {
-        ~WidestAgain() { SetViewportLanes(0); }
-    } widestAgain;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Surface want(c.width, c.height);
         want.canvas.Pen.Style = c.style;
         ReferencePaint(want.canvas, c.width, c.height, c.params);
-        for (const int lanes : ViewportLanes()) {
-            SCOPED_TRACE(std::to_string(lanes) + " lanes");
-            SetViewportLanes(lanes);
-            Surface got(c.width, c.height);
-            got.canvas.Pen.Style = c.style;
-            PaintViewport(got.canvas, c.width, c.height, c.params);
-            EXPECT_TRUE(SameImage(got.image, want.image));
-        }
+        Surface got(c.width, c.height);
+        got.canvas.Pen.Style = c.style;
+        PaintViewport(got.canvas, c.width, c.height, c.params);
+        EXPECT_TRUE(SameImage(got.image, want.image));
     }
 }
 
