@@ -6,15 +6,13 @@
 namespace dsp {
 
 namespace {
-constexpr double kTwoPi = 6.283185307179586;
-
 // Whether the clip moved the level (a NaN, which passes, is not clipped).
 bool Moved(double level, double value) { return value != level && !std::isnan(level); }
 } // namespace
 
 double Tone::ValueAt(double timeSeconds) const
 {
-    return std::sin(kTwoPi * timeSeconds * FrequencyHz + PhaseRadians) * Amplitude;
+    return std::sin(ToneArgument(timeSeconds, FrequencyHz, PhaseRadians)) * Amplitude;
 }
 
 SampledTone::QuantizedSample SampledTone::Quantized(std::int64_t n) const

@@ -8,6 +8,14 @@
 
 namespace dsp {
 
+// The tone's argument at t: 2 pi x t x frequencyHz + phaseRadians, the products taken left to
+// right; written once, for plain doubles and for the main viewport's checked arithmetic.
+template <class N>
+N ToneArgument(N t, double frequencyHz, double phaseRadians)
+{
+    return N(6.283185307179586) * t * frequencyHz + phaseRadians;
+}
+
 struct Tone {
     double FrequencyHz = 0.0;
     double Amplitude = 0.0;    // peak value; full scale is 1.0

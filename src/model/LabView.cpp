@@ -5,6 +5,7 @@
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
 #include "model/NumberText.h"
+#include "model/ViewCoordinates.h"
 #include "platform_base/Exceptions.h"
 #include "platform_base/FloatMath.h"
 
@@ -55,8 +56,8 @@ struct LabFrame {
     double W, H, Mid, SamplePeriod, Span, PixelTime;
     bool Drawable; // a positive, finite span over a positive, finite sample rate
 
-    int X(double t) const { return TruncToPixel(t / Span * W); }
-    int Y(double v, double zoom) const { return TruncToPixel(Mid - v * zoom * H * 0.5); }
+    int X(double t) const { return TruncToPixel(ColumnOf(t, 0.0, Span, W)); }
+    int Y(double v, double zoom) const { return TruncToPixel(RowOf(v, Mid, zoom, H)); }
 };
 
 // The frame, computed with checked arithmetic so that a sample rate or a width of 0 faults

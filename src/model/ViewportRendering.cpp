@@ -2,6 +2,9 @@
 
 #include "model/BoundedSine.h"
 #include "model/LoopTimes.h"
+#include "model/ViewCoordinates.h"
+
+#include "dsp/Tone.h"
 
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
@@ -48,7 +51,7 @@ Real CeilOf(Real x) { return Ceil(x); }
 template <class N>
 N ArgumentAt(const SignalParameters& p, N t)
 {
-    return N(kTwoPi) * t * p.SignalFrequency + p.SignalPhase;
+    return dsp::ToneArgument(t, p.SignalFrequency, p.SignalPhase);
 }
 
 // The tone's argument at the sample instant after t0, as the error trace forms it: that
@@ -117,12 +120,12 @@ struct Frame {
     template <class N>
     N X(N t) const
     {
-        return (t - StartTime) / Span * W;
+        return ColumnOf(t, StartTime, Span, W);
     }
     template <class N>
     N Y(N v) const
     {
-        return Mid - v * p.AmplitudeZoom * H * 0.5;
+        return RowOf(v, Mid, p.AmplitudeZoom, H);
     }
 };
 
@@ -730,8 +733,8 @@ struct BatchFrame {
     {
     }
 
-    double Row(double v) const { return mid - v * zoom * height * 0.5; }
-    double Column(double t) const { return (t - start) / span * width; }
+    double Row(double v) const { return RowOf(v, mid, zoom, height); }
+    double Column(double t) const { return ColumnOf(t, start, span, width); }
 
     double frequency, phase, amplitude, mid, zoom, height, start, span, width, period;
 };
