@@ -19,6 +19,7 @@ ASAN_BUILD_DIR=${ASAN_BUILD_DIR:-build-asan}
 BUILD_DIR="$BUILD_DIR" sh scripts/build.sh
 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
 LC_ALL=de_DE.UTF-8 ctest --test-dir "$BUILD_DIR" --output-on-failure --parallel "$(nproc)"
+sh scripts/bench-check.sh "$BUILD_DIR"
 sh scripts/test-package.sh "$BUILD_DIR"
 
 BUILD_DIR="$ASAN_BUILD_DIR" sh scripts/build.sh -DCORVELLE_SANITIZE=ON
