@@ -878,8 +878,9 @@ bool InputPoints(const Frame& f, const double* ts, int n, int* x, int* y, double
     for (int i = 0; i < n; ++i) {
         const double l = (sines[i] - kSineBound) * b.amplitude, u = (sines[i] + kSineBound) * b.amplitude;
         const double yl = b.Row(l), yu = b.Row(u);
-        const int row = TruncIfNear(yl);
-        const bool same = Near(yl) & Near(yu) & (row == TruncIfNear(yu));
+        const bool nearL = Near(yl), nearU = Near(yu);
+        const int row = TruncIfNear(yl), rowU = TruncIfNear(yu);
+        const bool same = nearL & nearU & (row == rowU);
         settled[i] = same;
         allSettled &= same;
         const double xi = b.Column(ts[i]);
@@ -979,8 +980,9 @@ bool ErrorPoints(const Frame& f, const PlainQuantizer& quantize, const double* t
     for (int k = 0; k < n; ++k) {
         const double lo = aLo[k], hi = aHi[k];
         const double ylo = b.Row(lo - r[k]), yhi = b.Row(hi - r[k]);
-        const int row = TruncIfNear(ylo);
-        const bool ok = Near(ylo) & ((lo == hi) | (Near(yhi) & (row == TruncIfNear(yhi))));
+        const bool nearLo = Near(ylo), nearHi = Near(yhi);
+        const int row = TruncIfNear(ylo), rowHi = TruncIfNear(yhi);
+        const bool ok = nearLo & ((lo == hi) | (nearHi & (row == rowHi)));
         settled[k] = ok;
         allSettled &= ok;
         const double xk = b.Column(ts[k]);
