@@ -103,7 +103,7 @@ public:
         return TowardZero(power_ ? u * inverse_ : u / step_) * step_;
     }
 
-    // v[i] = (*this)(v[i]) for i < n (n <= kMaxArgs), a pair at a time.
+    // v[i] = (*this)(v[i]) for i < n (n <= kMaxArgs).
     void Batch(double* v, int n) const;
 
 private:
@@ -739,8 +739,7 @@ struct BatchFrame {
     double frequency, phase, amplitude, mid, zoom, height, start, span, width, period;
 };
 
-// v truncated where it is near, else 0: a choice and a conversion, without a branch, so that
-// a loop of them runs several at a time.
+// v truncated where it is near, else 0: a choice and a conversion, without a branch.
 int TruncIfNear(double v) { return int(Near(v) ? v : 0.0); }
 
 // The one routine of the traces that are drawn through a point per time of a loop: a chain
