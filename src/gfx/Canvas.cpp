@@ -359,7 +359,8 @@ namespace {
 // library's fill costs more than such a span's stores (a bar's rows, a glyph's underline).
 constexpr std::size_t kNarrowSpan = 32;
 
-using Quad = std::uint32_t __attribute__((vector_size(16)));
+// Four pixels, stored with one 16-byte copy.
+using Quad = std::array<std::uint32_t, 4>;
 
 // Stores `quad` at p + 4 i for i < K - 1 and at p + n - 4, in each of `rows` rows from p on:
 // a span of n pixels, 4 (K - 1) < n <= 4 K, the last store overlapping the one before it
@@ -369,8 +370,8 @@ void FillQuadRows(std::uint32_t* p, std::ptrdiff_t stride, int rows, std::size_t
 {
     for (int y = 0; y < rows; ++y, p += stride) {
         for (int i = 0; i < K - 1; ++i)
-            std::memcpy(p + 4 * i, &quad, sizeof quad);
-        std::memcpy(p + n - 4, &quad, sizeof quad);
+            std::memcpy(p + 4 * i, quad.data(), sizeof quad);
+        std::memcpy(p + n - 4, quad.data(), sizeof quad);
     }
 }
 
@@ -402,7 +403,7 @@ void FillPixelRows(std::uint32_t* p, std::ptrdiff_t stride, int rows, std::size_
                 p[i] = pixel;
         return;
     }
-    const Quad quad = {pixel, pixel, pixel, pixel};
+    const Quad quad{pixel, pixel, pixel, pixel};
     kQuadRowFills[(n + 3) / 4 - 1](p, stride, rows, n, quad);
 }
 
@@ -663,17 +664,11 @@ private:
 
     // Whether each of the kBlock steps between the points (x[i], y[i]), i <= kBlock, goes one
     // column right inside the clip and is not tall, told by 32-bit distances from the clip's
-    // corner (see Blocks) four points at a time: each x is the one before it plus 1, which
+    // corner (see Blocks): each x is the one before it plus 1, which
     // with the first and the last inside the clip puts them all inside; every y is inside;
     // and, with bands, each step spans at most the rows from which one is tall.
     bool StepsRight(const int* x, const int* y) const
     {
-        using Lanes = std::uint32_t __attribute__((vector_size(16)));
-        const auto load = [](const int* p) {
-            Lanes v;
-            std::memcpy(&v, p, sizeof v);
-            return v;
-        };
         const std::uint32_t left = std::uint32_t(-offsetX_);
         const std::uint32_t top = std::uint32_t(-offsetY_);
         const std::uint32_t columns = std::uint32_t(clipColumns_);
@@ -681,18 +676,19 @@ private:
         if (std::uint32_t(x[0]) - left >= columns || std::uint32_t(x[kBlock]) - left >= columns
             || std::uint32_t(y[kBlock]) - top >= rows)
             return false;
-        const Lanes ramp = {1, 2, 3, 4};
-        Lanes off = {0, 0, 0, 0};
-        for (std::size_t k = 0; k < kBlock; k += 4) {
-            off |= load(x + k + 1) ^ (std::uint32_t(x[0]) + std::uint32_t(k) + ramp);
-            off |= load(y + k) - top >= rows;
+        // Without a branch per step, so that the compiler tells several steps at a time.
+        const std::uint32_t x0 = std::uint32_t(x[0]);
+        std::uint32_t off = 0;
+        for (std::size_t k = 0; k < kBlock; ++k) {
+            off |= std::uint32_t(x[k + 1]) ^ (x0 + std::uint32_t(k) + 1);
+            off |= std::uint32_t(std::uint32_t(y[k]) - top >= rows);
         }
         if (band_) {
             const std::uint32_t tall = std::uint32_t(tallFrom_);
-            for (std::size_t k = 0; k < kBlock; k += 4)
-                off |= load(y + k + 1) - load(y + k) + tall > 2 * tall;
+            for (std::size_t k = 0; k < kBlock; ++k)
+                off |= std::uint32_t(std::uint32_t(y[k + 1]) - std::uint32_t(y[k]) + tall > 2 * tall);
         }
-        return (off[0] | off[1] | off[2] | off[3]) == 0;
+        return off == 0;
     }
 
     // Any other segment (image coordinates): kept when tall, else drawn by the general routine.
