@@ -9,6 +9,8 @@
 #   sh scripts/bench-check.sh [build folder]    (build/, or $BUILD_DIR, by default)
 set -eu
 cd "$(dirname "$0")/.."
+# Figures with a decimal point, whatever the desktop's language.
+export LC_ALL=C
 BUILD_DIR=${1:-${BUILD_DIR:-build}}
 BENCH="$BUILD_DIR/bench/corvelle-bench"
 EXPECTED=bench/expected.json
