@@ -124,7 +124,9 @@ std::vector<double> Sinc(const SampledTone& tone, int taps, double startSeconds,
             const double* x = block.Range(k - taps + 1, 2 * std::int64_t(taps));
             if (u == 0.0)
                 return x[taps - 1];
-            const double sinPiU = std::sin(std::numbers::pi * u);
+            // sin(pi u) = sin(pi (1 - u)), and 1 - u is exact for u >= 1/2: just below a
+            // sample instant pi u would keep only the rounding of pi and of the product.
+            const double sinPiU = std::sin(std::numbers::pi * std::min(u, 1.0 - u));
             double sum = 0.0;
             // j runs over -(N - 1) .. N, the sample k + j; d = u - j lies in (-N, N].
             for (int j = -(taps - 1); j <= taps; ++j) {

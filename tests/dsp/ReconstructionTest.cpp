@@ -20,20 +20,48 @@ double PeakError(const dsp::SampledTone& tone, const std::vector<double>& output
     return peak;
 }
 
+// The ideal tone itself, written out here.
+double Ideal(const dsp::SampledTone& tone, double t)
+{
+    return std::sin(2.0 * std::numbers::pi * tone.Signal.FrequencyHz * t + tone.Signal.PhaseRadians)
+        * tone.Signal.Amplitude;
+}
+
+double PeakErrorAt(const dsp::SampledTone& tone, const dsp::ReconstructionSettings& settings,
+    const std::vector<double>& instants)
+{
+    double peak = 0.0;
+    for (double t : instants)
+        peak = std::max(peak, std::fabs(dsp::Reconstruct(tone, settings, t, 1.0, 1)[0] - Ideal(tone, t)));
+    return peak;
+}
+
 TEST(DspReconstruction, BandLimitedGivesBackAnUnquantisedToneUpTo0Point4OfTheSampleRate)
 {
-    // -100 dB relative to full scale, at the default samples per side, anywhere in time
-    // (before 0 too: the samples beyond any span are the tone's).
-    const double fs = 44100.0;
+    // Within 1e-7 of full scale (-140 dB) at the default samples per side, anywhere in
+    // time (before 0 too: the samples beyond any span are the tone's): on a grid, at the
+    // sample instants as n / fs and n x (1 / fs) give them (the product's rounding can
+    // put an instant a few units of the last place below its sample), and 1e-12 s either
+    // side of them, where sin(pi t / T) is within 1e-7 of 0.
+    const double fs = 48000.0;
     const double ratios[] = {0.0, 0.01, 0.1, 0.2513, 0.3, 0.37, 0.4};
+    const dsp::ReconstructionSettings settings; // the sinc with 128 samples per side
+    std::vector<double> nearSamples;
+    for (int n = -40; n < 400; ++n)
+        for (double t : {n / fs, n * (1.0 / fs)})
+            for (double offset : {0.0, -1e-12, 1e-12, -1e-15})
+                nearSamples.push_back(t + offset);
     for (double r : ratios) {
         for (double phase : {0.0, 1.0, 2.5}) {
             const dsp::SampledTone tone{dsp::Tone{r * fs, 1.0, phase}, fs, dsp::Quantizer::Unquantized()};
-            const dsp::ReconstructionSettings settings; // the sinc with 128 samples per side
             const double step = 0.1237 / fs;
             const double start = -37.3 / fs;
             const auto output = dsp::Reconstruct(tone, settings, start, step, 4000);
-            EXPECT_LT(PeakError(tone, output, start, step), 1e-5) << r << " fs, phase " << phase;
+            double grid = 0.0;
+            for (std::size_t i = 0; i < output.size(); ++i)
+                grid = std::max(grid, std::fabs(output[i] - Ideal(tone, start + double(i) * step)));
+            EXPECT_LE(grid, 1e-7) << r << " fs, phase " << phase;
+            EXPECT_LE(PeakErrorAt(tone, settings, nearSamples), 1e-7) << r << " fs, phase " << phase;
         }
     }
 }
