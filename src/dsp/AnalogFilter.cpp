@@ -197,4 +197,28 @@ double HeldFilter::OutputWithin(double tau, double x) const
     return y;
 }
 
+HeldFilter::OutputForm HeldFilter::FormWithin(double tau) const
+{
+    const double scaled = Scaled(tau);
+    OutputForm form;
+    for (std::size_t k = 0; k < state_.size(); ++k) {
+        Complex e, eMinusOne;
+        ExpAndExpMinusOne(design_.Poles[k] * scaled, e, eMinusOne);
+        form.Decay.push_back(e);
+        form.Rise.push_back(residueOverPole_[k] * eMinusOne);
+    }
+    return form;
+}
+
+double HeldFilter::OutputWithin(const OutputForm& form, double x) const
+{
+    // Re(D s + R x), written out: only the real parts are needed.
+    double y = 0.0;
+    for (std::size_t k = 0; k < state_.size(); ++k) {
+        const Complex d = form.Decay[k], s = state_[k];
+        y += d.real() * s.real() - d.imag() * s.imag() + form.Rise[k].real() * x;
+    }
+    return y;
+}
+
 } // namespace dsp

@@ -67,6 +67,14 @@ public:
     void Advance(double x);
     // The output at tau seconds (0 <= tau <= step) into the current step, the input being x.
     double OutputWithin(double tau, double x) const;
+    // The same output as a linear form of the state and the input, y = Re sum_k (Decay_k
+    // s_k + Rise_k x), so that many steps looked at the same time tau into them share its
+    // exponentials.
+    struct OutputForm {
+        std::vector<std::complex<double>> Decay, Rise;
+    };
+    OutputForm FormWithin(double tau) const;
+    double OutputWithin(const OutputForm& form, double x) const;
 
     std::int64_t StepIndex() const { return n_; }
     const std::vector<std::complex<double>>& State() const { return state_; }

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <numbers>
 
@@ -111,30 +112,54 @@ std::vector<double> AtInstants(double startSeconds, double stepSeconds, std::siz
     return out;
 }
 
+// The weights of the samples k - N + 1 .. k + N in the windowed sinc at the instant k + u
+// sample periods, 0 < u < 1: y = sum_m x[m] sinc(u + k - m) w((u + k - m) / N). With
+// d = u - j for the sample k + j, sin(pi d) = (-1)^j sin(pi u).
+void SincWeights(double u, int taps, double* weights)
+{
+    const KaiserTable& window = KaiserTable::Instance();
+    const double n = double(taps);
+    // sin(pi u) = sin(pi (1 - u)), and 1 - u is exact for u >= 1/2: just below a sample
+    // instant pi u would keep only the rounding of pi and of the product.
+    const double sinPiU = std::sin(std::numbers::pi * std::min(u, 1.0 - u));
+    for (int j = -(taps - 1); j <= taps; ++j) {
+        const double d = u - double(j);
+        const double w = window.At(d / n) / (std::numbers::pi * d) * sinPiU;
+        weights[j + taps - 1] = (j % 2 == 0) ? w : -w;
+    }
+}
+
+// sum a[i] b[i] over an even count, in two pairs of partial sums that the processor can
+// add side by side.
+double Dot(const double* a, const double* b, std::size_t count)
+{
+    double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        s0 += a[i] * b[i];
+        s1 += a[i + 1] * b[i + 1];
+        s2 += a[i + 2] * b[i + 2];
+        s3 += a[i + 3] * b[i + 3];
+    }
+    for (; i < count; ++i)
+        s0 += a[i] * b[i];
+    return (s0 + s2) + (s1 + s3);
+}
+
 std::vector<double> Sinc(const SampledTone& tone, int taps, double startSeconds, double stepSeconds,
     std::size_t count, double shift)
 {
     // Whittaker-Shannon: y(t) = sum_m x[m] sinc(t / T - m) w((t / T - m) / N), over the N
-    // samples on either side; with t / T = k + u, sin(pi (u - j)) = (-1)^j sin(pi u).
+    // samples on either side of t / T = k + u.
     SampleBlock block(tone);
-    const KaiserTable& window = KaiserTable::Instance();
-    const double n = double(taps);
+    std::vector<double> weights(2 * std::size_t(taps));
     return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
         [&](std::int64_t k, double u, double) {
             const double* x = block.Range(k - taps + 1, 2 * std::int64_t(taps));
             if (u == 0.0)
                 return x[taps - 1];
-            // sin(pi u) = sin(pi (1 - u)), and 1 - u is exact for u >= 1/2: just below a
-            // sample instant pi u would keep only the rounding of pi and of the product.
-            const double sinPiU = std::sin(std::numbers::pi * std::min(u, 1.0 - u));
-            double sum = 0.0;
-            // j runs over -(N - 1) .. N, the sample k + j; d = u - j lies in (-N, N].
-            for (int j = -(taps - 1); j <= taps; ++j) {
-                const double d = u - double(j);
-                const double term = x[j + taps - 1] * window.At(d / n) / (std::numbers::pi * d);
-                sum += (j % 2 == 0) ? term : -term;
-            }
-            return sum * sinPiU;
+            SincWeights(u, taps, weights.data());
+            return Dot(weights.data(), x, weights.size());
         });
 }
 
@@ -147,6 +172,26 @@ AnalogFilterDesign DesignOf(const ReconstructionSettings& settings, double cutof
     return DesignChebyshev1(order, std::clamp(settings.RippleDb, kMinRippleDb, kMaxRippleDb), cutoffHz);
 }
 
+// The samples that a filter runs through from the unquantised tone's steady state before
+// its output is read: kWarmUpTimeConstants of its slowest pole, at most kMaxWarmUpSteps.
+std::int64_t WarmUpSteps(const AnalogFilterDesign& design, double sampleRateHz)
+{
+    // The slowest pole's decay per sample period, -Re q wc T (the poles are in units of wc).
+    double slowest = std::numeric_limits<double>::infinity();
+    for (const auto& p : design.Poles)
+        slowest = std::min(slowest, -p.real());
+    const double wanted = std::ceil(kWarmUpTimeConstants / (slowest * kTwoPi * (design.CutoffHz / sampleRateHz)));
+    return wanted < double(kMaxWarmUpSteps) ? std::int64_t(wanted) : kMaxWarmUpSteps;
+}
+
+// The filter of the settings started at the unquantised tone's steady state at sample
+// index n.
+void StartAtSteadyState(HeldFilter& filter, const SampledTone& tone, std::int64_t n)
+{
+    const double theta = kTwoPi * tone.Signal.FrequencyHz * tone.SamplePeriodSeconds();
+    filter.SetState(n, filter.SteadyState(n, tone.Signal.Amplitude, theta, tone.Signal.PhaseRadians));
+}
+
 std::vector<double> Filtered(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
     double stepSeconds, std::size_t count, double shift)
 {
@@ -155,25 +200,15 @@ std::vector<double> Filtered(const SampledTone& tone, const ReconstructionSettin
     const double period = tone.SamplePeriodSeconds();
     HeldFilter filter(design, period);
 
-    // The slowest pole's decay per sample period, -Re q wc T (the poles are in units of wc).
-    double slowest = std::numeric_limits<double>::infinity();
-    for (const auto& p : design.Poles)
-        slowest = std::min(slowest, -p.real());
-    const double wanted = std::ceil(kWarmUpTimeConstants / (slowest * kTwoPi * (cutoff / tone.SampleRateHz)));
-    std::int64_t warmUp = wanted < double(kMaxWarmUpSteps) ? std::int64_t(wanted) : kMaxWarmUpSteps;
+    std::int64_t warmUp = WarmUpSteps(design, tone.SampleRateHz);
     if (count > 0)
         warmUp = std::clamp<std::int64_t>(kMaxFilterSteps / std::int64_t(count), 1, warmUp);
 
-    // The unquantised staircase A sin(theta m + phi), theta = 2 pi f T.
-    const double theta = kTwoPi * tone.Signal.FrequencyHz * period;
-    const auto restart = [&](std::int64_t at) {
-        filter.SetState(at, filter.SteadyState(at, tone.Signal.Amplitude, theta, tone.Signal.PhaseRadians));
-    };
     bool started = false;
     return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
         [&](std::int64_t k, double u, double) {
             if (!started || k < filter.StepIndex() || k - filter.StepIndex() > warmUp) {
-                restart(k - warmUp);
+                StartAtSteadyState(filter, tone, k - warmUp);
                 started = true;
             }
             while (filter.StepIndex() < k)
@@ -182,7 +217,84 @@ std::vector<double> Filtered(const SampledTone& tone, const ReconstructionSettin
         });
 }
 
+// The samples first .. first + count - 1 in turn, read a block at a time.
+template <class Each>
+void SamplesInBlocks(const SampledTone& tone, std::int64_t first, std::int64_t count, std::int64_t overlap, Each&& each)
+{
+    // Each block holds `overlap` samples more than it moves on by, so that an interval's
+    // neighbours are in it.
+    constexpr std::int64_t kBlock = 4096;
+    std::vector<double> x;
+    for (std::int64_t begin = 0; begin < count; begin += kBlock) {
+        const std::int64_t length = std::min(kBlock, count - begin);
+        x.resize(std::size_t(length + overlap));
+        for (std::int64_t i = 0; i < length + overlap; ++i)
+            x[std::size_t(i)] = tone.Sample(first + begin + i);
+        for (std::int64_t i = 0; i < length; ++i)
+            each(begin + i, x.data() + i);
+    }
+}
+
 } // namespace
+
+void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+    std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit)
+{
+    const std::size_t points = nodes.size();
+    std::vector<double> values(points);
+    switch (settings.Kind) {
+    case ReconstructionKind::ZeroOrderHold:
+        SamplesInBlocks(tone, first, count, 0, [&](std::int64_t i, const double* x) {
+            std::fill(values.begin(), values.end(), x[0]);
+            visit(first + i, values.data());
+        });
+        return;
+    case ReconstructionKind::Linear:
+        SamplesInBlocks(tone, first, count, 1, [&](std::int64_t i, const double* x) {
+            for (std::size_t j = 0; j < points; ++j)
+                values[j] = nodes[j] == 1.0 ? x[1] : x[0] + (x[1] - x[0]) * nodes[j];
+            visit(first + i, values.data());
+        });
+        return;
+    case ReconstructionKind::Sinc: {
+        // Every interval weighs its samples alike at the same node: the weights are worked
+        // out once per node, and each value is one sum of products.
+        const int taps = std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps);
+        const std::size_t width = 2 * std::size_t(taps);
+        std::vector<double> weights(points * width);
+        for (std::size_t j = 0; j < points; ++j)
+            if (nodes[j] > 0.0 && nodes[j] < 1.0)
+                SincWeights(nodes[j], taps, weights.data() + j * width);
+        SamplesInBlocks(tone, first - taps + 1, count, std::int64_t(width) - 1, [&](std::int64_t i, const double* x) {
+            for (std::size_t j = 0; j < points; ++j)
+                values[j] = nodes[j] <= 0.0 ? x[taps - 1]
+                    : nodes[j] >= 1.0       ? x[taps]
+                                            : Dot(weights.data() + j * width, x, width);
+            visit(first + i, values.data());
+        });
+        return;
+    }
+    case ReconstructionKind::Butterworth:
+    case ReconstructionKind::Chebyshev: {
+        const double period = tone.SamplePeriodSeconds();
+        const AnalogFilterDesign design = DesignOf(settings, EffectiveCutoffHz(settings, tone.SampleRateHz));
+        HeldFilter filter(design, period);
+        std::vector<HeldFilter::OutputForm> forms;
+        for (double u : nodes)
+            forms.push_back(filter.FormWithin(u * period));
+        StartAtSteadyState(filter, tone, first - WarmUpSteps(design, tone.SampleRateHz));
+        while (filter.StepIndex() < first)
+            filter.Advance(tone.Sample(filter.StepIndex()));
+        SamplesInBlocks(tone, first, count, 0, [&](std::int64_t i, const double* x) {
+            for (std::size_t j = 0; j < points; ++j)
+                values[j] = filter.OutputWithin(forms[j], x[0]);
+            visit(first + i, values.data());
+            filter.Advance(x[0]);
+        });
+        return;
+    }
+    }
+}
 
 std::string SincWindowName() { return "Kaiser, beta 14"; }
 

@@ -5,6 +5,8 @@
 #include "dsp/Tone.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,5 +56,19 @@ double ReconstructionDelaySeconds(const SampledTone& tone, const ReconstructionS
 // died away, so the output is the one a filter that has always run would give.
 std::vector<double> Reconstruct(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
     double stepSeconds, std::size_t count);
+
+// The reconstruction inside the sample intervals first .. first + count - 1, each from its
+// sample instant k T to the next, at the fractions nodes[j] of it (0 <= nodes[j] <= 1):
+// the output at (k + nodes[j]) sample periods in the reconstruction's own time, as
+// Reconstruct gives it without RemoveDelay (which is not read here). Within an interval
+// every reconstruction is smooth, since the hold, and the filters' input with it, change
+// only at the sample instants; a node of 1 gives the limit at the interval's end approached
+// from inside (the hold's sample k, not k + 1). For each interval in rising order,
+// visit(k, values) is given the values at the nodes. The set-up of each node (the sinc's
+// weights, the filters' exponentials) is shared by every interval. The sample rate must be
+// positive and finite, and the indices first - 1024 to first + count + 1024 well inside
+// the 64-bit range.
+void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+    std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit);
 
 } // namespace dsp

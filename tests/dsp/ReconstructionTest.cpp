@@ -116,6 +116,47 @@ TEST(DspReconstruction, HoldAndLinearFollowTheirDefinitions)
     EXPECT_EQ(centred[2], samples[2]); // 0.5 T + 0.5 T is sample 1
 }
 
+TEST(DspReconstruction, WithinIntervalsEachReconstructionIsItsDefinitionUpToTheEnds)
+{
+    // The values inside the intervals -3 .. 12 at fractions that include both ends: the hold
+    // keeps sample k up to the end (approached from inside), the lines reach sample k + 1,
+    // the sinc gives back the unquantised tone, and a filter runs on without a jump.
+    const double fs = 8.0;
+    const std::vector<double> nodes = {0.0, 1e-9, 0.25, 0.5, 0.9, 1.0 - 1e-12, 1.0};
+    const auto values = [&](const dsp::SampledTone& tone, dsp::ReconstructionKind kind) {
+        dsp::ReconstructionSettings settings;
+        settings.Kind = kind;
+        std::vector<std::vector<double>> out;
+        dsp::ReconstructWithinIntervals(tone, settings, -3, 16, nodes, [&](std::int64_t k, const double* v) {
+            EXPECT_EQ(k, std::int64_t(out.size()) - 3);
+            out.emplace_back(v, v + nodes.size());
+        });
+        EXPECT_EQ(out.size(), 16u);
+        return out;
+    };
+    const dsp::SampledTone coarse{dsp::Tone{1.0, 1.0, 0.3}, fs, dsp::Quantizer::MainWindowRule(3.0)};
+    const auto sample = [&](int n) { return coarse.Sample(n); };
+    const auto held = values(coarse, dsp::ReconstructionKind::ZeroOrderHold);
+    const auto joined = values(coarse, dsp::ReconstructionKind::Linear);
+    for (int i = 0; i < 16; ++i) {
+        const int k = i - 3;
+        for (std::size_t j = 0; j < nodes.size(); ++j) {
+            EXPECT_EQ(held[std::size_t(i)][j], sample(k)) << k << " " << nodes[j];
+            EXPECT_NEAR(joined[std::size_t(i)][j], sample(k) + (sample(k + 1) - sample(k)) * nodes[j], 1e-15);
+        }
+        EXPECT_EQ(joined[std::size_t(i)].back(), sample(k + 1));
+    }
+    const auto filtered = values(coarse, dsp::ReconstructionKind::Chebyshev);
+    for (int i = 0; i + 1 < 16; ++i)
+        EXPECT_NEAR(filtered[std::size_t(i)].back(), filtered[std::size_t(i + 1)].front(), 1e-12) << i;
+
+    const dsp::SampledTone exact{dsp::Tone{0.4 * fs, 1.0, 0.3}, fs, dsp::Quantizer::Unquantized()};
+    const auto sinc = values(exact, dsp::ReconstructionKind::Sinc);
+    for (int i = 0; i < 16; ++i)
+        for (std::size_t j = 0; j < nodes.size(); ++j)
+            EXPECT_LE(std::fabs(sinc[std::size_t(i)][j] - Ideal(exact, (i - 3 + nodes[j]) / fs)), 1e-7) << i << " " << j;
+}
+
 TEST(DspReconstruction, TheFiltersCutoffIsHalfTheSampleRateUnlessGiven)
 {
     dsp::ReconstructionSettings s;
