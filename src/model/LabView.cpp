@@ -23,22 +23,9 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 // The stems of one pixel column show at most this many of its samples.
 constexpr std::int64_t kStemsPerColumn = 128;
 
-// The error is measured at about this many points per sample period, at least the first
-// figure and at most the last, whatever the view's width; the sinc, whose every point sums
-// 2 x Taps samples, at no more points than make kMaxSincTerms terms in all (and at least
-// kMinSincPoints); and the filters, which start afresh at instants far apart, at no more
-// than kMaxFilterPoints. Spans longer than that many points at kMeasurePointsPerSample are
-// measured at instants spread evenly over them, where a steady tone's error shows the same
-// figures.
-constexpr double kMinMeasurePoints = 4096;
-constexpr double kMeasurePointsPerSample = 64;
 // With noise shaping the error is measured over at most this many sample periods, those
 // whose samples the long runs of the shaping's feedback give.
 constexpr double kMaxShapedSamples = double(dsp::kShapedExactSamples);
-constexpr double kMaxMeasurePoints = 1 << 16;
-constexpr double kMaxSincTerms = 1 << 21;
-constexpr double kMinSincPoints = 1024;
-constexpr double kMaxFilterPoints = 4096;
 
 // Raises the fault that a value that is not finite stands for.
 void CheckFinite(const std::vector<double>& values)
@@ -161,6 +148,16 @@ std::string FormatSeconds(double s)
     if (a < 1.0)
         return NumberToText(s * 1e3, std::chars_format::general, 4) + " ms";
     return NumberToText(s, std::chars_format::general, 4) + " s";
+}
+
+// A number of samples as the readouts' captions say it: a power of two from 2^10 on as
+// "2^16", others as they are.
+std::string SampleCountText(double samples)
+{
+    const double power = std::log2(samples);
+    if (samples >= 1024.0 && power == std::floor(power))
+        return "2^" + NumberToText(power, std::chars_format::fixed, 0);
+    return NumberToText(samples, std::chars_format::general, 6);
 }
 
 } // namespace
@@ -303,29 +300,22 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
     const bool rateOk = period > 0.0 && std::isfinite(period);
     r.DelaySeconds = rateOk ? dsp::ReconstructionDelaySeconds(tone, reconstruction) : kNaN;
-    // With noise shaping each sample follows from those before it in its run, so points
-    // spread over a huge span would each recompute most of a run: the error is measured
-    // over the span's first kMaxShapedSamples sample periods.
-    double samples = params.ViewportSamples;
-    if (tone.Quantize.Shaping != dsp::NoiseShaping::None && tone.Quantize.Quantizes())
-        samples = std::min(samples, kMaxShapedSamples);
+    // With noise shaping each sample follows from those before it in its run, and the
+    // samples past the first 2^20 come from shorter runs: the error is measured over the
+    // span's first kMaxShapedSamples sample periods at most.
+    const bool shaped = tone.Quantize.Shaping != dsp::NoiseShaping::None && tone.Quantize.Quantizes();
+    const double samples = params.ViewportSamples;
     const double span = samples * period;
     if (!rateOk || !(span > 0.0) || !std::isfinite(span)) {
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
     }
-    double least = kMinMeasurePoints, most = kMaxMeasurePoints;
-    if (settings.Reconstruction == dsp::ReconstructionKind::Sinc) {
-        most = std::clamp(kMaxSincTerms / (2.0 * std::max(settings.Taps, 1)), kMinSincPoints, most);
-        least = std::min(least, most);
-    }
-    if (settings.Reconstruction == dsp::ReconstructionKind::Butterworth
-        || settings.Reconstruction == dsp::ReconstructionKind::Chebyshev)
-        most = kMaxFilterPoints;
-    const double points = std::clamp(std::ceil(samples * kMeasurePointsPerSample), least, most);
-    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, 0.0, span, std::size_t(points));
+    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, samples,
+        shaped ? kMaxShapedSamples : std::numeric_limits<double>::infinity());
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;
+    r.ErrorOverSamples = e.OverSamples;
+    r.ErrorOverWholeSpan = e.WholeSpan;
     return r;
 }
 
@@ -338,6 +328,7 @@ LabReadoutTexts FormatLabReadouts(const LabReadouts& r)
     t.ErrorRms = FormatDb(r.ErrorRmsDb);
     t.ErrorPeak = FormatDb(r.ErrorPeakDb);
     t.Delay = FormatSeconds(r.DelaySeconds);
+    t.ErrorOver = r.ErrorOverWholeSpan ? std::string() : "first " + SampleCountText(r.ErrorOverSamples);
     t.SincWindow = dsp::SincWindowName();
     return t;
 }

@@ -104,10 +104,16 @@ std::string LabShapingNote(const SignalParameters& params, const LabSettings& se
 struct LabReadouts {
     double SamplesPerPeriod = 0.0; // SampleRate / SignalFrequency
     double NyquistHz = 0.0;        // SampleRate / 2
-    double ErrorRmsDb = 0.0;       // over the main viewport's span (with noise shaping, at most its first
-                                   // 2^20 sample periods), relative to a full-scale sine
-    double ErrorPeakDb = 0.0;      // relative to full scale
+    double ErrorRmsDb = 0.0;       // the continuous error's, relative to a full-scale sine
+    double ErrorPeakDb = 0.0;      // its largest magnitude, relative to full scale
     double DelaySeconds = 0.0;     // the reconstruction's delay at the tone's frequency
+    // What the error's figures are taken over: the main viewport's span (ViewportSamples
+    // sample periods from time 0), or where that is too long to measure in the time of a
+    // repaint (and with noise shaping past its first 2^20 sample periods), the first
+    // ErrorOverSamples of them, a power of two. A steady tone whose samples repeat is
+    // measured over one period of its pattern, which gives the whole span's figures.
+    double ErrorOverSamples = 0.0;
+    bool ErrorOverWholeSpan = true;
 };
 
 // Faults: a sample rate of 0 raises the platform's floating-point exception.
@@ -121,5 +127,8 @@ struct LabReadoutTexts {
     std::string ErrorPeak;
     std::string Delay;
     std::string SincWindow; // the sinc's window, named
+    // Empty when the error's figures are the span's; otherwise the sample periods that
+    // they are taken over, for the readouts' captions: "first 2^16", "first 64".
+    std::string ErrorOver;
 };
 LabReadoutTexts FormatLabReadouts(const LabReadouts& readouts);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -137,6 +138,229 @@ TEST(LabReadouts, WhatTheParametersLeaveUndefined)
     EXPECT_TRUE(std::isnan(r.ErrorRmsDb));
     EXPECT_EQ(FormatLabReadouts(r).ErrorRms, "-");
     EXPECT_EQ(FormatLabReadouts(r).Nyquist, "22.05 kHz");
+}
+
+// The error's RMS and peak in dB, as the readouts give them.
+struct Figures {
+    double RmsDb, PeakDb;
+};
+
+Figures Decibels(double sumOfSquares, double duration, double peak)
+{
+    return Figures{10.0 * std::log10(sumOfSquares / duration / 0.5), 20.0 * std::log10(peak)};
+}
+
+// The linear reconstruction's error over the span by a brute-force sum: at `per` midpoints
+// of every sample period (the last one's cut at the span's end) and at every sample,
+// from the tone and the lab's quantised samples, the straight lines written out here.
+Figures LinearErrorBySum(const SignalParameters& p, const LabSettings& s, int per)
+{
+    const dsp::SampledTone tone = LabTone(p, s);
+    const double T = 1.0 / p.SampleRate, span = p.ViewportSamples;
+    double sum = 0.0, peak = 0.0;
+    double a = tone.Sample(0);
+    for (long n = 0; double(n) < span; ++n) {
+        const double b = tone.Sample(n + 1);
+        for (int i = -1; i < per; ++i) {
+            const double u = i < 0 ? 0.0 : (i + 0.5) / per;
+            if (double(n) + u >= span)
+                break;
+            const double e = std::sin(2.0 * kPi * p.SignalFrequency * (double(n) + u) * T) - (a + (b - a) * u);
+            peak = std::max(peak, std::fabs(e));
+            if (i >= 0)
+                sum += e * e / per;
+        }
+        a = b;
+    }
+    return Decibels(sum, span, peak);
+}
+
+TEST(LabReadouts, ASteadyToneMeasuresTheSameOverEverySpan)
+{
+    // Linear interpolation of 73.2421875 Hz at 48 kHz, 16 bits: its samples repeat every
+    // 16384, so that 10 and 64 periods are measured whole and 100 and 1000 from that
+    // pattern; each against a sum over its own span. The figures once moved by 3 dB
+    // with the span.
+    const double fs = 48000.0, f = 73.2421875;
+    const LabSettings linear = Using(dsp::ReconstructionKind::Linear);
+    std::vector<Figures> measured;
+    for (double cycles : {10.0, 64.0, 100.0, 1000.0}) {
+        const SignalParameters p = Tone(fs, f, 16, cycles);
+        const LabReadouts r = MeasureLab(p, linear);
+        const Figures reference = LinearErrorBySum(p, linear, 32);
+        EXPECT_NEAR(r.ErrorRmsDb, reference.RmsDb, 0.05) << cycles;
+        EXPECT_NEAR(r.ErrorPeakDb, reference.PeakDb, 0.1) << cycles;
+        EXPECT_GE(r.ErrorPeakDb, reference.PeakDb - 1e-3) << cycles; // the sum's points lie below the peak
+        EXPECT_TRUE(r.ErrorOverWholeSpan) << cycles;
+        EXPECT_EQ(r.ErrorOverSamples, p.ViewportSamples) << cycles;
+        measured.push_back(Figures{r.ErrorRmsDb, r.ErrorPeakDb});
+    }
+    for (const Figures& m : measured) {
+        EXPECT_NEAR(m.RmsDb, measured.back().RmsDb, 0.2);
+        EXPECT_NEAR(m.PeakDb, measured.back().PeakDb, 0.2);
+    }
+}
+
+// The 4th-order Butterworth at half the sample rate driven by the held samples of a tone
+// of fs / 64, its delay at the tone removed, against the tone: the error repeats every 64
+// samples, and its Fourier series gives the RMS (Parseval) and the peak (the series
+// summed on a grid of 64 points per sample). The staircase's coefficient at harmonic m
+// of fs / 64 is the samples' DFT X[m mod 64] times the hold's (1 - e^(-i w T)) / (i w T);
+// the filter's H(s) = 1 / prod (s / wc - q_k), q_k = e^(i pi (2k + 3) / 8).
+Figures ButterworthErrorByFourier(const SignalParameters& p, const LabSettings& s)
+{
+    using C = std::complex<double>;
+    const dsp::SampledTone tone = LabTone(p, s);
+    const int q = 64, harmonics = 64 * 60;
+    const double T = 1.0 / p.SampleRate, f0 = p.SampleRate / q, wc = kPi * p.SampleRate;
+    const auto H = [&](double w) {
+        C h = 1.0;
+        for (int k = 1; k <= 4; ++k)
+            h /= C(0.0, w / wc) - std::polar(1.0, kPi * (2 * k + 3) / 8.0);
+        return h;
+    };
+    const double wTone = 2.0 * kPi * p.SignalFrequency;
+    const double delay = T / 2.0 - std::arg(H(wTone)) / wTone;
+    std::vector<C> X(q);
+    for (int m = 0; m < q; ++m)
+        for (int n = 0; n < q; ++n)
+            X[std::size_t(m)] += tone.Sample(n) * std::polar(1.0, -2.0 * kPi * m * n / q) / double(q);
+    std::vector<C> E(2 * harmonics + 1); // E[m + harmonics], the error's coefficient of harmonic m
+    double power = 0.0;
+    for (int m = -harmonics; m <= harmonics; ++m) {
+        const double w = 2.0 * kPi * m * f0;
+        const C hold = m == 0 ? C(1.0) : (1.0 - std::polar(1.0, -w * T)) / C(0.0, w * T);
+        const C output = X[std::size_t(((m % q) + q) % q)] * hold * H(w) * std::polar(1.0, w * delay);
+        const C input = m == 1 ? C(0.0, -0.5) : m == -1 ? C(0.0, 0.5) : C(0.0); // sin(w0 t)
+        E[std::size_t(m + harmonics)] = input - output;
+        power += std::norm(input - output);
+    }
+    const int grid = q * 64;
+    std::vector<C> roots(grid);
+    for (int j = 0; j < grid; ++j)
+        roots[std::size_t(j)] = std::polar(1.0, 2.0 * kPi * j / grid);
+    double peak = 0.0;
+    for (int j = 0; j < grid; ++j) {
+        C e = 0.0;
+        for (int m = -harmonics; m <= harmonics; ++m)
+            e += E[std::size_t(m + harmonics)] * roots[std::size_t(((long(m) * j) % grid + grid) % grid)];
+        peak = std::max(peak, std::fabs(e.real()));
+    }
+    return Decibels(power, 1.0, peak);
+}
+
+TEST(LabReadouts, AFiltersSteadyErrorIsItsFourierSeries)
+{
+    // Butterworth 4, 750 Hz at 48 kHz, delay removed: whole numbers of the 64 samples that
+    // repeat; once -56.8 dB over 10 periods and -62.2 dB over 64.
+    LabSettings butterworth = Using(dsp::ReconstructionKind::Butterworth);
+    butterworth.RemoveDelay = true;
+    const Figures reference = ButterworthErrorByFourier(Tone(48000, 750, 16), butterworth);
+    for (double cycles : {10.0, 64.0, 100.0, 1000.0}) {
+        const LabReadouts r = MeasureLab(Tone(48000, 750, 16, cycles), butterworth);
+        EXPECT_NEAR(r.ErrorRmsDb, reference.RmsDb, 0.05) << cycles;
+        EXPECT_NEAR(r.ErrorPeakDb, reference.PeakDb, 0.1) << cycles;
+    }
+}
+
+TEST(LabReadouts, ThePeakIsTheTrueMaximum)
+{
+    // One period of 1 Hz at 48 kHz, 16 bits, rebuilt by the sinc of 128 samples a side:
+    // the peak once read 2 dB low, from too few instants per sample. Here against the
+    // windowed sinc written out (the Kaiser window from its series) at 32 points of every
+    // sample period, which lie at most 0.01 dB below the peak.
+    const SignalParameters p = Tone(48000, 1, 16, 1);
+    const LabSettings sinc = Using(dsp::ReconstructionKind::Sinc);
+    const dsp::SampledTone tone = LabTone(p, sinc);
+    const int N = 128, per = 32;
+    const auto I0 = [](double x) {
+        double term = 1.0, sum = 1.0;
+        for (int k = 1; k < 200; ++k)
+            sum += term *= (x / 2) * (x / 2) / (double(k) * k);
+        return sum;
+    };
+    // weights[i][j + N - 1]: sample k + j at the instant k + (i + 0.5) / per.
+    std::vector<std::vector<double>> weights(per, std::vector<double>(2 * N));
+    for (int i = 0; i < per; ++i)
+        for (int j = -(N - 1); j <= N; ++j) {
+            const double d = (i + 0.5) / per - j, x = d / N;
+            weights[std::size_t(i)][std::size_t(j + N - 1)] =
+                std::sin(kPi * d) / (kPi * d) * I0(14.0 * std::sqrt(1.0 - x * x)) / I0(14.0);
+        }
+    const long count = 48000;
+    std::vector<double> x(std::size_t(count + 2 * N));
+    for (long n = 0; n < long(x.size()); ++n)
+        x[std::size_t(n)] = tone.Sample(n - (N - 1));
+    double sum = 0.0, peak = 0.0;
+    for (long k = 0; k < count; ++k) {
+        const double* window = x.data() + k;
+        peak = std::max(peak, std::fabs(std::sin(2.0 * kPi * double(k) / 48000.0) - window[N - 1]));
+        for (int i = 0; i < per; ++i) {
+            const std::vector<double>& w = weights[std::size_t(i)];
+            double y[4] = {0.0, 0.0, 0.0, 0.0};
+            for (int m = 0; m < 2 * N; m += 4)
+                for (int l = 0; l < 4; ++l)
+                    y[l] += w[std::size_t(m + l)] * window[m + l];
+            const double e = std::sin(2.0 * kPi * (double(k) + (i + 0.5) / per) / 48000.0) - (y[0] + y[1] + y[2] + y[3]);
+            sum += e * e / per;
+            peak = std::max(peak, std::fabs(e));
+        }
+    }
+    const Figures reference = Decibels(sum, double(count), peak);
+    const LabReadouts r = MeasureLab(p, sinc);
+    EXPECT_NEAR(r.ErrorRmsDb, reference.RmsDb, 0.05);
+    EXPECT_NEAR(r.ErrorPeakDb, reference.PeakDb, 0.05);
+    EXPECT_GE(r.ErrorPeakDb, reference.PeakDb - 1e-3);
+    EXPECT_NEAR(r.ErrorPeakDb, -91.7, 0.1);
+
+    // The hold's error is largest at the ends of its steps, approached from inside: the
+    // tone's value at the next sample against this one's. At 8 samples a period, unquantised,
+    // that is sin(pi / 4) from the zero crossing on.
+    SignalParameters eight = Tone(8, 1, 2000, 1);
+    const LabReadouts hold = MeasureLab(eight, Using(dsp::ReconstructionKind::ZeroOrderHold));
+    EXPECT_NEAR(hold.ErrorPeakDb, 20.0 * std::log10(std::sin(kPi / 4)), 1e-9);
+}
+
+TEST(LabReadouts, ASpanTooLongToMeasureQuicklyIsMeasuredOverItsStartAndSaysSo)
+{
+    // 10^4 and 10^6 periods of 997 Hz at 48 kHz (a pattern of 48000 samples) through the sinc
+    // of 1024 samples a side: both over the same first 2^k sample periods, whose figures
+    // they are.
+    LabSettings sinc = Using(dsp::ReconstructionKind::Sinc);
+    sinc.Taps = 1024;
+    const LabReadouts r = MeasureLab(Tone(48000, 997, 16, 1e4), sinc);
+    EXPECT_FALSE(r.ErrorOverWholeSpan);
+    EXPECT_GE(r.ErrorOverSamples, 1024.0);
+    EXPECT_LT(r.ErrorOverSamples, 48000.0);
+    const int power = int(std::lround(std::log2(r.ErrorOverSamples)));
+    EXPECT_EQ(r.ErrorOverSamples, std::ldexp(1.0, power));
+    EXPECT_EQ(FormatLabReadouts(r).ErrorOver, "first 2^" + std::to_string(power));
+    const LabReadouts longer = MeasureLab(Tone(48000, 997, 16, 1e6), sinc);
+    EXPECT_EQ(longer.ErrorRmsDb, r.ErrorRmsDb);
+    EXPECT_EQ(longer.ErrorPeakDb, r.ErrorPeakDb);
+    SignalParameters start = Tone(48000, 997, 16);
+    start.ViewportSamples = r.ErrorOverSamples;
+    const LabReadouts exact = MeasureLab(start, sinc);
+    EXPECT_TRUE(exact.ErrorOverWholeSpan);
+    EXPECT_EQ(FormatLabReadouts(exact).ErrorOver, "");
+    EXPECT_NEAR(exact.ErrorRmsDb, r.ErrorRmsDb, 1e-9);
+
+    // A tone whose samples repeat in few is measured whole however long the span: 10^7
+    // periods of 1 kHz, 48 samples each.
+    const LabReadouts repeating = MeasureLab(Tone(48000, 1000, 16, 1e7), sinc);
+    EXPECT_TRUE(repeating.ErrorOverWholeSpan);
+    EXPECT_EQ(repeating.ErrorOverSamples, 4.8e8);
+    EXPECT_NEAR(repeating.ErrorRmsDb, MeasureLab(Tone(48000, 1000, 16, 10), sinc).ErrorRmsDb, 1e-6);
+
+    // With noise shaping, over the first 2^20 samples at most, or fewer as the work allows;
+    // dithered samples are random but repeat with their seed.
+    LabSettings shaped = Using(dsp::ReconstructionKind::Linear);
+    shaped.Shaping = dsp::NoiseShaping::FirstOrder;
+    shaped.Dither = dsp::DitherKind::Triangular;
+    const LabReadouts huge = MeasureLab(Tone(44100, 8000, 16, 1e8), shaped);
+    EXPECT_FALSE(huge.ErrorOverWholeSpan);
+    EXPECT_LE(huge.ErrorOverSamples, double(1 << 20));
+    EXPECT_EQ(MeasureLab(Tone(44100, 8000, 16, 1e8), shaped).ErrorRmsDb, huge.ErrorRmsDb);
 }
 
 TEST(LabSettingsProblem, RangesOfTheSettingsThatTheReconstructionReads)
