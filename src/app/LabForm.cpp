@@ -272,6 +272,10 @@ void TLabForm::ShowReadouts()
             const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(*params_, Settings));
             ValueSamplesPerPeriod->SetCaption(texts.SamplesPerPeriod);
             ValueNyquist->SetCaption(texts.Nyquist);
+            // The error's captions say what its figures are taken over, where not the span.
+            const std::string over = texts.ErrorOver.empty() ? "" : ", " + texts.ErrorOver;
+            LabelErrorRms->SetCaption("Error RMS" + over + ":");
+            LabelErrorPeak->SetCaption("Error Peak" + over + ":");
             ValueErrorRms->SetCaption(texts.ErrorRms);
             ValueErrorPeak->SetCaption(texts.ErrorPeak);
             ValueDelay->SetCaption(texts.Delay);

@@ -65,7 +65,7 @@ double RmsDb(const std::vector<double>& x, double rateHz)
 TEST_F(RenderLab, MeasurePrintsTheReadoutsAsOneJsonObject)
 {
     const QJsonObject linear = Measure({"--sample-rate", "48e3", "--frequency", "10e3", "--bits", "24", "--filter", "linear"});
-    EXPECT_EQ(linear.keys(), (QStringList{"alias_hz", "clipped_samples", "delay_s", "error_peak_db", "error_rms_db",
+    EXPECT_EQ(linear.keys(), (QStringList{"alias_hz", "clipped_samples", "delay_s", "error_over_samples", "error_peak_db", "error_rms_db",
                                  "images_hz", "nyquist_hz", "samples_per_period", "snr_measured_db", "sqnr_theory_db"}));
     EXPECT_DOUBLE_EQ(linear["samples_per_period"].toDouble(), 4.8);
     EXPECT_DOUBLE_EQ(linear["nyquist_hz"].toDouble(), 24000.0);
@@ -78,6 +78,16 @@ TEST_F(RenderLab, MeasurePrintsTheReadoutsAsOneJsonObject)
     // The hold lags half a sample period; a figure left undefined is null.
     EXPECT_DOUBLE_EQ(Measure({"--filter", "zoh"})["delay_s"].toDouble(), 0.5 / 44100.0);
     EXPECT_TRUE(Measure({"--cycles", "-1"})["error_rms_db"].isNull());
+
+    // The error's figures are those of the span, 48 sample periods here; of a span too long
+    // to measure quickly, those of its first 2^k sample periods.
+    EXPECT_EQ(linear["error_over_samples"].toDouble(), 48.0);
+    const double over =
+        Measure({"--sample-rate", "48e3", "--frequency", "997", "--cycles", "1e4", "--taps", "1024"})["error_over_samples"]
+            .toDouble();
+    EXPECT_LT(over, 1e4 * 48000 / 997);
+    EXPECT_GE(over, 1024.0);
+    EXPECT_EQ(over, std::exp2(std::round(std::log2(over))));
 
     // Nothing is written, and a fault is reported as for a picture.
     const Result fault = Render({"--sample-rate", "0", "--measure"});

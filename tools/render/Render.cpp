@@ -178,12 +178,15 @@ is 1500000).
                       lies below half the sample rate), images_hz
                       (the first four images, k x fs +/- f), sqnr_theory_db
                       (6.02 x bits + 1.76), snr_measured_db (the ideal
-                      samples' power over that of their departure from them)
-                      and clipped_samples (how many of those same samples, from
+                      samples' power over that of their departure from them),
+                      clipped_samples (how many of those same samples, from
                       time 0, the nearest quantiser clipped at its largest or
                       smallest code; 0 under --quantiser main, which never
-                      clips); a figure that the parameters leave undefined is
-                      null
+                      clips) and error_over_samples (the sample periods from
+                      time 0 that the error's figures are taken over: the
+                      span's, or where that is too long to measure quickly, or
+                      longer than 2^20 with noise shaping, the first 2^k); a
+                      figure that the parameters leave undefined is null
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -561,12 +564,13 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     images += "]";
     std::printf("{\"samples_per_period\": %s, \"nyquist_hz\": %s, \"error_rms_db\": %s, \"error_peak_db\": %s, "
                 "\"delay_s\": %s, \"alias_hz\": %s, \"images_hz\": %s, \"sqnr_theory_db\": %s, "
-                "\"snr_measured_db\": %s, \"clipped_samples\": %s}\n",
+                "\"snr_measured_db\": %s, \"clipped_samples\": %s, \"error_over_samples\": %s}\n",
         JsonNumber(r.SamplesPerPeriod).c_str(), JsonNumber(r.NyquistHz).c_str(), JsonNumber(r.ErrorRmsDb).c_str(),
         JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str(),
         noise.AliasHz ? JsonNumber(*noise.AliasHz).c_str() : "null", images.c_str(),
         JsonNumber(noise.SqnrTheoryDb).c_str(), JsonNumber(noise.SnrMeasuredDb).c_str(),
-        noise.MeasuredSamples ? std::to_string(noise.ClippedSamples).c_str() : "null");
+        noise.MeasuredSamples ? std::to_string(noise.ClippedSamples).c_str() : "null",
+        JsonNumber(r.ErrorOverSamples).c_str());
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
 }
 
