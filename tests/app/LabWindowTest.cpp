@@ -324,8 +324,13 @@ TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)
     Enter(form->EditViewportCycles, "1e8");
     EXPECT_NE(lab->LabelWindow->Caption().find("Cutoff: 24000 Hz   Shaping exact over 2^20 samples"), std::string::npos)
         << lab->LabelWindow->Caption();
+    // The error's figures are then those of the span's start, as their captions say.
+    EXPECT_EQ(lab->LabelErrorRms->Caption().rfind("Error RMS, first 2^", 0), 0u) << lab->LabelErrorRms->Caption();
+    EXPECT_EQ(lab->LabelErrorPeak->Caption().rfind("Error Peak, first 2^", 0), 0u) << lab->LabelErrorPeak->Caption();
     Enter(form->EditViewportCycles, "10");
     EXPECT_EQ(lab->LabelWindow->Caption().find("Shaping exact"), std::string::npos);
+    EXPECT_EQ(lab->LabelErrorRms->Caption(), "Error RMS:");
+    EXPECT_EQ(lab->LabelErrorPeak->Caption(), "Error Peak:");
     before = apptest::Picture(lab->PaintBoxSpectrum);
     apptest::ClickCentre(lab->ALedLog);
     EXPECT_TRUE(lab->Settings.LogFrequency);
