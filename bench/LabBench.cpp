@@ -1,6 +1,7 @@
 // The lab's timings: its time view for each reconstruction, its readouts, and two seconds of
 // sound at 48 kHz, at the default settings and at the costliest ones (1024 samples per side,
-// 10th-order filters, spans of millions of samples, noise shaping over 10^8 periods). Named "Lab<What>/<case>" for scripts.
+// 10th-order filters, spans of millions of samples, readouts over 10^7 periods, noise
+// shaping over 10^8 periods). Named "Lab<What>/<case>" for scripts.
 #include "model/LabSound.h"
 #include "model/LabView.h"
 #include "gfx/Canvas.h"
@@ -80,6 +81,14 @@ const int kRegistered = [] {
             benchmark::RegisterBenchmark(("LabView1920x1080/" + suffix).c_str(), View, p, s)->Unit(benchmark::kMillisecond);
             benchmark::RegisterBenchmark(("LabReadouts/" + suffix).c_str(), Readouts, p, s)->Unit(benchmark::kMillisecond);
         }
+        // The readouts of 10^7 periods of a tone whose samples repeat only every 48000
+        // (997 Hz at 48 kHz), and of one whose repeat every 441 (8 kHz at 44.1 kHz).
+        benchmark::RegisterBenchmark(("LabReadouts/" + std::string(name) + "/HugeSpan").c_str(), Readouts,
+            Signal(48000, 997, 1e7), s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LabReadouts/" + std::string(name) + "/HugeRepeatingSpan").c_str(), Readouts,
+            Signal(44100, 8000, 1e7), s)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name)).c_str(), Sound, Signal(44100, 8000, 10), s)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name) + "/GigahertzRate").c_str(), Sound,
