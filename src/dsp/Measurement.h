@@ -17,7 +17,7 @@ struct ErrorFigures {
 };
 
 // The most work that one measurement may take, in multiply-adds or their like: about 20 ms
-// on a desktop computer of 2025.
+// on a desktop processor of a few gigahertz, the time that a repaint may take.
 inline constexpr double kMaxMeasureWork = 1 << 27;
 
 // The error input - output over the span [0, spanSamples x T) (T the sample period), the
