@@ -129,8 +129,7 @@ void SincWeights(double u, int taps, double* weights)
     }
 }
 
-// sum a[i] b[i] over an even count, in two pairs of partial sums that the processor can
-// add side by side.
+// sum a[i] b[i], in four partial sums that the processor can add side by side.
 double Dot(const double* a, const double* b, std::size_t count)
 {
     double s0 = 0.0, s1 = 0.0, s2 = 0.0, s3 = 0.0;
