@@ -311,7 +311,9 @@ TEST(LabReadouts, ThePeakIsTheTrueMaximum)
     EXPECT_NEAR(r.ErrorRmsDb, reference.RmsDb, 0.05);
     EXPECT_NEAR(r.ErrorPeakDb, reference.PeakDb, 0.05);
     EXPECT_GE(r.ErrorPeakDb, reference.PeakDb - 1e-3);
-    EXPECT_NEAR(r.ErrorPeakDb, -91.7, 0.1);
+    // The crest's sample, 1, clips one step down to the largest code: the peak is that step,
+    // 20 log10(2 / 2^16) = -90.3 dB (-91.7 dB before the converter clipped).
+    EXPECT_NEAR(r.ErrorPeakDb, 20.0 * std::log10(2.0 / 65536.0), 0.1);
 
     // The hold's error is largest at the ends of its steps, approached from inside: the
     // tone's value at the next sample against this one's. At 8 samples a period, unquantised,
