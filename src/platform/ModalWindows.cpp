@@ -1,8 +1,9 @@
 // Modal windows as a desktop user meets them. A window shown modally whose window the window
 // system destroys (whoever asked it to) ends its modal loop, as a close would; so does the
 // standard dialog of a message box. While a modal window is up, a click on or the activation
-// of a window that it blocks brings the modal window back, restored if it was minimised, and
-// activates it.
+// of a window that it blocks brings the modal window back, restored if it was minimised (or
+// taken off the screen by another client), raised and activated, with a window manager or
+// without one.
 
 #include "platform/PlatformInternals.h"
 
@@ -14,6 +15,7 @@
 #include <QPlatformSurfaceEvent>
 #include <QPointer>
 #include <QWindow>
+#include <qguiapplication_platform.h>
 
 #include <xcb/xcb.h>
 
@@ -39,6 +41,25 @@ bool Blocked(const QWidget* window)
     return modal && window && window->isWindow() && window != modal && !modal->isAncestorOf(window);
 }
 
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+// A window that the toolkit shows may have been unmapped behind its back by another client:
+// the toolkit still counts it as shown, and raising it would not bring it back. Asking for
+// it to be mapped does, with a window manager (which then manages it again) or without one;
+// a minimised window is restored by the same request, and one on screen stays as it is.
+void MapAgain(QWidget* window)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection || !window->windowHandle() || !window->windowHandle()->handle())
+        return;
+    xcb_map_window(connection, static_cast<xcb_window_t>(window->winId()));
+    xcb_flush(connection);
+}
+
 void BringModalBack()
 {
     const QPointer<QWidget> modal = QApplication::activeModalWidget();
@@ -51,6 +72,8 @@ void BringModalBack()
                 return;
             if (modal->isMinimized())
                 modal->setWindowState(modal->windowState() & ~Qt::WindowMinimized);
+            if (QGuiApplication::platformName() == QLatin1String("xcb"))
+                MapAgain(modal);
             if (QGuiApplication::platformName() != QLatin1String("offscreen"))
                 modal->raise(); // the offscreen platform has no stacking and says so
             modal->activateWindow();
@@ -112,6 +135,9 @@ public:
 // On X11 the window system tells of a window destroyed from outside (another client's
 // XDestroyWindow) only in its own events, and a blocked window never becomes active: the
 // toolkit hands its focus to the modal window, which it cannot activate while minimised.
+// A window taken off the screen behind the toolkit's back comes back the same way, on the
+// focus that the click on a blocked window brings it (the toolkit asks for the activation of
+// the clicked window; a window manager gives the focus, or without one the toolkit takes it).
 class X11Watch : public QAbstractNativeEventFilter {
 public:
     bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) override
