@@ -6,7 +6,14 @@
 //   corvelle-x11-probe close TITLE           asks the window to close, as a close button does
 //   corvelle-x11-probe icon TITLE FILE.png... the window offers each picture as its icon
 //                                            (_NET_WM_ICON), pixel for pixel
-//   corvelle-x11-probe minimize TITLE        minimises the window, as a window manager does
+//   corvelle-x11-probe minimize TITLE        minimises the window: asks the window manager, as
+//                                            its button does, or does what one would
+//   corvelle-x11-probe unmap TITLE           takes the window off the screen, as another client
+//                                            may, behind its program's back
+//   corvelle-x11-probe activate TITLE        asks the window manager to activate the window, as
+//                                            a taskbar does
+//   corvelle-x11-probe active TITLE SECONDS  waits until that window is the active one (the
+//                                            window manager's, or else the one with the focus)
 //   corvelle-x11-probe gone TITLE SECONDS    waits until no window with that title is on screen
 //
 // Each exits with 0 on success and 1 with one line on standard error otherwise.
@@ -34,11 +41,12 @@ int Fail(const std::string& message)
     return 1;
 }
 
-// The viewable window with exactly that title, searched depth first from the root.
-Window FindWindow(Display* display, Window window, const char* title)
+// The viewable window (or with shownOnly false, any window) with exactly that title,
+// searched depth first from the root.
+Window FindWindow(Display* display, Window window, const char* title, bool shownOnly = true)
 {
     XWindowAttributes attributes;
-    if (XGetWindowAttributes(display, window, &attributes) && attributes.map_state == IsViewable) {
+    if (XGetWindowAttributes(display, window, &attributes) && (!shownOnly || attributes.map_state == IsViewable)) {
         char* name = nullptr;
         if (XFetchName(display, window, &name) && name) {
             const bool match = std::strcmp(name, title) == 0;
@@ -54,7 +62,7 @@ Window FindWindow(Display* display, Window window, const char* title)
         return 0;
     Window found = 0;
     for (unsigned i = 0; i < count && !found; ++i)
-        found = FindWindow(display, children[i], title);
+        found = FindWindow(display, children[i], title, shownOnly);
     if (children)
         XFree(children);
     return found;
@@ -231,13 +239,50 @@ int Icon(Display* display, const char* title, char** files, int count)
     return status;
 }
 
-// What a window manager does when the user minimises a window (ICCCM 4.1.4): it unmaps the
-// window and sets its WM_STATE to IconicState.
+// Whether a window manager runs: it names its check window on the root (EWMH).
+bool WindowManagerRuns(Display* display)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool runs = XGetWindowProperty(display, DefaultRootWindow(display),
+                          XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW, &type,
+                          &format, &items, &after, &data)
+            == Success
+        && data && items == 1;
+    if (data)
+        XFree(data);
+    return runs;
+}
+
+// A message to the window manager about the window, sent to the root as EWMH and ICCCM say.
+void SendToRoot(Display* display, Window window, const char* message, long first, long second = 0)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, message, False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = first;
+    event.xclient.data.l[1] = second;
+    XSendEvent(display, DefaultRootWindow(display), False, SubstructureRedirectMask | SubstructureNotifyMask,
+        &event);
+    XFlush(display);
+}
+
+// The user minimises a window (ICCCM 4.1.4): a window manager is asked with WM_CHANGE_STATE;
+// without one, the probe does what one would: it unmaps the window and sets its WM_STATE to
+// IconicState.
 int Minimize(Display* display, const char* title)
 {
     const Window window = FindWindow(display, DefaultRootWindow(display), title);
     if (!window)
         return Fail(std::string("no window titled \"") + title + "\"");
+    if (WindowManagerRuns(display)) {
+        SendToRoot(display, window, "WM_CHANGE_STATE", IconicState);
+        return 0;
+    }
     XUnmapWindow(display, window);
     const Atom wmState = XInternAtom(display, "WM_STATE", False);
     const long state[2] = {IconicState, 0};
@@ -245,6 +290,70 @@ int Minimize(Display* display, const char* title)
         reinterpret_cast<const unsigned char*>(state), 2);
     XFlush(display);
     return 0;
+}
+
+int Unmap(Display* display, const char* title)
+{
+    const Window window = FindWindow(display, DefaultRootWindow(display), title);
+    if (!window)
+        return Fail(std::string("no window titled \"") + title + "\"");
+    XUnmapWindow(display, window);
+    XFlush(display);
+    return 0;
+}
+
+// _NET_ACTIVE_WINDOW from a pager or taskbar (source 2), which a window manager obeys; the
+// window may be minimised.
+int Activate(Display* display, const char* title)
+{
+    const Window window = FindWindow(display, DefaultRootWindow(display), title, false);
+    if (!window)
+        return Fail(std::string("no window titled \"") + title + "\"");
+    if (!WindowManagerRuns(display))
+        return Fail("no window manager runs to activate the window");
+    SendToRoot(display, window, "_NET_ACTIVE_WINDOW", 2, CurrentTime);
+    return 0;
+}
+
+// The window that is active now: the window manager's _NET_ACTIVE_WINDOW, or without one the
+// window with the focus.
+Window ActiveWindow(Display* display)
+{
+    if (!WindowManagerRuns(display)) {
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        return focus;
+    }
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window active = 0;
+    if (XGetWindowProperty(display, DefaultRootWindow(display), XInternAtom(display, "_NET_ACTIVE_WINDOW", False), 0,
+            1, False, XA_WINDOW, &type, &format, &items, &after, &data)
+            == Success
+        && data && items == 1)
+        active = Window(*reinterpret_cast<const unsigned long*>(data));
+    if (data)
+        XFree(data);
+    return active;
+}
+
+int Active(Display* display, const char* title, double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    Window active = 0;
+    do {
+        const Window window = FindWindow(display, DefaultRootWindow(display), title);
+        active = ActiveWindow(display);
+        if (window && active == window)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    } while (std::chrono::steady_clock::now() < end);
+    char name[40];
+    std::snprintf(name, sizeof name, "0x%lx", static_cast<unsigned long>(active));
+    return Fail(std::string("the window titled \"") + title + "\" is not the active one (" + name + " is)");
 }
 
 int Gone(Display* display, const char* title, double seconds)
@@ -282,11 +391,18 @@ int main(int argc, char** argv)
         status = Icon(display, argv[2], argv + 3, argc - 3);
     else if (command == "minimize" && argc == 3)
         status = Minimize(display, argv[2]);
+    else if (command == "unmap" && argc == 3)
+        status = Unmap(display, argv[2]);
+    else if (command == "activate" && argc == 3)
+        status = Activate(display, argv[2]);
+    else if (command == "active" && argc == 4)
+        status = Active(display, argv[2], std::atof(argv[3]));
     else if (command == "gone" && argc == 4)
         status = Gone(display, argv[2], std::atof(argv[3]));
     else
         std::fprintf(stderr, "usage: corvelle-x11-probe wait TITLE SECONDS | shot FILE [TITLE] | viewport FILE [WIDTH] | "
-                             "close TITLE | icon TITLE FILE... | minimize TITLE | gone TITLE SECONDS\n");
+                             "close TITLE | icon TITLE FILE... | minimize TITLE | unmap TITLE | activate TITLE | "
+                             "active TITLE SECONDS | gone TITLE SECONDS\n");
     XCloseDisplay(display);
     return status;
 }

@@ -28,6 +28,29 @@ on_xvfb() {
     export LSAN_OPTIONS
 }
 
+# start_window_manager: with CORVELLE_SMOKE_WM=openbox, starts openbox on the virtual display,
+# with the configuration that its package ships (not the user's), waits until it manages the
+# screen and stops it when the script ends. Without CORVELLE_SMOKE_WM: nothing.
+start_window_manager() {
+    [ -n "${CORVELLE_SMOKE_WM:-}" ] || return 0
+    if [ "$CORVELLE_SMOKE_WM" != openbox ]; then
+        echo "$on_xvfb_name: no window manager but openbox is known ($CORVELLE_SMOKE_WM)" >&2
+        exit 1
+    fi
+    openbox --config-file /etc/xdg/openbox/rc.xml >/dev/null 2>&1 &
+    start_window_manager_pid=$!
+    trap 'kill "$start_window_manager_pid" 2>/dev/null || true' EXIT
+    start_window_manager_i=0
+    until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+        if [ "$start_window_manager_i" -ge 100 ]; then
+            echo "$on_xvfb_name: openbox did not start" >&2
+            exit 1
+        fi
+        sleep 0.1
+        start_window_manager_i=$((start_window_manager_i + 1))
+    done
+}
+
 # ends_soon PID: whether the process PID is gone within five seconds.
 ends_soon() {
     ends_soon_i=0
