@@ -7,11 +7,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 
 #include <algorithm>
 #include <vector>
+
+struct TPopupMenu::Engine {
+    QObject context; // a choice still on its way goes with the menu
+    QPointer<QMenu> menu;
+};
 
 // One filter on the application for every menu: it sees the request for a context menu
 // before the control under the pointer does.
@@ -39,11 +45,25 @@ public:
         if (!widget)
             return false;
         TControl* control = detail::ControlOfWidget(widget);
-        if (!control || detail::Dying(control) || dynamic_cast<TEdit*>(control))
+        if (!control || detail::Dying(control))
             return false;
+        auto* request = static_cast<QContextMenuEvent*>(event);
+        // Inside a control with a menu, a field's menu holds its own edit commands, a separator
+        // and then the items of that menu; elsewhere the field keeps its own menu alone.
+        if (auto* edit = dynamic_cast<TEdit*>(control)) {
+            TPopupMenu* menu = MenuFor(edit);
+            QLineEdit* line = detail::WidgetOfControl(edit)->LineEdit();
+            if (!menu || !line)
+                return false;
+            if (TForm* modal = detail::AppEngine::Get().TopModal(); modal && modal != GetParentForm(edit))
+                return true;
+            QMenu* commands = line->createStandardContextMenu();
+            commands->addSeparator();
+            Open(menu, commands, request->globalPos());
+            return true;
+        }
         // The control the event came to may be a window whose window-less child is under
         // the pointer; that child is the one asked.
-        auto* request = static_cast<QContextMenuEvent*>(event);
         if (QWidget* window = widget->window(); request->reason() == QContextMenuEvent::Mouse) {
             if (TControl* under = detail::ControlAt(window, window->mapFromGlobal(request->globalPos())))
                 control = under;
@@ -62,6 +82,32 @@ public:
         return true;
     }
 
+    // Adds the items of the menu after what the QMenu holds and opens it at the screen
+    // point; the QMenu goes when it closes, or with the menu.
+    static void Open(TPopupMenu* self, QMenu* menu, QPoint at)
+    {
+        delete self->engine_->menu.data();
+        menu->setAttribute(Qt::WA_DeleteOnClose);
+        for (std::size_t i = 0; i < self->items_.size(); ++i) {
+            QString text = QString::fromStdString(self->items_[i].Caption);
+            if (!self->items_[i].Keys.empty())
+                text += '\t' + QString::fromStdString(self->items_[i].Keys);
+            QAction* action = menu->addAction(text);
+            // Queued: the item's work runs once the menu has closed and its event has ended.
+            QObject::connect(action, &QAction::triggered, menu, [self, i] {
+                QMetaObject::invokeMethod(
+                    &self->engine_->context, [self, i] {
+                        if (i >= self->items_.size() || !self->items_[i].OnClick)
+                            return;
+                        detail::Dispatch::Guard(self, [self, i] { self->items_[i].OnClick(self); });
+                    },
+                    Qt::QueuedConnection);
+            });
+        }
+        self->engine_->menu = menu;
+        menu->popup(at);
+    }
+
 private:
     TPopupMenu* MenuFor(TControl* control) const
     {
@@ -73,11 +119,6 @@ private:
     }
 
     std::vector<TPopupMenu*> menus_;
-};
-
-struct TPopupMenu::Engine {
-    QObject context; // a choice still on its way goes with the menu
-    QPointer<QMenu> menu;
 };
 
 TPopupMenu::TPopupMenu(TComponent* AOwner) : TComponent(AOwner), engine_(std::make_unique<Engine>())
@@ -104,27 +145,7 @@ void TPopupMenu::AttachTo(TControl* control)
 
 void TPopupMenu::Popup(int screenX, int screenY)
 {
-    delete engine_->menu.data();
-    auto* menu = new QMenu;
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    for (std::size_t i = 0; i < items_.size(); ++i) {
-        QString text = QString::fromStdString(items_[i].Caption);
-        if (!items_[i].Keys.empty())
-            text += '\t' + QString::fromStdString(items_[i].Keys);
-        QAction* action = menu->addAction(text);
-        // Queued: the item's work runs once the menu has closed and its event has ended.
-        QObject::connect(action, &QAction::triggered, menu, [this, i] {
-            QMetaObject::invokeMethod(
-                &engine_->context, [this, i] {
-                    if (i >= items_.size() || !items_[i].OnClick)
-                        return;
-                    detail::Dispatch::Guard(this, [this, i] { items_[i].OnClick(this); });
-                },
-                Qt::QueuedConnection);
-        });
-    }
-    engine_->menu = menu;
-    menu->popup(QPoint(screenX, screenY));
+    PopupMenuFilter::Open(this, new QMenu, QPoint(screenX, screenY));
 }
 
 bool TPopupMenu::Open() const { return engine_->menu && engine_->menu->isVisible(); }

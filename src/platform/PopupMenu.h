@@ -1,8 +1,9 @@
 #pragma once
 // TPopupMenu: a context menu. Attached to controls, it opens where the right mouse button
 // (or the keyboard's menu key) asks for a context menu over one of them or over a control
-// inside one of them; an edit field keeps its own menu of cut, copy and paste. Choosing an
-// item raises its OnClick after the menu has closed; the menu never waits inside an event:
+// inside one of them; over an edit field inside one of them, the field's own edit commands
+// (undo, cut, copy, paste, ...) come first, then a separator and this menu's items. Choosing
+// an item raises its OnClick after the menu has closed; the menu never waits inside an event:
 // it opens and the message loop goes on.
 //
 // While another form is modal the menu does not open, as the form takes no input then.
