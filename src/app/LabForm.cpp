@@ -192,7 +192,8 @@ void TLabForm::Follow(TAliasForm* main)
     auto* key = new TShortCut(this, main, "F2");
     key->SetName("ShortCutLab");
     key->OnExecute = [this](TObject* Sender) { ShowLab(Sender); };
-    // The title and the parameter panel only: every button of the viewport measures.
+    // The title and the parameter panel, with the fields and switches in them (a field's menu
+    // holds its edit commands first); not the viewport, where every button measures.
     auto* menu = new TPopupMenu(this);
     menu->SetName("PopupMenuLab");
     menu->Add("Corvelle Lab", [this](TObject* Sender) { ShowLab(Sender); }, "F2");

@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QLineEdit>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -124,8 +125,11 @@ TEST_F(LabTest, TheContextMenuOfTheTitleAndTheParametersOpensTheLab)
     lab->Close();
     Settle();
 
-    // Over a label of the parameter panel, and over the panel between its controls.
-    for (auto [control, at] : {std::pair<const TControl*, QPoint>{form->Label3, {10, 5}}, {form->Panel1, {20, 60}}}) {
+    // Over a label of the parameter panel, over the panel between its controls, and over a
+    // switch (lit) and an indicator lamp (dark), which the right button leaves as they are.
+    const bool inputLit = form->ALedInput->Value(), bricksLit = form->ALed5->Value();
+    for (auto [control, at] : {std::pair<const TControl*, QPoint>{form->Label3, {10, 5}}, {form->Panel1, {20, 60}},
+             {form->ALedInput, {5, 5}}, {form->ALed5, {5, 5}}}) {
         RightClick(control, at);
         menu = OpenMenu();
         ASSERT_NE(menu, nullptr) << control->Name();
@@ -135,15 +139,70 @@ TEST_F(LabTest, TheContextMenuOfTheTitleAndTheParametersOpensTheLab)
         EXPECT_EQ(OpenMenu(), nullptr);
     }
     EXPECT_FALSE(lab->Visible()); // closing the menu chose nothing
+    EXPECT_EQ(form->ALedInput->Value(), inputLit);
+    EXPECT_EQ(form->ALed5->Value(), bricksLit);
+}
 
-    // An edit field keeps its own menu.
-    RightClick(form->EditSampleRate, QPoint(10, 10));
-    menu = OpenMenu();
-    ASSERT_NE(menu, nullptr);
-    for (QAction* action : menu->actions())
-        EXPECT_NE(action->text().toStdString(), "Corvelle Lab\tF2");
-    menu->close();
-    Settle();
+// Each of the seven fields: its own edit commands, which still act on the field, then a
+// separator and the lab, last.
+TEST_F(LabTest, TheContextMenuOfAFieldHoldsItsEditCommandsThenTheLab)
+{
+    // The texts of the menu, a separator as "-".
+    const auto texts = [](const QMenu* menu) {
+        std::vector<std::string> all;
+        for (const QAction* action : menu->actions())
+            all.push_back(action->isSeparator() ? "-" : action->text().toStdString());
+        return all;
+    };
+    const auto starts = [](const std::vector<std::string>& all, std::size_t end, const std::string& prefix) {
+        return std::any_of(all.begin(), all.begin() + static_cast<std::ptrdiff_t>(end),
+            [&](const std::string& text) { return text.rfind(prefix, 0) == 0; });
+    };
+    for (TEdit* field : {form->EditSampleRate, form->EditSignalFrequency, form->EditSignalAmplitude,
+             form->EditSignalPhase, form->EditViewportCycles, form->EditViewportBits,
+             form->EditViewportAmplitudeZoom}) {
+        RightClick(field, QPoint(10, 10));
+        QMenu* menu = OpenMenu();
+        ASSERT_NE(menu, nullptr) << field->Name();
+        const std::vector<std::string> all = texts(menu);
+        ASSERT_GE(all.size(), 5u) << field->Name();
+        EXPECT_EQ(all.back(), "Corvelle Lab\tF2") << field->Name();
+        EXPECT_EQ(all[all.size() - 2], "-") << field->Name();
+        const std::size_t commands = all.size() - 2;
+        for (const char* command : {"Cu&t", "&Copy", "&Paste", "Select All"})
+            EXPECT_TRUE(starts(all, commands, command)) << field->Name() << ": " << command;
+        EXPECT_EQ(std::count(all.begin(), all.end(), "Corvelle Lab\tF2"), 1) << field->Name();
+        QTest::keyClick(menu, Qt::Key_Escape);
+        Settle();
+        ASSERT_EQ(OpenMenu(), nullptr);
+    }
+    // "Select All" selects the field's text, and "Corvelle Lab", clicked, opens the lab; the
+    // field keeps its text.
+    auto* line = qobject_cast<QLineEdit*>(qtbridge::WidgetOf(form->EditSignalPhase));
+    ASSERT_NE(line, nullptr);
+    const auto choose = [](QMenu* menu, const std::string& prefix) {
+        for (QAction* action : menu->actions())
+            if (action->text().toStdString().rfind(prefix, 0) == 0) {
+                QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(action).center());
+                Settle();
+                return true;
+            }
+        return false;
+    };
+    line->deselect();
+    RightClick(form->EditSignalPhase, QPoint(10, 10));
+    ASSERT_NE(OpenMenu(), nullptr);
+    ASSERT_TRUE(choose(OpenMenu(), "Select All"));
+    EXPECT_EQ(line->selectedText().toStdString(), "0");
+    EXPECT_FALSE(lab->Visible());
+
+    RightClick(form->EditSignalPhase, QPoint(10, 10));
+    ASSERT_NE(OpenMenu(), nullptr);
+    ASSERT_TRUE(choose(OpenMenu(), "Corvelle Lab"));
+    EXPECT_EQ(OpenMenu(), nullptr);
+    EXPECT_TRUE(lab->Visible());
+    EXPECT_EQ(form->EditSignalPhase->Text(), "0");
+    EXPECT_TRUE(dialogs.empty());
 }
 
 // While the information window is modal the main window takes no input: neither F2 nor the
