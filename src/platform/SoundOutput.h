@@ -1,10 +1,14 @@
 #pragma once
-// TSoundOutput: plays a buffer of mono samples on the desktop's default audio output.
+// TSoundOutput: plays mono samples on the desktop's default audio output, as they are made.
 //
-// Playing never waits: Play hands the samples to the device and returns at once. The device
-// pulls them on a thread of the sound's own, so that a busy window never starves it, through
-// a buffer of kBufferMs asked of the device; the first sample is heard a few tens of
-// milliseconds after Play, and Stop silences as soon. OnStarted is raised on the user-interface thread when the device has played the
+// Playing never waits: Play hands a source of samples to a worker thread of its own, which
+// makes them a block at a time into the sound's buffer, and returns at once. The device
+// starts once the first block is made and pulls the samples on a thread of the sound's own,
+// so that a busy window never starves it, through a buffer of kBufferMs asked of the
+// device; nothing on that path waits for the worker or the window. The first sample is
+// heard a few tens of milliseconds after Play and the first block, and Stop silences as
+// soon and drops the worker's work. A worker that falls behind the device breaks the sound
+// off, and ErrorText says so. OnStarted is raised on the user-interface thread when the device has played the
 // first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
 // another Play, or broken off by the device). Without an audio device Available() is false,
 // DeviceRate() is 0 and Play refuses with a reason in ErrorText(); nothing blocks on a
@@ -12,16 +16,29 @@
 //
 // Samples are reals, full scale -1 to +1 (beyond that they are clipped), at the rate given
 // to Play, which should be the device's own (DeviceRate), so that the desktop's mixer has
-// nothing to resample. They go out as 16-bit integers; a device that wants more channels
-// gets the same sample on each.
+// nothing to resample. They go out as 32-bit floats where the device takes them, so that a
+// quiet sound (an error far below what 16 bits hold) is heard as it is, else as 16-bit
+// integers; a device that wants more channels gets the same sample on each.
 
 #include "platform/Component.h"
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Where a sound's samples come from: made in order on the worker's thread, a block at a time.
+class TSoundSource {
+public:
+    virtual ~TSoundSource() = default;
+    // The sound's frames.
+    virtual std::size_t Frames() const = 0;
+    // Writes the next frames to out, at most count; returns how many. Fewer than Frames in
+    // all (a fault in making them) ends the sound there.
+    virtual std::size_t Next(double* out, std::size_t count) = 0;
+};
 
 class TSoundOutput : public TComponent {
 public:
@@ -39,6 +56,10 @@ public:
     // first. Returns false, with the reason in ErrorText, when no sound starts (no device,
     // an empty buffer, a rate or format the device refuses).
     bool Play(const std::vector<double>& samples, int rateHz);
+    // The same for a sound made as it plays; the source is kept until its worker is done.
+    bool Play(std::shared_ptr<TSoundSource> source, int rateHz);
+    // Whether the sound goes out as 32-bit floats.
+    bool PlaysFloat() const { return float_; }
     // Stops the sound now; does nothing when nothing plays.
     void Stop();
     bool Playing() const;
@@ -54,6 +75,9 @@ public:
 
     // The device buffer asked for, in milliseconds of sound.
     static constexpr int kBufferMs = 100;
+    // The frames of the first block, which the device waits for, and of the others.
+    static constexpr std::size_t kFirstBlockFrames = 1024;
+    static constexpr std::size_t kBlockFrames = 4096;
 
 private:
     struct Engine;
@@ -63,4 +87,5 @@ private:
 
     std::unique_ptr<Engine> engine_;
     std::string errorText_;
+    bool float_ = false;
 };

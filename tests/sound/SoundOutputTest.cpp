@@ -172,7 +172,7 @@ TEST_F(SoundOutputTest, ABusyWindowThreadLeavesNoGapInTheSound)
 
 TEST_F(SoundOutputTest, RefusesWhatItCannotPlayAndSaysWhy)
 {
-    EXPECT_FALSE(sound.Play({}, sound.DeviceRate()));
+    EXPECT_FALSE(sound.Play(std::vector<double>{}, sound.DeviceRate()));
     EXPECT_EQ(sound.ErrorText(), "Nothing to play");
     EXPECT_FALSE(sound.Play(Tone(440, 0.5, 0.1, 48000), 0));
     EXPECT_EQ(sound.ErrorText(), "The audio device cannot play 0 samples per second");
