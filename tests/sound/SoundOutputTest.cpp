@@ -9,6 +9,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -168,6 +169,44 @@ TEST_F(SoundOutputTest, ABusyWindowThreadLeavesNoGapInTheSound)
     }
     EXPECT_LE(longest, 2u) << "frames of silence in a row"; // a 1 kHz sine at 0.5 is below 0.01 for 1 frame at a crossing
     EXPECT_NEAR(double(heard[0].Last - heard[0].First) / kRecordRate, seconds, 0.001);
+}
+
+TEST_F(SoundOutputTest, AQuietSoundIsHeardAtItsLevelNotAsSilence)
+{
+    // A 1 kHz tone at 1e-6 of full scale (-120 dB), far below a 16-bit step (3e-5): it goes
+    // out as floats and reaches the sink's monitor at its level, by a single-bin DFT.
+    const int rate = sound.DeviceRate();
+    const double amplitude = 1e-6;
+    std::vector<double> tone(static_cast<std::size_t>(rate / 10), 0.0);
+    const std::vector<double> sine = Tone(1000, amplitude, 0.6, rate);
+    tone.insert(tone.end(), sine.begin(), sine.end());
+
+    MonitorRecorder recorder(true);
+    ASSERT_TRUE(sound.Play(tone, rate)) << sound.ErrorText();
+    EXPECT_TRUE(sound.PlaysFloat());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 20000));
+    QTest::qWait(300);
+    const std::vector<double> recorded = recorder.Stop();
+    EXPECT_EQ(sound.ErrorText(), "");
+
+    // The null sink adds nothing: the tone is where the recording is not exactly 0.
+    std::size_t first = recorded.size(), last = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        if (recorded[i] != 0.0) {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first, last);
+    EXPECT_NEAR(double(last - first) / kRecordRate, 0.6, 0.01);
+    // 0.4 s from its middle: 400 periods.
+    const std::size_t mid = (first + last) / 2;
+    const std::vector<double> middle(recorded.begin() + std::ptrdiff_t(mid - kRecordRate / 5),
+        recorded.begin() + std::ptrdiff_t(mid + kRecordRate / 5));
+    EXPECT_NEAR(AmplitudeAt(middle, 1000, kRecordRate), amplitude, 0.02 * amplitude);
+    double peak = 0;
+    for (double v : middle)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, amplitude, 0.02 * amplitude);
 }
 
 TEST_F(SoundOutputTest, RefusesWhatItCannotPlayAndSaysWhy)
