@@ -173,9 +173,9 @@ is 1500000).
                       -80 dB relative to a full-scale sine and float below
                       -128 dB, so that the sound lies well above the format's
                       own rounding
-  --quiet             no progress line: without it, a sound that takes more than
-                      a second tells how far it has come on standard error,
-                      when that is a terminal
+  --quiet             no progress line: without it, a sound that takes more
+                      than a second tells how far it has come on standard
+                      error, when that is a terminal
   --measure           print the lab's readouts as one JSON object on standard
                       output and write no file: samples_per_period, nyquist_hz,
                       error_rms_db (relative to a full-scale sine),
