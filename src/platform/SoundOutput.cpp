@@ -63,21 +63,22 @@ std::int64_t PlayedFrames(const QAudioSink& sink)
 // frames.
 struct MadeSound {
     std::shared_ptr<TSoundSource> source;
-    QByteArray bytes;
+    QByteArray bytes; // sized once, before the worker starts, and never shared
+    char* data = nullptr;
     std::size_t frames = 0;
     int channels = 1;
     bool isFloat = false;
     std::atomic<std::size_t> made{0};
     std::atomic<bool> done{false};    // the worker has ended: made is final
     std::atomic<bool> stop{false};    // drop the work
-    std::atomic<bool> behind{false};  // the device asked for frames not yet made
+    std::atomic<bool> behind{false};  // the device asked for frames not made yet
 
     std::size_t FrameBytes() const { return std::size_t(channels) * (isFloat ? 4 : 2); }
 
     // Converts frames [at, at + n) of the block into the buffer.
     void Store(std::size_t at, const double* block, std::size_t n)
     {
-        char* out = bytes.data() + at * FrameBytes();
+        char* out = data + at * FrameBytes();
         for (std::size_t i = 0; i < n; ++i) {
             const double v = std::clamp(std::isnan(block[i]) ? 0.0 : block[i], -1.0, 1.0);
             for (int c = 0; c < channels; ++c) {
@@ -95,10 +96,11 @@ struct MadeSound {
     }
 };
 
-// The made samples as the sink pulls them, never waiting: what is made is given, and where
-// the device asks for frames that the worker has not made yet, it gets silence and the
-// sound is marked as behind (the watch then breaks it off). The sink is never told that
-// they are at their end: when the server runs dry at the end of a sound, Qt 6.4's
+// The made samples as the sink pulls them, never waiting: what is made is given, and
+// nothing where the worker has not made the next block yet, which is marked: Qt's sink then
+// goes idle and takes no more, and the watch breaks the sound off as having fallen behind.
+// The sink is never told that they are at their end:
+// when the server runs dry at the end of a sound, Qt 6.4's
 // PulseAudio sink asks the server to drain the stream with a callback to itself, and never
 // cancels that request when the sink is stopped or destroyed, so that the answer can reach
 // a sink that is gone (on PulseAudio's thread, in the sink's errorChanged or stateChanged).
@@ -119,12 +121,9 @@ protected:
         const bool done = made_->done.load(std::memory_order_acquire);
         const std::size_t ready = made_->made.load(std::memory_order_acquire) * made_->FrameBytes();
         const std::size_t n = std::min(std::size_t(maxSize), ready - position_);
-        if (n == 0 && !done && maxSize > 0) {
+        if (n == 0 && !done && maxSize > 0)
             made_->behind = true;
-            std::memset(data, 0, std::size_t(maxSize));
-            return maxSize;
-        }
-        std::memcpy(data, made_->bytes.constData() + position_, n);
+        std::memcpy(data, made_->data + position_, n);
         position_ += n;
         return qint64(n);
     }
@@ -297,6 +296,7 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
     float_ = made->isFloat;
     try {
         made->bytes.resize(qsizetype(made->frames * made->FrameBytes()));
+        made->data = made->bytes.data();
     } catch (const std::bad_alloc&) {
         errorText_ = "Not enough memory for the sound";
         return false;
@@ -353,13 +353,10 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
         s.watch->setInterval(kWatchMs);
         QObject::connect(s.watch.get(), &QTimer::timeout, &e.worker, [&e, &s, tell] {
             // A sound that its source ended early ends where it did.
-            if (s.made->done.load(std::memory_order_acquire))
-                s.totalFrames = std::int64_t(s.made->made.load(std::memory_order_acquire));
-            if (s.made->behind) {
-                s.watch->stop();
-                tell(true, kBehindText);
-                return;
-            }
+            const bool done = s.made->done.load(std::memory_order_acquire);
+            const auto made = std::int64_t(s.made->made.load(std::memory_order_acquire));
+            if (done)
+                s.totalFrames = made;
             const std::int64_t played = std::min(s.totalFrames, PlayedFrames(*s.sink));
             e.played = played;
             if (!s.started && played > 0) {
@@ -375,7 +372,9 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 s.endTicks += 1;
             if (s.endTicks * kWatchMs > kBufferMs || s.stalledTicks >= kStalledTicks) {
                 s.watch->stop();
-                tell(true, played >= s.totalFrames ? "" : SinkErrorText(QAudio::IOError));
+                tell(true, played >= s.totalFrames ? ""
+                        : s.made->behind && !done  ? kBehindText
+                                                   : SinkErrorText(QAudio::IOError));
             }
         });
         e.stream = std::move(stream);

@@ -7,8 +7,8 @@
 // so that a busy window never starves it, through a buffer of kBufferMs asked of the
 // device; nothing on that path waits for the worker or the window. The first sample is
 // heard a few tens of milliseconds after Play and the first block, and Stop silences as
-// soon and drops the worker's work. A worker that falls behind the device breaks the sound
-// off, and ErrorText says so. OnStarted is raised on the user-interface thread when the device has played the
+// soon and drops the worker's work. A worker that falls behind the device (the device has
+// played every frame made before the end) breaks the sound off, and ErrorText says so. OnStarted is raised on the user-interface thread when the device has played the
 // first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
 // another Play, or broken off by the device). Without an audio device Available() is false,
 // DeviceRate() is 0 and Play refuses with a reason in ErrorText(); nothing blocks on a
@@ -75,9 +75,9 @@ public:
 
     // The device buffer asked for, in milliseconds of sound.
     static constexpr int kBufferMs = 100;
-    // The frames of the first block, which the device waits for, and of the others.
+    // The frames of each block that the worker makes: the device waits for the first.
     static constexpr std::size_t kFirstBlockFrames = 1024;
-    static constexpr std::size_t kBlockFrames = 4096;
+    static constexpr std::size_t kBlockFrames = 1024;
 
 private:
     struct Engine;

@@ -10,7 +10,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <cstdio>
 #include <vector>
 
@@ -207,6 +210,53 @@ TEST_F(SoundOutputTest, AQuietSoundIsHeardAtItsLevelNotAsSilence)
     for (double v : middle)
         peak = std::max(peak, std::fabs(v));
     EXPECT_NEAR(peak, amplitude, 0.02 * amplitude);
+}
+
+// A sound made barely faster than it plays, a block at a time (each block of 21 ms takes
+// 15 ms): the device plays it whole, without a gap; one made slower than it plays breaks
+// off and says why.
+class SlowSource : public TSoundSource {
+public:
+    SlowSource(std::vector<double> samples, int msPerBlock) : samples_(std::move(samples)), ms_(msPerBlock) {}
+    std::size_t Frames() const override { return samples_.size(); }
+    std::size_t Next(double* out, std::size_t count) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
+        const std::size_t n = std::min(count, samples_.size() - at_);
+        std::copy_n(samples_.data() + at_, n, out);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::vector<double> samples_;
+    int ms_;
+    std::size_t at_ = 0;
+};
+
+TEST_F(SoundOutputTest, ASoundMadeAsItPlaysIsHeardWholeOrBreaksOffWhenMadeTooSlowly)
+{
+    const int rate = sound.DeviceRate();
+    ASSERT_EQ(TSoundOutput::kBlockFrames * 1000 / std::size_t(rate), 21u);
+    std::vector<double> tone(static_cast<std::size_t>(rate / 10), 0.0);
+    const std::vector<double> sine = Tone(1000, 0.5, 1.0, rate);
+    tone.insert(tone.end(), sine.begin(), sine.end());
+    {
+        MonitorRecorder recorder;
+        ASSERT_TRUE(sound.Play(std::make_shared<SlowSource>(tone, 15), rate)) << sound.ErrorText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 20000));
+        QTest::qWait(300);
+        const std::vector<double> recorded = recorder.Stop();
+        EXPECT_EQ(sound.ErrorText(), "");
+        EXPECT_EQ(sound.ProcessedFrames(), static_cast<std::int64_t>(tone.size()));
+        const std::vector<soundtest::Burst> heard = Bursts(recorded);
+        ASSERT_EQ(heard.size(), 1u) << "one sound, no gap";
+        EXPECT_NEAR(double(heard[0].Last - heard[0].First) / kRecordRate, 1.0, 0.01);
+    }
+    ASSERT_TRUE(sound.Play(std::make_shared<SlowSource>(tone, 40), rate)) << sound.ErrorText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 1; }, 20000));
+    EXPECT_EQ(sound.ErrorText(), "The sound could not be made as fast as the device plays it");
+    EXPECT_LT(sound.ProcessedFrames(), static_cast<std::int64_t>(tone.size()));
 }
 
 TEST_F(SoundOutputTest, RefusesWhatItCannotPlayAndSaysWhy)
