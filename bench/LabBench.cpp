@@ -1,7 +1,7 @@
 // The lab's timings: its time view for each reconstruction, its readouts, and two seconds of
 // sound at 48 kHz, at the default settings and at the costliest ones (1024 samples per side,
 // 10th-order filters, spans of millions of samples, readouts over 10^7 periods, noise
-// shaping over 10^8 periods), the first block of a played sound, and a minute of sound at
+// shaping over 10^8 periods), the first blocks of a played sound, and a minute of sound at
 // 192 kHz made in blocks. Named "Lab<What>/<case>" for scripts.
 #include "model/LabSound.h"
 #include "model/LabView.h"
@@ -69,13 +69,13 @@ void Sound(benchmark::State& state, SignalParameters params, LabSettings setting
 }
 
 // What the device waits for before a played sound starts: the sound's maker and its first
-// block (TSoundOutput::kFirstBlockFrames), for the output and the error alike.
+// blocks (TSoundOutput::kStartFrames), for the output and the error alike.
 void FirstBlock(benchmark::State& state, SignalParameters params, LabSettings settings, dsp::SoundKind kind)
 {
     LabSoundRequest request;
     request.Kind = kind;
     request.ErrorGainDb = 60.0;
-    std::vector<double> block(1024);
+    std::vector<double> block(3 * 1024);
     for (auto _ : state) {
         const auto maker = LabSoundMaker(params, settings, request);
         benchmark::DoNotOptimize(maker->Next(block.data(), block.size()));
@@ -133,10 +133,10 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name)).c_str(), Sound, Signal(44100, 8000, 10), s)
             ->Unit(benchmark::kMillisecond);
         for (const auto& [kind, sound] : {std::pair{"Output", dsp::SoundKind::Output}, std::pair{"Error", dsp::SoundKind::Error}}) {
-            benchmark::RegisterBenchmark(("LabSoundFirstBlock/" + std::string(name) + "/" + kind).c_str(), FirstBlock,
+            benchmark::RegisterBenchmark(("LabSoundFirstBlocks/" + std::string(name) + "/" + kind).c_str(), FirstBlock,
                 Signal(44100, 8000, 10), s, sound)
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(("LabSoundFirstBlock/" + std::string(name) + "/" + kind + "/FourDeviceRates").c_str(),
+            benchmark::RegisterBenchmark(("LabSoundFirstBlocks/" + std::string(name) + "/" + kind + "/FourDeviceRates").c_str(),
                 FirstBlock, Signal(192000, 8000, 10), s, sound)
                 ->Unit(benchmark::kMillisecond);
         }

@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <system_error>
 #include <thread>
@@ -71,7 +72,6 @@ struct MadeSound {
     std::atomic<std::size_t> made{0};
     std::atomic<bool> done{false};    // the worker has ended: made is final
     std::atomic<bool> stop{false};    // drop the work
-    std::atomic<bool> behind{false};  // the device asked for frames not made yet
 
     std::size_t FrameBytes() const { return std::size_t(channels) * (isFloat ? 4 : 2); }
 
@@ -97,8 +97,10 @@ struct MadeSound {
 };
 
 // The made samples as the sink pulls them, never waiting: what is made is given, and
-// nothing where the worker has not made the next block yet, which is marked: Qt's sink then
-// goes idle and takes no more, and the watch breaks the sound off as having fallen behind.
+// nothing where the worker has not made the next block yet. The device plays on from its
+// buffer meanwhile; once the frames given fall behind the time since the start by more
+// than that buffer holds, the device has run dry, and the watch breaks the sound off as
+// having fallen behind.
 // The sink is never told that they are at their end:
 // when the server runs dry at the end of a sound, Qt 6.4's
 // PulseAudio sink asks the server to drain the stream with a callback to itself, and never
@@ -118,16 +120,17 @@ public:
 protected:
     qint64 readData(char* data, qint64 maxSize) override
     {
-        const bool done = made_->done.load(std::memory_order_acquire);
         const std::size_t ready = made_->made.load(std::memory_order_acquire) * made_->FrameBytes();
         const std::size_t n = std::min(std::size_t(maxSize), ready - position_);
-        if (n == 0 && !done && maxSize > 0)
-            made_->behind = true;
         std::memcpy(data, made_->data + position_, n);
         position_ += n;
         return qint64(n);
     }
     qint64 writeData(const char*, qint64) override { return -1; }
+
+public:
+    // The frames given to the device so far.
+    std::int64_t Given() const { return std::int64_t(position_ / made_->FrameBytes()); }
 
 private:
     std::shared_ptr<MadeSound> made_;
@@ -161,12 +164,14 @@ private:
 struct TSoundOutput::Stream {
     std::uint64_t id = 0;
     std::shared_ptr<MadeSound> made;
-    std::unique_ptr<QIODevice> source;
+    std::unique_ptr<MadeReader> source;
     std::unique_ptr<QAudioSink> sink;
     std::unique_ptr<QTimer> watch;
     // Tells the user-interface thread that the sound has started, or ended with a reason.
     std::function<void(bool finished, const std::string& why)> tell;
     std::int64_t totalFrames = 0;
+    int rate = 0;
+    std::chrono::steady_clock::time_point startedAt; // when the device was started
     bool started = false;
     // After the sink has taken the last bytes (idle), the device still plays what it holds:
     // the sound ends when the device has played every frame, or when it stops making progress.
@@ -306,6 +311,7 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
     stream->id = ++e.lastId;
     stream->totalFrames = static_cast<std::int64_t>(made->frames);
     stream->made = made;
+    stream->rate = rateHz;
     const std::uint64_t id = stream->id;
 
     e.played = 0;
@@ -353,10 +359,17 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
         s.watch->setInterval(kWatchMs);
         QObject::connect(s.watch.get(), &QTimer::timeout, &e.worker, [&e, &s, tell] {
             // A sound that its source ended early ends where it did.
-            const bool done = s.made->done.load(std::memory_order_acquire);
-            const auto made = std::int64_t(s.made->made.load(std::memory_order_acquire));
-            if (done)
-                s.totalFrames = made;
+            if (s.made->done.load(std::memory_order_acquire))
+                s.totalFrames = std::int64_t(s.made->made.load(std::memory_order_acquire));
+            // Every frame that the time since the start asks for, beyond what the device's
+            // buffer holds, should have been given by now.
+            const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.startedAt).count();
+            const double due = (elapsed - kBufferMs / 1000.0) * s.rate;
+            if (s.source->Given() < s.totalFrames && double(s.source->Given()) < due) {
+                s.watch->stop();
+                tell(true, kBehindText);
+                return;
+            }
             const std::int64_t played = std::min(s.totalFrames, PlayedFrames(*s.sink));
             e.played = played;
             if (!s.started && played > 0) {
@@ -372,16 +385,14 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 s.endTicks += 1;
             if (s.endTicks * kWatchMs > kBufferMs || s.stalledTicks >= kStalledTicks) {
                 s.watch->stop();
-                tell(true, played >= s.totalFrames ? ""
-                        : s.made->behind && !done  ? kBehindText
-                                                   : SinkErrorText(QAudio::IOError));
+                tell(true, played >= s.totalFrames ? "" : SinkErrorText(QAudio::IOError));
             }
         });
         e.stream = std::move(stream);
     });
 
-    // The worker: the first block small, so that the device starts soon, then the rest as
-    // fast as they come; the device is started on the sound's thread once the first is in.
+    // The worker: block after block as fast as they come; the device is started on the
+    // sound's thread once kStartFrames are in (or all of a shorter sound).
     const auto startDevice = [&e, id] {
         Stream* s = e.stream.get();
         if (!s || s->id != id || s->watch->isActive() || s->sink->state() != QAudio::StoppedState)
@@ -392,6 +403,7 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 s->tell(true, "Nothing to play");
             return;
         }
+        s->startedAt = std::chrono::steady_clock::now();
         s->sink->start(s->source.get());
         if (s->sink->error() != QAudio::NoError) {
             QObject::disconnect(s->sink.get(), nullptr, &e.worker, nullptr);
@@ -407,8 +419,7 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
             while (at < made->frames && !made->stop) {
                 std::size_t n = 0;
                 try {
-                    n = made->source->Next(block.data(), std::min(at == 0 ? kFirstBlockFrames : kBlockFrames,
-                                                            made->frames - at));
+                    n = made->source->Next(block.data(), std::min(kBlockFrames, made->frames - at));
                 } catch (...) {
                     n = 0; // the source keeps what went wrong for its owner
                 }
@@ -416,12 +427,13 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                     break;
                 made->Store(at, block.data(), n);
                 made->made.store(at + n, std::memory_order_release);
-                if (at == 0)
-                    QMetaObject::invokeMethod(&e.worker, startDevice, Qt::QueuedConnection);
+                const bool lead = at < kStartFrames && at + n >= kStartFrames;
                 at += n;
+                if (lead)
+                    QMetaObject::invokeMethod(&e.worker, startDevice, Qt::QueuedConnection);
             }
             made->done.store(true, std::memory_order_release);
-            if (at == 0)
+            if (at < kStartFrames)
                 QMetaObject::invokeMethod(&e.worker, startDevice, Qt::QueuedConnection);
         }), made);
     } catch (const std::system_error&) {

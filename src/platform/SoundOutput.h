@@ -3,13 +3,14 @@
 //
 // Playing never waits: Play hands a source of samples to a worker thread of its own, which
 // makes them a block at a time into the sound's buffer, and returns at once. The device
-// starts once the first block is made and pulls the samples on a thread of the sound's own,
+// starts once the first blocks are made and pulls the samples on a thread of the sound's own,
 // so that a busy window never starves it, through a buffer of kBufferMs asked of the
 // device; nothing on that path waits for the worker or the window. The first sample is
-// heard a few tens of milliseconds after Play and the first block, and Stop silences as
+// heard a few tens of milliseconds after Play and the first blocks, and Stop silences as
 // soon and drops the worker's work. A worker that falls behind the device (the device has
-// played every frame made before the end) breaks the sound off, and ErrorText says so. OnStarted is raised on the user-interface thread when the device has played the
-// first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
+// had no new frame for as long as its buffer lasts) breaks the sound off, and ErrorText
+// says so. OnStarted is raised
+// on the user-interface thread when the device has played the first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
 // another Play, or broken off by the device). Without an audio device Available() is false,
 // DeviceRate() is 0 and Play refuses with a reason in ErrorText(); nothing blocks on a
 // device that is missing or gone.
@@ -75,9 +76,11 @@ public:
 
     // The device buffer asked for, in milliseconds of sound.
     static constexpr int kBufferMs = 100;
-    // The frames of each block that the worker makes: the device waits for the first.
-    static constexpr std::size_t kFirstBlockFrames = 1024;
+    // The frames of each block that the worker makes, and the lead that the device waits
+    // for: three blocks, some 64 ms of sound at 48 kHz made in a few milliseconds at the
+    // lab's defaults, which the worker keeps while it is faster than the device.
     static constexpr std::size_t kBlockFrames = 1024;
+    static constexpr std::size_t kStartFrames = 3 * kBlockFrames;
 
 private:
     struct Engine;

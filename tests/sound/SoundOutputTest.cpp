@@ -213,15 +213,15 @@ TEST_F(SoundOutputTest, AQuietSoundIsHeardAtItsLevelNotAsSilence)
 }
 
 // A sound made barely faster than it plays, a block at a time (each block of 21 ms takes
-// 15 ms): the device plays it whole, without a gap; one made slower than it plays breaks
-// off and says why.
+// 15 ms, with a jitter of 15 ms more now and then): the device plays it whole, without a
+// gap; one made slower than it plays breaks off and says why.
 class SlowSource : public TSoundSource {
 public:
     SlowSource(std::vector<double> samples, int msPerBlock) : samples_(std::move(samples)), ms_(msPerBlock) {}
     std::size_t Frames() const override { return samples_.size(); }
     std::size_t Next(double* out, std::size_t count) override
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms_));
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms_ + (++blocks_ % 7 == 0 ? ms_ : 0)));
         const std::size_t n = std::min(count, samples_.size() - at_);
         std::copy_n(samples_.data() + at_, n, out);
         at_ += n;
@@ -231,6 +231,7 @@ public:
 private:
     std::vector<double> samples_;
     int ms_;
+    int blocks_ = 0;
     std::size_t at_ = 0;
 };
 
