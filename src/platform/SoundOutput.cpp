@@ -101,12 +101,13 @@ struct MadeSound {
 // buffer meanwhile; once the frames given fall behind the time since the start by more
 // than that buffer holds, the device has run dry, and the watch breaks the sound off as
 // having fallen behind.
-// The sink is never told that they are at their end:
-// when the server runs dry at the end of a sound, Qt 6.4's
-// PulseAudio sink asks the server to drain the stream with a callback to itself, and never
-// cancels that request when the sink is stopped or destroyed, so that the answer can reach
-// a sink that is gone (on PulseAudio's thread, in the sink's errorChanged or stateChanged).
-// The end of a sound is ours to find anyway, from the frames that the device has played.
+//
+// The sink is never told that they are at their end: when the server runs dry at the end of
+// a sound, Qt 6.4's PulseAudio sink asks the server to drain the stream with a callback to
+// itself, and never cancels that request when the sink is stopped or destroyed, so that the
+// answer can reach a sink that is gone (on PulseAudio's thread, in the sink's errorChanged
+// or stateChanged). The end of a sound is ours to find anyway, from the frames that the
+// device has played.
 class MadeReader : public QIODevice {
 public:
     explicit MadeReader(std::shared_ptr<MadeSound> made) : made_(std::move(made)) {}
@@ -157,9 +158,9 @@ private:
 
 } // namespace
 
-// One sound, made, watched and destroyed on the sound's thread: the sink pulls the samples
-// from a buffer that the stream owns with them, and a timer of that thread reads what the
-// device has played. Destroyed from the last up: the watch first, then the sink before the
+// One sound, watched and destroyed on the sound's thread: the sink pulls the samples from
+// the buffer that the worker fills, and a timer of that thread reads what the device has
+// played. Destroyed from the last up: the watch first, then the sink before the
 // source it pulls from, the source before the bytes it reads.
 struct TSoundOutput::Stream {
     std::uint64_t id = 0;
