@@ -3,6 +3,7 @@
 // by the time view, the sound and the figures.
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
+#include "model/LabLabels.h"
 #include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 
@@ -67,7 +68,7 @@ TEST(LabSpectrum, TheSamplesLinesStandAtTheImagesOnBothAxes)
             expected.insert(int(u * W));
         }
         for (int x = 0; x < W; ++x) {
-            const int top = surface.Top(x, clBlue);
+            const int top = surface.Top(x, kLabSamplesColor);
             if (top >= 0 && top <= RowOf(-3.0, -180.0, H))
                 found.insert(x);
         }
@@ -90,7 +91,7 @@ TEST(LabSpectrum, TheOutputKeepsEachImageAsTheReconstructionWeighsIt)
         const double x = f / 44100.0;
         const double db = 20.0 * std::log10(std::fabs(std::sin(kPi * x) / (kPi * x)));
         const int column = int(f / 132300.0 * W);
-        EXPECT_NEAR(surface.Top(column, clFuchsia), RowOf(db, -180.0, H), 1) << f;
+        EXPECT_NEAR(surface.Top(column, kLabOutputColor), RowOf(db, -180.0, H), 1) << f;
     }
     // The texts: the alias named, none for a tone below half the sample rate.
     const LabNoiseFigures figures = MeasureLabNoise(p, s);
@@ -110,11 +111,12 @@ TEST(LabSpectrum, TheLabsQuantiserRulesTheTimeViewTheSoundAndTheFigures)
     main.Rounding = dsp::QuantizerKind::MainWindow;
     const auto blueBelow = [&](const LabSettings& s) {
         Surface surface(W, H);
-        PaintLabView(surface.canvas, W, H, p, s);
+        LabViewReport report;
+        PaintLabView(surface.canvas, W, H, p, s, 1, &report);
         int count = 0;
-        for (int y = H / 2 + 5; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                count += surface.At(x, y) == clBlue;
+        for (int y = (report.Plot.Top + report.Plot.Bottom) / 2 + 5; y < report.Plot.Bottom; ++y)
+            for (int x = report.Plot.Left; x < report.Plot.Right; ++x)
+                count += surface.At(x, y) == kLabSamplesColor;
         return count;
     };
     EXPECT_GT(blueBelow(nearest), 20);
@@ -198,21 +200,22 @@ TEST(LabSpectrum, TheConverterClipsAtFullScaleAndTheFiguresSaySo)
     for (std::int64_t n = 0; n < 48000; ++n)
         ASSERT_TRUE(tone.Sample(n) >= -1.0 && tone.Sample(n) <= 127.0 / 128.0) << n;
 
-    // The spectrum writes the line at the left of its top row, beside the measured SNR.
-    const auto topLeftWhite = [](const SignalParameters& p) {
+    // The spectrum writes the line along its top, beside the measured SNR.
+    const auto written = [](const SignalParameters& p) {
         const int W = 640, H = 240;
         Surface surface(W, H);
-        PaintLabSpectrum(surface.canvas, W, H, p, LabSettings{});
-        int count = 0;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < W / 3; ++x)
-                count += surface.At(x, y) == clWhite;
-        return count;
+        LabViewReport report;
+        PaintLabSpectrum(surface.canvas, W, H, p, LabSettings{}, 1, &report);
+        std::string texts;
+        for (const LabLabel& l : report.Labels)
+            if (l.Rect.Bottom <= report.Plot.Top)
+                texts += l.Text + "|";
+        return texts;
     };
     SignalParameters quiet = loud;
     quiet.SignalAmplitude = 0.5;
-    EXPECT_GT(topLeftWhite(loud), 20);
-    EXPECT_EQ(topLeftWhite(quiet), 0);
+    EXPECT_NE(written(loud).find("|Clipped: "), std::string::npos) << written(loud);
+    EXPECT_EQ(written(quiet).find("Clipped"), std::string::npos) << written(quiet);
 }
 
 TEST(LabSpectrum, WithShapingTheErrorIsMeasuredOverTheSpansFirst2To20Samples)

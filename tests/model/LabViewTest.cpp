@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <cstdint>
 #include <numbers>
 #include <string>
@@ -413,6 +414,29 @@ struct Surface {
     TCanvas canvas;
 };
 
+// The time view painted so that its plot is width x height (the margins found by a first
+// paint); At reads the plot's pixels from its top left corner, View the view's.
+struct Plot {
+    Plot(int width, int height, const SignalParameters& p, const LabSettings& s)
+    {
+        LabViewReport probe;
+        {
+            Surface first(width + 200, height + 100);
+            PaintLabView(first.canvas, width + 200, height + 100, p, s, 1, &probe);
+        }
+        const int viewWidth = 2 * width + 200 - int(probe.Plot.Width());
+        const int viewHeight = 2 * height + 100 - int(probe.Plot.Height());
+        surface = std::make_unique<Surface>(viewWidth, viewHeight);
+        PaintLabView(surface->canvas, viewWidth, viewHeight, p, s, 1, &report);
+        EXPECT_EQ(report.Plot.Width(), width);
+        EXPECT_EQ(report.Plot.Height(), height);
+    }
+    TColor At(int x, int y) const { return surface->At(report.Plot.Left + x, report.Plot.Top + y); }
+    TColor View(int x, int y) const { return surface->At(x, y); }
+    std::unique_ptr<Surface> surface;
+    LabViewReport report;
+};
+
 int Trunc(double v) { return int(v); }
 
 TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
@@ -424,8 +448,7 @@ TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
     SignalParameters p = Tone(8.0, 1.0, 2000.0, 1.0);
     LabSettings s = Using(dsp::ReconstructionKind::Linear);
     s.ErrorZoom = 0.0;
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, s);
+    const Plot surface(W, H, p, s);
 
     const double mid = H * 0.5;
     const auto y = [&](double v) { return Trunc(mid - v * H * 0.5); };
@@ -438,8 +461,8 @@ TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
     };
     int checkedInput = 0, checkedOutput = 0;
     for (int x = 1; x < W - 1; ++x) {
-        if (y(output(x)) != Trunc(mid)) {
-            EXPECT_EQ(surface.At(x, y(output(x))), clFuchsia) << x;
+        if (y(output(x)) != Trunc(mid) && y(output(x)) < H) { // -1 lies on the row below the plot
+            EXPECT_EQ(surface.At(x, y(output(x))), kLabOutputColor) << x;
             ++checkedOutput;
         }
         // Where the output's line passes well clear of the input's point.
@@ -447,26 +470,29 @@ TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
         for (int d = -1; d <= 1; ++d)
             clear = clear && std::abs(y(output(x + d)) - y(input(x))) > 2;
         if (clear && y(input(x)) != Trunc(mid) && x % 50 > 2 && x % 50 < 48) {
-            EXPECT_EQ(surface.At(x, y(input(x))), clLime) << x;
+            EXPECT_EQ(surface.At(x, y(input(x))), kLabInputColor) << x;
             ++checkedInput;
         }
     }
     EXPECT_GT(checkedInput, 100);
     EXPECT_GT(checkedOutput, 300);
 
-    // The error at zoom 0 lies on the axis; the ground is black, nothing is drawn outside.
-    EXPECT_EQ(surface.At(200, Trunc(mid)), clRed);
+    // The error at zoom 0 lies on the axis; the ground is black, nothing is drawn outside
+    // the view, and no trace outside the plot.
+    EXPECT_EQ(surface.At(200, Trunc(mid)), kLabErrorColor);
     EXPECT_EQ(surface.At(175, 190), clBlack);
-    EXPECT_EQ(surface.At(-1, 100), kGuide);
-    EXPECT_EQ(surface.At(W, 100), kGuide);
+    EXPECT_EQ(surface.View(-1, 100), kGuide);
+    EXPECT_EQ(surface.View(int(surface.report.Plot.Right + surface.report.Plot.Left) + 8, 100), kGuide);
+    for (int y = -10; y < 0; ++y)
+        EXPECT_NE(surface.At(100, y), kLabSamplesColor) << y;
 
     // Sample 2 (value 1) stands on column 100 as a blue stem from the axis up to the top,
     // with a dot on it; between samples the stems leave the ground black.
-    EXPECT_EQ(surface.At(100, 50), clBlue);
-    EXPECT_EQ(surface.At(101, 1), clBlue);
+    EXPECT_EQ(surface.At(100, 50), kLabSamplesColor);
+    EXPECT_EQ(surface.At(101, 1), kLabSamplesColor);
     EXPECT_EQ(surface.At(75, 50), clBlack);
     // Sample 6 (value -1) reaches down to the bottom.
-    EXPECT_EQ(surface.At(300, 150), clBlue);
+    EXPECT_EQ(surface.At(300, 150), kLabSamplesColor);
 }
 
 TEST(LabView, DenseSamplesFillTheWholeWidth)
@@ -476,14 +502,13 @@ TEST(LabView, DenseSamplesFillTheWholeWidth)
     // from -0.309 to -0.279: its stem reaches from the axis down to row 130.
     const int W = 600, H = 200;
     const SignalParameters p = Tone(1e6, 1.0, 16.0, 3.0);
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, LabSettings{});
+    const Plot surface(W, H, p, LabSettings{});
     for (int y = 101; y < 127; ++y)
-        EXPECT_EQ(surface.At(590, y), clBlue) << y;
+        EXPECT_EQ(surface.At(590, y), kLabSamplesColor) << y;
     EXPECT_EQ(surface.At(590, 140), clBlack);
     EXPECT_EQ(surface.At(590, 90), clBlack);
     // Column 75 (0.375 periods, the sine near 0.707): up to row 29.
-    EXPECT_EQ(surface.At(75, 40), clBlue);
+    EXPECT_EQ(surface.At(75, 40), kLabSamplesColor);
     EXPECT_EQ(surface.At(75, 110), clBlack);
 }
 
@@ -504,8 +529,7 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
     LabSettings settings = Using(dsp::ReconstructionKind::ZeroOrderHold);
     settings.Shaping = dsp::NoiseShaping::FirstOrder;
     settings.ErrorZoom = 0.0;
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, settings);
+    const Plot surface(W, H, p, settings);
 
     std::vector<double> y(std::size_t(4 * perColumn));
     double e = 0.0;
@@ -526,7 +550,10 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
         }
         EXPECT_GT(bottom, 101) << x; // shaped: some sample reached -1
         for (int row = 0; row < H; ++row)
-            EXPECT_EQ(surface.At(x, row) != clBlack, row >= top && row < bottom) << x << ", " << row;
+        {
+            const TColor c = surface.At(x, row); // the grey zero line and full-scale dots aside
+            EXPECT_EQ(c != clBlack && c != kLabAxisColor, row >= top && row < bottom) << x << ", " << row;
+        }
     }
 
     // The window-name line says where the exact samples end.
@@ -546,14 +573,13 @@ TEST(LabView, TheErrorHasItsOwnZoom)
     p.AmplitudeZoom = 0.5;
     LabSettings s = Using(dsp::ReconstructionKind::Linear);
     s.ErrorZoom = 6.0;
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, s);
+    const Plot surface(W, H, p, s);
     for (int x : {10, 25, 40, 60, 125, 222, 333}) {
         const int n = x / 50;
         const double u = (x % 50) / 50.0;
         const double a = std::sin(2 * kPi * n / 8.0), b = std::sin(2 * kPi * (n + 1) / 8.0);
         const double e = std::sin(2 * kPi * x / double(W)) - (a + (b - a) * u);
-        EXPECT_EQ(surface.At(x, Trunc(H * 0.5 - e * 6.0 * H * 0.5)), clRed) << x;
+        EXPECT_EQ(surface.At(x, Trunc(H * 0.5 - e * 6.0 * H * 0.5)), kLabErrorColor) << x;
     }
 }
 
@@ -568,11 +594,11 @@ TEST(LabView, FaultsAsInTheMainViewport)
     p = Tone(44100, 8000, 16);
     EXPECT_THROW(PaintLabView(surface.canvas, 0, 50, p, LabSettings{}), EZeroDivide);
 
-    // A negative span: the ground and the axis only.
+    // A negative span: the ground and the zero line only, at a size too small for labels.
     p = Tone(44100, 8000, 16, -10.0);
     PaintLabView(surface.canvas, 100, 50, p, LabSettings{});
     for (int x = 0; x < 100; ++x) {
-        EXPECT_EQ(surface.At(x, 25), clBlue);
+        EXPECT_EQ(surface.At(x, 25), kLabAxisColor);
         EXPECT_EQ(surface.At(x, 24), clBlack);
     }
 

@@ -145,8 +145,9 @@ TEST_F(RenderLab, MeasureGivesTheAliasTheImagesAndTheNoise)
 
 TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
 {
-    // 30 kHz at 44.1 kHz over 0 to 132.3 kHz: the samples' lines (blue) at the images, the
-    // tone (lime) at 30 kHz, the output (fuchsia) at the alias, the alias written.
+    // 30 kHz at 44.1 kHz over 0 to 132.3 kHz: the samples' lines (sky blue) at the images,
+    // the tone (bluish green) at 30 kHz, the output (reddish purple) at the alias, the
+    // response (yellow), the alias written.
     const Result r = Render({"--frequency", "30e3", "--view", "spectrum", "--size", "640x240", "-o", Out("s.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const QImage image(Out("s.png"));
@@ -155,10 +156,10 @@ TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
-            lime += rgb == 0x00FF00;
-            fuchsia += rgb == 0xFF00FF;
-            blue += rgb == 0x0000FF;
-            yellow += rgb == 0xFFFF00;
+            lime += rgb == 0x009E73;
+            fuchsia += rgb == 0xCC79A7;
+            blue += rgb == 0x56B4E9;
+            yellow += rgb == 0xF0E442;
             white += rgb == 0xFFFFFF;
         }
     EXPECT_GT(lime, 50);
@@ -179,9 +180,9 @@ TEST_F(RenderLab, TheLabViewShowsEveryTrace)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
-            lime += rgb == 0x00FF00;
-            fuchsia += rgb == 0xFF00FF;
-            red += rgb == 0xFF0000;
+            lime += rgb == 0x009E73;
+            fuchsia += rgb == 0xCC79A7;
+            red += rgb == 0xD55E00;
         }
     EXPECT_GT(lime, 100);
     EXPECT_GT(fuchsia, 100);

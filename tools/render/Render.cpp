@@ -636,10 +636,10 @@ int main(int argc, char** argv)
     if (options.sound)
         return WriteSound(params, options);
 
-    // The spectrum writes its labels, whose glyphs need the toolkit's fonts: on Qt's
+    // The lab's views write their labels, whose glyphs need the toolkit's fonts: on Qt's
     // offscreen platform, so that no display is needed.
     std::unique_ptr<QGuiApplication> glyphs;
-    if (options.spectrum) {
+    if (options.spectrum || options.lab) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         glyphs = std::make_unique<QGuiApplication>(argc, argv);
     }
