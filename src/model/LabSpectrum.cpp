@@ -220,7 +220,8 @@ void PaintAxes(
             continue;
         const std::string label = FrequencyText(t);
         const int labelWidth = text.Width(label);
-        const int l = std::clamp(w.X(t) - labelWidth / 2, 0, std::max(0, w.Width - labelWidth));
+        // Not left of the plot's edge, where the levels' labels stand.
+        const int l = std::clamp(w.X(t) - labelWidth / 2, w.Left - 4, std::max(w.Left - 4, w.Width - labelWidth));
         if (l <= lastRight + 6)
             continue;
         text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, kLabTextColor);

@@ -408,7 +408,8 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
                 canvas.MoveTo(x, plot.Bottom);
                 canvas.LineTo(x, plot.Bottom + 1 + 3 * r);
                 const int lw = text.Width(t.Label);
-                const int l = std::clamp(x / r - lw / 2, 0, std::max(0, ww - lw));
+                // Not left of the plot's edge, where the amplitude's labels stand.
+                const int l = std::clamp(x / r - lw / 2, left - 4, std::max(left - 4, ww - lw));
                 if (l <= lastRight + 6)
                     continue;
                 const TRect at{l, bottom + 5, l + lw, bottom + 5 + th};

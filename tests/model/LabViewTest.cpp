@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
 #include <memory>
 #include <cstdint>
 #include <numbers>
@@ -439,6 +440,7 @@ struct Plot {
 
 int Trunc(double v) { return int(v); }
 
+
 TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
 {
     // One period of 1 Hz sampled 8 times, 400 x 200: the samples fall on columns 0, 50,
@@ -581,6 +583,55 @@ TEST(LabView, TheErrorHasItsOwnZoom)
         const double e = std::sin(2 * kPi * x / double(W)) - (a + (b - a) * u);
         EXPECT_EQ(surface.At(x, Trunc(H * 0.5 - e * 6.0 * H * 0.5)), kLabErrorColor) << x;
     }
+}
+
+TEST(LabView, TheAxesTickRoundNumbersWhereTheyLie)
+{
+    // Ten periods of 8 kHz at 44.1 kHz span 1.25 ms: on a plot 600 wide, ticks every 0.2 ms
+    // at 600 x t / 1.25 ms, labelled "0 ms" to "1.2 ms"; the amplitude at 0, +/-0.5 and
+    // full scale, at 100 - v x 100 on a plot 200 high; the error zoomed 1000 times has its
+    // own axis, +/-0.001 at the plot's top and bottom, and the legend says so.
+    LabSettings s;
+    s.ErrorZoom = 1000.0;
+    const Plot surface(600, 200, Tone(44100, 8000, 16), s);
+    const TRect plot = surface.report.Plot;
+    const auto label = [&](const std::string& text) -> const LabLabel* {
+        for (const LabLabel& l : surface.report.Labels)
+            if (l.Text == text)
+                return &l;
+        return nullptr;
+    };
+    for (int i = 0; i <= 6; ++i) {
+        const std::string text = std::vector<std::string>{"0", "0.2", "0.4", "0.6", "0.8", "1", "1.2"}[i] + " ms";
+        SCOPED_TRACE(text);
+        const int x = Trunc(i * 0.2e-3 / 1.25e-3 * 600.0);
+        EXPECT_EQ(surface.View(plot.Left + x, plot.Bottom + 2), kLabAxisColor);
+        EXPECT_NE(surface.View(plot.Left + x + 3, plot.Bottom + 2), kLabAxisColor);
+        const LabLabel* l = label(text);
+        ASSERT_NE(l, nullptr);
+        if (i > 0)
+            EXPECT_NEAR((l->Rect.Left + l->Rect.Right) / 2.0, plot.Left + x, 1.0);
+    }
+    EXPECT_EQ(label("1.4 ms"), nullptr);
+    for (const auto& [text, value] : {std::pair{"1 FS", 1.0}, {"0.5", 0.5}, {"0", 0.0}, {"-0.5", -0.5}, {"-1 FS", -1.0}}) {
+        SCOPED_TRACE(text);
+        const int y = std::min(Trunc(100.0 - value * 100.0), 199);
+        EXPECT_EQ(surface.View(plot.Left - 3, plot.Top + y), kLabAxisColor);
+        const LabLabel* l = label(text);
+        ASSERT_NE(l, nullptr);
+        EXPECT_LT(l->Rect.Right, plot.Left);
+    }
+    for (const char* text : {"0.001", "0.0005", "-0.0005", "-0.001"}) {
+        const LabLabel* l = label(text);
+        ASSERT_NE(l, nullptr) << text;
+        EXPECT_GT(l->Rect.Left, plot.Right) << text;
+    }
+    std::vector<std::string> names;
+    for (const LabLegendEntry& e : surface.report.Legend) {
+        names.push_back(e.Name);
+        EXPECT_EQ(surface.View(e.Rect.Left + 2, (e.Rect.Top + e.Rect.Bottom) / 2), LabTraceColor(e.Trace)) << e.Name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"input", "samples", "output", "error x1000"}));
 }
 
 TEST(LabView, FaultsAsInTheMainViewport)
