@@ -442,29 +442,36 @@ double ExpectedMaximumDb(int m)
 TEST(LabSpectrum, TheTheoryLineMeetsTheNoiseWhereTheDisplayShowsIt)
 {
     // 997 Hz at 48 kHz over 48000 samples (whole periods, a rectangular window: independent
-    // bins of 1 Hz) at 16 bits, up to 24 kHz on 600 columns: 40 bins a column. White
-    // noise of -98.08 dB in 24000 bins reads -98.08 - 10 log10 24000 = -141.9 dB a bin on
-    // average, and the highest of 40 bins stands ExpectedMaximumDb(40) above that.
-    const int W = 600 + 200, H = 420;
+    // bins of 1 Hz) at 16 bits, up to 24 kHz. Quantisation noise of -98.08 dB in 24000 bins
+    // reads -98.08 - 10 log10 24000 = -141.9 dB a bin on average, and a column of M bins
+    // shows their highest, ExpectedMaximumDb(M) above that: there stands the line. RPDF
+    // dither makes the noise white, and doubles it: the painted noise stands 3.01 dB above
+    // the line. (Without dither the error of a tone over whole periods is no white noise:
+    // its power is the theory's, but held in fewer bins, whose highest stand higher.)
+    const int W = 800, H = 420;
     LabSettings s;
     s.SpectrumLimitHz = 24000.0;
+    s.Dither = dsp::DitherKind::Rectangular;
+    s.Traces &= ~LabTraceBit(LabTrace::Input); // the tone's line aside
+    SignalParameters p = Tone(48000, 997, 16);
+    p.SignalAmplitude = 0.9; // no sample clips
     Surface surface(W, H);
     LabViewReport report;
-    PaintLabSpectrum(surface.canvas, W, H, Tone(48000, 997, 16), s, 1, &report);
+    PaintLabSpectrum(surface.canvas, W, H, p, s, 1, &report);
     const TRect plot = report.Plot;
     const double bottomDb = -180.0; // the floor at -142 dB puts the axis's bottom there
     const double mean = -98.08 + 10.0 * std::log10(2.0 / 48000.0);
-    const double columnBins = 24000.0 / double(plot.Width());
+    const int bins = int(std::lround(24000.0 / double(plot.Width())));
     EXPECT_NEAR(DisplayedNoiseOffsetDb(1.0), ExpectedMaximumDb(1), 0.4);
     EXPECT_NEAR(DisplayedNoiseOffsetDb(40.0), ExpectedMaximumDb(40), 0.1);
-    const auto row = [&](double db) {
-        return plot.Top + int((10.0 - db) / (10.0 - bottomDb) * double(plot.Height() - 1));
-    };
-    const int expected = row(mean + ExpectedMaximumDb(int(std::lround(columnBins))));
-    // The floor's dots in the plot's columns, and the noise: the middle of the samples'
-    // trace in each column away from the tone.
-    std::vector<int> dots, noise;
-    for (int x = plot.Left + 40; x < plot.Right; ++x) {
+    const double dbPerRow = (10.0 - bottomDb) / double(plot.Height() - 1);
+    const auto row = [&](double db) { return plot.Top + (10.0 - db) / dbPerRow; };
+    // The floor's dots, and the noise: the middle of the samples' trace in each column
+    // away from the tone, on average.
+    std::vector<int> dots;
+    double noise = 0.0;
+    int columns = 0;
+    for (int x = plot.Left + 40; x < plot.Right - 2; ++x) {
         int first = -1, last = -1;
         for (int y = plot.Top; y < plot.Bottom; ++y) {
             const TColor c = surface.At(x, y);
@@ -475,17 +482,17 @@ TEST(LabSpectrum, TheTheoryLineMeetsTheNoiseWhereTheDisplayShowsIt)
                 last = y;
             }
         }
-        if (first >= 0)
-            noise.push_back((first + last) / 2);
+        if (first >= 0) {
+            noise += (first + last) * 0.5;
+            ++columns;
+        }
     }
     ASSERT_GT(dots.size(), 100u);
+    const double line = row(mean + ExpectedMaximumDb(bins));
     for (int y : dots)
-        EXPECT_NEAR(y, expected, 1);
-    std::sort(noise.begin(), noise.end());
-    const double dbPerRow = (10.0 - bottomDb) / double(plot.Height() - 1);
-    // The painted noise meets the line: its median column within 3.5 dB (the undithered
-    // error of this tone, not quite white, measures about 3 dB above it).
-    EXPECT_NEAR(noise[noise.size() / 2], expected, 3.5 / dbPerRow) << "the noise's median row";
+        EXPECT_NEAR(y, line, 1.0);
+    EXPECT_NEAR(noise / columns, row(mean + 10.0 * std::log10(2.0) + ExpectedMaximumDb(bins)), 0.75 / dbPerRow)
+        << "the noise's mean row; the line's " << line;
 }
 
 TEST(LabSpectrum, TheSpectrumNamesItsAnalysisAndItsTraces)
