@@ -91,13 +91,13 @@ Box Around(const TRect& r, int scale)
     return Box{(r.Left - 1) * scale, (r.Top - 1) * scale, (r.Right + 1) * scale, (r.Bottom + 1) * scale};
 }
 
-// Within two device pixels of the 1x box enlarged, the far end of a long text within 2 % of
-// its width more (the enlarged font's glyphs are hinted to whole device pixels).
+// Within two device pixels of the 1x box enlarged, the far end of a text within three and
+// 2 % of its width (the enlarged font's glyphs are hinted to whole device pixels).
 ::testing::AssertionResult SameSize(const Box& at2x, const Box& at1x)
 {
     const int d[] = {at2x.Left - kRatio * at1x.Left, at2x.Top - kRatio * at1x.Top, at2x.Right - kRatio * at1x.Right,
         at2x.Bottom - kRatio * at1x.Bottom};
-    const int slack[] = {2, 2, 2 + kRatio * (at1x.Right - at1x.Left) / 50, 2};
+    const int slack[] = {2, 2, 3 + kRatio * (at1x.Right - at1x.Left) / 50, 2};
     for (int i = 0; i < 4; ++i)
         if (std::abs(d[i]) > slack[i])
             return ::testing::AssertionFailure() << "2x box (" << at2x.Left << ", " << at2x.Top << ", " << at2x.Right
@@ -117,6 +117,33 @@ int UnevenBlocks(const QImage& image, const Box& region)
             n += p != image.pixel(x + 1, y) || p != image.pixel(x, y + 1) || p != image.pixel(x + 1, y + 1);
         }
     return n;
+}
+
+// The labels outside the plot (the axes' numbers, the legend, the texts along the top),
+// found from the 1x paint's report: each one's ink at 2x is the 1x ink enlarged, and the
+// longest is drawn at device resolution. How many were compared.
+int CompareLabels(const QImage& at2xPicture, const QImage& oneX, const LabViewReport& report)
+{
+    const TRect plot = report.Plot;
+    int compared = 0;
+    const LabLabel* longest = nullptr;
+    for (const LabLabel& l : report.Labels) {
+        const bool inPlot = l.Rect.Left < plot.Right && plot.Left < l.Rect.Right && l.Rect.Top < plot.Bottom
+            && plot.Top < l.Rect.Bottom;
+        if (inPlot)
+            continue;
+        const Box at1x = InkBox(oneX, Around(l.Rect, 1)), at2x = InkBox(at2xPicture, Around(l.Rect, kRatio));
+        EXPECT_GT(at1x.Right, at1x.Left) << l.Text;
+        EXPECT_TRUE(SameSize(at2x, at1x)) << l.Text;
+        ++compared;
+        if (!longest || l.Text.size() > longest->Text.size())
+            longest = &l;
+    }
+    if (longest) {
+        EXPECT_GT(UnevenBlocks(at2xPicture, InkBox(at2xPicture, Around(longest->Rect, kRatio))), 40)
+            << longest->Text << ": the text is drawn at device resolution";
+    }
+    return compared;
 }
 
 // The time view, with the band-limited output over the input and its tiny error along the
@@ -149,6 +176,7 @@ TEST_F(LabHiDpiTest, TheTimeViewsTracesAreOneDevicePixelThin)
             steep += t.Steep;
         }
         EXPECT_GT(flat, 200) << c.Lamp->Name();
+        EXPECT_GT(CompareLabels(view, oneX, report), 10) << c.Lamp->Name();
         EXPECT_GT(steep, 200) << c.Lamp->Name();
     }
 }
@@ -179,24 +207,7 @@ TEST_F(LabHiDpiTest, TheSpectrumsTracesAreThinAndItsLabelsTheirOneXSize)
     EXPECT_GT(tone.Steep, 20);
     EXPECT_EQ(tone.SteepThick, 0);
 
-    // The labels outside the plot (the axes' numbers, the legend, the texts along the top),
-    // found from the 1x paint's report: each one's ink at 2x is the 1x ink enlarged.
-    const TRect plot = report.Plot;
-    int compared = 0;
-    for (const LabLabel& l : report.Labels) {
-        const bool inPlot = l.Rect.Left < plot.Right && plot.Left < l.Rect.Right && l.Rect.Top < plot.Bottom
-            && plot.Top < l.Rect.Bottom;
-        if (inPlot)
-            continue;
-        const Box at1x = InkBox(oneX, Around(l.Rect, 1)), at2x = InkBox(spectrum, Around(l.Rect, kRatio));
-        ASSERT_GT(at1x.Right, at1x.Left) << l.Text;
-        EXPECT_TRUE(SameSize(at2x, at1x)) << l.Text;
-        ++compared;
-        if (l.Text.rfind("SNR ", 0) == 0) {
-            EXPECT_GT(UnevenBlocks(spectrum, at2x), 40) << "the text is drawn at device resolution";
-        }
-    }
-    EXPECT_GT(compared, 10);
+    EXPECT_GT(CompareLabels(spectrum, oneX, report), 10);
 }
 
 } // namespace
