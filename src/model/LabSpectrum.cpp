@@ -179,12 +179,12 @@ void PaintAxes(
         canvas.LineTo(f.Left, y);
         DottedHorizontal(canvas, y, f.Left + 1, f.Right, kLabAxisColor, r);
         if (labels) {
-            const int wy = w.Y(db);
+            // Centred on the tick, between the texts along the top and the frequencies.
+            const int wt = std::clamp(w.Y(db) - textHeight / 2, w.Top - 2, std::max(w.Top - 2, w.Bottom + 2 - textHeight));
             const std::string label = NumberToText(db, std::chars_format::fixed, 0) + " dB";
-            text.Draw(label, TRect{0, wy - textHeight / 2, w.Left - 5, wy + textHeight}, DT_RIGHT, kLabTextColor);
-            report.Labels.push_back(LabLabel{label,
-                TRect{w.Left - 5 - text.Width(label), wy - textHeight / 2, w.Left - 5, wy - textHeight / 2 + textHeight},
-                kLabTextColor});
+            text.Draw(label, TRect{0, wt, w.Left - 5, wt + textHeight + textHeight / 2}, DT_RIGHT, kLabTextColor);
+            report.Labels.push_back(
+                LabLabel{label, TRect{w.Left - 5 - text.Width(label), wt, w.Left - 5, wt + textHeight}, kLabTextColor});
         }
     }
 

@@ -385,7 +385,8 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
                 for (int d = plot.Left; d < plot.Right; d += 3 * r)
                     for (int i = 0; i < r && d + i < plot.Right; ++i)
                         canvas.SetPixel(d + i, y, kLabAxisColor);
-            const int wy = std::clamp(y / r - th / 2, 0, std::max(wh - th, 0));
+            // Centred on the tick, between the legend and the time's numbers.
+            const int wy = std::clamp(y / r - th / 2, top - 3, std::max(top - 3, bottom + 4 - th));
             const int lw = text.Width(t.Label);
             const TRect at = onLeft ? TRect{left - 5 - lw, wy, left - 5, wy + th} : TRect{right + 5, wy, right + 5 + lw, wy + th};
             text.Draw(t.Label, at, DT_LEFT, kLabTextColor);

@@ -634,6 +634,58 @@ TEST(LabView, TheAxesTickRoundNumbersWhereTheyLie)
     EXPECT_EQ(names, (std::vector<std::string>{"input", "samples", "output", "error x1000"}));
 }
 
+TEST(LabView, NoLabelCrossesATraceOrAnotherLabel)
+{
+    // The default tone, a zoomed error with its own axis, an amplitude zoomed out and in,
+    // a small view, a 2x canvas: every label lies inside the view, holds no pixel of a
+    // trace and meets no other label.
+    const TColor traces[] = {kLabInputColor, kLabSamplesColor, kLabOutputColor, kLabErrorColor};
+    LabSettings zoomed;
+    zoomed.ErrorZoom = 1000.0;
+    SignalParameters small = Tone(44100, 8000, 16), large = small;
+    small.AmplitudeZoom = 0.5;
+    large.AmplitudeZoom = 3.0;
+    const struct {
+        const char* name;
+        SignalParameters params;
+        LabSettings settings;
+        int width, height, ratio;
+    } cases[] = {
+        {"default", Tone(44100, 8000, 16), LabSettings{}, 700, 250, 1},
+        {"error x1000", Tone(44100, 8000, 16), zoomed, 700, 250, 1},
+        {"zoom 0.5", small, zoomed, 640, 200, 1},
+        {"zoom 3", large, LabSettings{}, 640, 200, 1},
+        {"small", Tone(48000, 997, 8, 3.0), zoomed, 260, 110, 1},
+        {"2x", Tone(44100, 8000, 16), zoomed, 1400, 500, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface surface(c.width, c.height);
+        LabViewReport report;
+        PaintLabView(surface.canvas, c.width, c.height, c.params, c.settings, c.ratio, &report);
+        ASSERT_GT(report.Labels.size(), 8u);
+        for (std::size_t i = 0; i < report.Labels.size(); ++i) {
+            const LabLabel& l = report.Labels[i];
+            SCOPED_TRACE(l.Text);
+            EXPECT_GE(l.Rect.Left, 0);
+            EXPECT_GE(l.Rect.Top, 0);
+            EXPECT_LE(l.Rect.Right * c.ratio, c.width);
+            EXPECT_LE(l.Rect.Bottom * c.ratio, c.height);
+            int traced = 0;
+            for (int y = l.Rect.Top * c.ratio; y < l.Rect.Bottom * c.ratio; ++y)
+                for (int x = l.Rect.Left * c.ratio; x < l.Rect.Right * c.ratio; ++x)
+                    traced += std::count(std::begin(traces), std::end(traces), surface.At(x, y)) > 0;
+            EXPECT_EQ(traced, 0);
+            for (std::size_t j = i + 1; j < report.Labels.size(); ++j) {
+                const TRect& o = report.Labels[j].Rect;
+                EXPECT_FALSE(l.Rect.Left < o.Right && o.Left < l.Rect.Right && l.Rect.Top < o.Bottom
+                    && o.Top < l.Rect.Bottom)
+                    << report.Labels[j].Text;
+            }
+        }
+    }
+}
+
 TEST(LabView, FaultsAsInTheMainViewport)
 {
     Surface surface(100, 50);
