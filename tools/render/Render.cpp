@@ -141,7 +141,9 @@ is 1500000).
   --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3
                       (default 1)
   --cutoff HZ         the filters' cutoff in hertz, at most 100 x the sample
-                      rate (default half the sample rate)
+                      rate (default half the sample rate): the Butterworth's
+                      3 dB point, the Chebyshev's edge of its ripple band (an
+                      even order of which stands the ripple below 0 dB at 0 Hz)
   --no-delay          take away the reconstruction's delay at the tone's
                       frequency, so that the output lines up with the input
   --error-zoom Z      the error trace's own vertical magnification, 1 to 1e12
@@ -175,10 +177,13 @@ is 1500000).
                       error_rms_db (relative to a full-scale sine),
                       error_peak_db (relative to full scale), delay_s, alias_hz
                       (the tone's alias in the base band, null when the tone
-                      lies below half the sample rate), images_hz
+                      lies below half the sample rate or exactly at it),
+                      images_hz
                       (the first four images, k x fs +/- f), sqnr_theory_db
                       (6.02 x bits + 1.76), snr_measured_db (the ideal
-                      samples' power over that of their departure from them),
+                      samples' power over that of their departure from them,
+                      over the spectrum's own 16384 to 65536 samples from time
+                      0, not over the view's span),
                       clipped_samples (how many of those same samples, from
                       time 0, the nearest quantiser clipped at its largest or
                       smallest code; 0 under --quantiser main, which never
