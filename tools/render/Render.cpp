@@ -17,6 +17,10 @@
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <cstdlib>
 #include <memory>
@@ -192,6 +196,7 @@ is 1500000).
                       span's, or where that is too long to measure quickly, or
                       longer than 2^20 with noise shaping, the first 2^k); a
                       figure that the parameters leave undefined is null
+  --quiet             print no progress line on standard error
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -225,13 +230,15 @@ Examples:
       rises by 4.8 dB
 )";
 
+enum class View { Main, Lab, Spectrum };
+enum class Answer { None, Help, Version };
+
 struct Options {
     ParameterInputs inputs;
     int width = 624;
     int height = 180;
     std::string output;
-    bool lab = false;
-    bool spectrum = false;
+    View view = View::Main;
     LabSettings labSettings;
     std::optional<dsp::SoundKind> sound;
     double seconds = 2.0;
@@ -239,6 +246,8 @@ struct Options {
     double errorGainDb = 0.0;
     std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
     bool measure = false;
+    bool quiet = false;            // no progress line on standard error
+    Answer answer = Answer::None; // --help or --version: answer and stop
 };
 
 int UsageError(const std::string& problem)
@@ -246,6 +255,17 @@ int UsageError(const std::string& problem)
     std::fprintf(stderr, "corvelle-render: %s\n%sTry 'corvelle-render --help' for more information.\n",
         problem.c_str(), kUsage);
     return kExitUsage;
+}
+
+// A number as the tool writes it, in its messages as in JSON: the shortest text that
+// reads back as the same double, with "." under every locale; null where it is not finite.
+std::string JsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("null");
 }
 
 std::optional<int> ParseSide(std::string_view text)
@@ -282,6 +302,16 @@ std::optional<int> ParseWhole(std::string_view text, int min, int max)
     return value;
 }
 
+// A whole number from 0 to 2^64 - 1, digits alone.
+std::optional<std::uint64_t> ParseSeed(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // A finite real number with "." as the decimal point under every locale, nothing else in
 // the text.
 std::optional<double> ParseFinite(std::string_view text)
@@ -300,6 +330,32 @@ std::optional<double> ParseLabNumber(std::string_view text)
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
+}
+
+std::optional<double> Within(std::optional<double> value, double min, double max)
+{
+    return value && *value >= min && *value <= max ? value : std::nullopt;
+}
+
+std::optional<double> Positive(std::optional<double> value) { return value && *value > 0.0 ? value : std::nullopt; }
+
+// Stores a value that was read; false when there is none.
+template <class T, class U>
+bool Store(const std::optional<T>& value, U& to)
+{
+    if (value)
+        to = *value;
+    return value.has_value();
+}
+
+// The value that text names in a table of names, or none.
+template <class T, std::size_t N>
+std::optional<T> Named(std::string_view text, const std::pair<std::string_view, T> (&names)[N])
+{
+    for (const auto& [name, value] : names)
+        if (text == name)
+            return value;
+    return std::nullopt;
 }
 
 bool ParseShow(std::string_view list, ParameterInputs& inputs)
@@ -326,212 +382,109 @@ bool ParseShow(std::string_view list, ParameterInputs& inputs)
     }
 }
 
-// Parses the command line; an exit status when the tool is to stop at once.
-std::optional<int> Parse(int argc, char** argv, Options& options)
+// A parameter option: the field's text as typed, read later as the main window reads it.
+template <std::string ParameterInputs::*Text>
+bool Field(std::string_view text, Options& options)
 {
-    struct Field {
-        const char* name;
-        std::string ParameterInputs::*text;
-    };
-    static const Field fields[] = {
-        {"--sample-rate", &ParameterInputs::SampleRate},
-        {"--frequency", &ParameterInputs::SignalFrequency},
-        {"--amplitude", &ParameterInputs::SignalAmplitude},
-        {"--phase", &ParameterInputs::SignalPhase},
-        {"--cycles", &ParameterInputs::ViewportCycles},
-        {"--bits", &ParameterInputs::ViewportBits},
-        {"--zoom", &ParameterInputs::AmplitudeZoom},
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
-            return FinishStandardOutput("corvelle-render", 0, kExitWrite);
-        }
-        if (arg == "--version") {
-            PrintVersion("corvelle-render");
-            return FinishStandardOutput("corvelle-render", 0, kExitWrite);
-        }
-        std::optional<std::string_view> inlineValue;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-            }
-        }
-        if (inlineValue && (arg == "--help" || arg == "--version"))
-            return UsageError(std::string(arg) + " takes no value");
-        // The option's value: after "=", or the next argument whatever it looks like, so
-        // that "--phase -90" works.
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < argc)
-                return std::string_view(argv[++i]);
-            return std::nullopt;
-        };
-        const Field* field = nullptr;
-        for (const Field& f : fields)
-            if (arg == f.name)
-                field = &f;
-        if (field) {
-            const auto v = value();
-            if (!v)
-                return UsageError(std::string(arg) + " needs the field's text");
-            options.inputs.*(field->text) = std::string(*v);
-        } else if (arg == "--show") {
-            const auto v = value();
-            if (!v || !ParseShow(*v, options.inputs))
-                return UsageError("--show takes a comma-separated list of input, digital, output and error, or none");
-        } else if (arg == "--size") {
-            const auto v = value();
-            if (!v || !ParseSize(*v, options))
-                return UsageError("--size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide));
-        } else if (arg == "--view") {
-            const auto v = value();
-            if (!v || (*v != "main" && *v != "lab" && *v != "spectrum"))
-                return UsageError("--view takes main, lab or spectrum");
-            options.lab = *v == "lab";
-            options.spectrum = *v == "spectrum";
-        } else if (arg == "--limit") {
-            const auto v = value();
-            const auto hz = v ? ParseLabNumber(*v) : std::nullopt;
-            if (!hz || !(*hz > 0.0))
-                return UsageError("--limit takes a positive number of hertz");
-            options.labSettings.SpectrumLimitHz = *hz;
-        } else if (arg == "--log") {
-            if (inlineValue)
-                return UsageError("--log takes no value");
-            options.labSettings.LogFrequency = true;
-        } else if (arg == "--quantiser") {
-            const auto v = value();
-            if (v && *v == "nearest")
-                options.labSettings.Rounding = dsp::QuantizerKind::Nearest;
-            else if (v && *v == "main")
-                options.labSettings.Rounding = dsp::QuantizerKind::MainWindow;
-            else
-                return UsageError("--quantiser takes nearest or main");
-        } else if (arg == "--dither") {
-            const auto v = value();
-            if (v && *v == "none")
-                options.labSettings.Dither = dsp::DitherKind::None;
-            else if (v && *v == "rpdf")
-                options.labSettings.Dither = dsp::DitherKind::Rectangular;
-            else if (v && *v == "tpdf")
-                options.labSettings.Dither = dsp::DitherKind::Triangular;
-            else
-                return UsageError("--dither takes none, rpdf or tpdf");
-        } else if (arg == "--seed") {
-            const auto v = value();
-            std::uint64_t seed = 0;
-            const auto [end, ec] = v ? std::from_chars(v->data(), v->data() + v->size(), seed)
-                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
-            if (!v || v->empty() || ec != std::errc() || end != v->data() + v->size())
-                return UsageError("--seed takes a whole number from 0 to 18446744073709551615");
-            options.labSettings.Seed = seed;
-        } else if (arg == "--shaping") {
-            const auto v = value();
-            if (v && *v == "none")
-                options.labSettings.Shaping = dsp::NoiseShaping::None;
-            else if (v && *v == "first")
-                options.labSettings.Shaping = dsp::NoiseShaping::FirstOrder;
-            else
-                return UsageError("--shaping takes none or first");
-        } else if (arg == "--filter") {
-            static const std::pair<std::string_view, dsp::ReconstructionKind> kinds[] = {
-                {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
-                {"linear", dsp::ReconstructionKind::Linear},
-                {"sinc", dsp::ReconstructionKind::Sinc},
-                {"butterworth", dsp::ReconstructionKind::Butterworth},
-                {"chebyshev", dsp::ReconstructionKind::Chebyshev},
-            };
-            const auto v = value();
-            const auto* kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return v && k.first == *v; });
-            if (kind == std::end(kinds))
-                return UsageError("--filter takes zoh, linear, sinc, butterworth or chebyshev");
-            options.labSettings.Reconstruction = kind->second;
-        } else if (arg == "--taps") {
-            const auto v = value();
-            const auto n = v ? ParseWhole(*v, dsp::kMinSincTaps, dsp::kMaxSincTaps) : std::nullopt;
-            if (!n)
-                return UsageError("--taps takes a whole number from 1 to 1024");
-            options.labSettings.Taps = *n;
-        } else if (arg == "--order") {
-            const auto v = value();
-            const auto n = v ? ParseWhole(*v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder) : std::nullopt;
-            if (!n)
-                return UsageError("--order takes a whole number from 1 to 10");
-            options.labSettings.Order = *n;
-        } else if (arg == "--ripple") {
-            const auto v = value();
-            const auto db = v ? ParseFinite(*v) : std::nullopt;
-            if (!db || *db < dsp::kMinRippleDb || *db > dsp::kMaxRippleDb)
-                return UsageError("--ripple takes a number of dB from 0.1 to 3");
-            options.labSettings.RippleDb = *db;
-        } else if (arg == "--cutoff") {
-            const auto v = value();
-            const auto hz = v ? ParseLabNumber(*v) : std::nullopt;
-            if (!hz || !(*hz > 0.0))
-                return UsageError("--cutoff takes a positive number of hertz");
-            options.labSettings.CutoffHz = *hz;
-        } else if (arg == "--no-delay") {
-            if (inlineValue)
-                return UsageError("--no-delay takes no value");
-            options.labSettings.RemoveDelay = true;
-        } else if (arg == "--error-zoom") {
-            const auto v = value();
-            const auto zoom = v ? ParseLabNumber(*v) : std::nullopt;
-            if (!zoom || *zoom < kMinLabErrorZoom || *zoom > kMaxLabErrorZoom)
-                return UsageError("--error-zoom takes a number from 1 to 1e12");
-            options.labSettings.ErrorZoom = *zoom;
-        } else if (arg == "--sound") {
-            const auto v = value();
-            if (v && *v == "input")
-                options.sound = dsp::SoundKind::Input;
-            else if (v && *v == "output")
-                options.sound = dsp::SoundKind::Output;
-            else if (v && *v == "error")
-                options.sound = dsp::SoundKind::Error;
-            else
-                return UsageError("--sound takes input, output or error");
-        } else if (arg == "--seconds") {
-            const auto v = value();
-            const auto seconds = v ? ParseFinite(*v) : std::nullopt;
-            if (!seconds || !(*seconds > 0.0) || *seconds > kMaxSoundSeconds)
-                return UsageError("--seconds takes a number of seconds more than 0 and at most 60");
-            options.seconds = *seconds;
-        } else if (arg == "--rate") {
-            const auto v = value();
-            const auto rate = v ? ParseWhole(*v, kMinSoundRate, kMaxSoundRate) : std::nullopt;
-            if (!rate)
-                return UsageError("--rate takes a whole number of hertz from 8000 to 192000");
-            options.rate = *rate;
-        } else if (arg == "--error-gain") {
-            const auto v = value();
-            const auto db = v ? ParseFinite(*v) : std::nullopt;
-            if (!db)
-                return UsageError("--error-gain takes a number of dB");
-            options.errorGainDb = *db;
-        } else if (arg == "--wav") {
-            const auto v = value();
-            options.wav = v ? dsp::WavFormatNamed(*v) : std::nullopt;
-            if (!options.wav)
-                return UsageError("--wav takes pcm16, pcm24 or float");
-        } else if (arg == "--measure") {
-            if (inlineValue)
-                return UsageError("--measure takes no value");
-            options.measure = true;
-        } else if (arg == "-o" || arg == "--output") {
-            const auto v = value();
-            if (!v || v->empty())
-                return UsageError(std::string(arg) + " needs a file name");
-            options.output = std::string(*v);
-        } else if (arg.starts_with("-")) {
-            return UsageError("unknown option " + std::string(arg));
-        } else {
-            return UsageError("unexpected argument " + std::string(arg));
-        }
-    }
+    options.inputs.*Text = std::string(text);
+    return true;
+}
+
+const std::pair<std::string_view, View> kViews[] = {{"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
+const std::pair<std::string_view, dsp::QuantizerKind> kQuantisers[] = {
+    {"nearest", dsp::QuantizerKind::Nearest}, {"main", dsp::QuantizerKind::MainWindow}};
+const std::pair<std::string_view, dsp::DitherKind> kDithers[] = {
+    {"none", dsp::DitherKind::None}, {"rpdf", dsp::DitherKind::Rectangular}, {"tpdf", dsp::DitherKind::Triangular}};
+const std::pair<std::string_view, dsp::NoiseShaping> kShapings[] = {
+    {"none", dsp::NoiseShaping::None}, {"first", dsp::NoiseShaping::FirstOrder}};
+const std::pair<std::string_view, dsp::ReconstructionKind> kFilters[] = {
+    {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
+    {"linear", dsp::ReconstructionKind::Linear},
+    {"sinc", dsp::ReconstructionKind::Sinc},
+    {"butterworth", dsp::ReconstructionKind::Butterworth},
+    {"chebyshev", dsp::ReconstructionKind::Chebyshev},
+};
+const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
+    {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
+
+// Every option of the command line: its names, what its value must be (told after the
+// name when the value is missing or refused; an option without it takes no value), and
+// what it sets, false when it refuses the value.
+struct OptionRow {
+    std::string_view name;
+    std::string_view shortName; // empty where there is none
+    std::string_view takes;     // empty for an option that takes no value
+    bool (*apply)(std::string_view value, Options& options);
+};
+
+using O = Options;
+using V = std::string_view;
+const OptionRow kOptionRows[] = {
+    {"--sample-rate", "", " needs the field's text", Field<&ParameterInputs::SampleRate>},
+    {"--frequency", "", " needs the field's text", Field<&ParameterInputs::SignalFrequency>},
+    {"--amplitude", "", " needs the field's text", Field<&ParameterInputs::SignalAmplitude>},
+    {"--phase", "", " needs the field's text", Field<&ParameterInputs::SignalPhase>},
+    {"--cycles", "", " needs the field's text", Field<&ParameterInputs::ViewportCycles>},
+    {"--bits", "", " needs the field's text", Field<&ParameterInputs::ViewportBits>},
+    {"--zoom", "", " needs the field's text", Field<&ParameterInputs::AmplitudeZoom>},
+    {"--show", "", " takes a comma-separated list of input, digital, output and error, or none",
+        [](V v, O& o) { return ParseShow(v, o.inputs); }},
+    {"--size", "", " takes WIDTHxHEIGHT, each from 1 to 16384", [](V v, O& o) { return ParseSize(v, o); }},
+    {"-o", "--output", " needs a file name", [](V v, O& o) { return Store(v.empty() ? std::nullopt : std::optional(std::string(v)), o.output); }},
+    {"--help", "-h", "", [](V, O& o) { o.answer = Answer::Help; return true; }},
+    {"--version", "", "", [](V, O& o) { o.answer = Answer::Version; return true; }},
+    {"--view", "", " takes main, lab or spectrum", [](V v, O& o) { return Store(Named(v, kViews), o.view); }},
+    {"--limit", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.SpectrumLimitHz); }},
+    {"--log", "", "", [](V, O& o) { return o.labSettings.LogFrequency = true; }},
+    {"--quantiser", "", " takes nearest or main", [](V v, O& o) { return Store(Named(v, kQuantisers), o.labSettings.Rounding); }},
+    {"--dither", "", " takes none, rpdf or tpdf", [](V v, O& o) { return Store(Named(v, kDithers), o.labSettings.Dither); }},
+    {"--seed", "", " takes a whole number from 0 to 18446744073709551615", [](V v, O& o) { return Store(ParseSeed(v), o.labSettings.Seed); }},
+    {"--shaping", "", " takes none or first", [](V v, O& o) { return Store(Named(v, kShapings), o.labSettings.Shaping); }},
+    {"--filter", "", " takes zoh, linear, sinc, butterworth or chebyshev",
+        [](V v, O& o) { return Store(Named(v, kFilters), o.labSettings.Reconstruction); }},
+    {"--taps", "", " takes a whole number from 1 to 1024",
+        [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinSincTaps, dsp::kMaxSincTaps), o.labSettings.Taps); }},
+    {"--order", "", " takes a whole number from 1 to 10",
+        [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder), o.labSettings.Order); }},
+    {"--ripple", "", " takes a number of dB from 0.1 to 3",
+        [](V v, O& o) { return Store(Within(ParseFinite(v), dsp::kMinRippleDb, dsp::kMaxRippleDb), o.labSettings.RippleDb); }},
+    {"--cutoff", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.CutoffHz); }},
+    {"--no-delay", "", "", [](V, O& o) { return o.labSettings.RemoveDelay = true; }},
+    {"--error-zoom", "", " takes a number from 1 to 1e12",
+        [](V v, O& o) { return Store(Within(ParseLabNumber(v), kMinLabErrorZoom, kMaxLabErrorZoom), o.labSettings.ErrorZoom); }},
+    {"--sound", "", " takes input, output or error", [](V v, O& o) { return Store(Named(v, kSounds), o.sound); }},
+    {"--seconds", "", " takes a number of seconds more than 0 and at most 60",
+        [](V v, O& o) { return Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds); }},
+    {"--rate", "", " takes a whole number of hertz from 8000 to 192000",
+        [](V v, O& o) { return Store(ParseWhole(v, kMinSoundRate, kMaxSoundRate), o.rate); }},
+    {"--error-gain", "", " takes a number of dB", [](V v, O& o) { return Store(ParseFinite(v), o.errorGainDb); }},
+    {"--wav", "", " takes pcm16, pcm24 or float", [](V v, O& o) { return Store(dsp::WavFormatNamed(v), o.wav); }},
+    {"--measure", "", "", [](V, O& o) { return o.measure = true; }},
+    {"--quiet", "", "", [](V, O& o) { return o.quiet = true; }},
+};
+
+const OptionRow* FindOption(std::string_view name)
+{
+    for (const OptionRow& row : kOptionRows)
+        if (name == row.name || (!row.shortName.empty() && name == row.shortName))
+            return &row;
+    return nullptr;
+}
+
+int AnswerAndStop(Answer answer)
+{
+    if (answer == Answer::Help)
+        std::fputs(kHelp, stdout);
+    else
+        PrintVersion("corvelle-render");
+    return FinishStandardOutput("corvelle-render", 0, kExitWrite);
+}
+
+// What the options ask of each other, once all are read.
+std::optional<int> CheckTogether(const Options& options)
+{
     if (options.measure && options.sound)
         return UsageError("--measure prints the readouts and --sound writes a sound: give one of them");
     if (options.measure && !options.output.empty())
@@ -541,16 +494,39 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
     return std::nullopt;
 }
 
-// A JSON number, or null for a figure that is not finite. The shortest text that reads
-// back as the same double, with "." under every locale.
-std::string JsonNumber(double v)
+// Parses the command line in order, each option as its row says; an exit status when the
+// tool is to stop at once: at the first option that is refused, or at --help or --version.
+std::optional<int> Parse(int argc, char** argv, Options& options)
 {
-    if (!std::isfinite(v))
-        return "null";
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("null");
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::optional<std::string_view> value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        const OptionRow* row = FindOption(arg);
+        if (!row)
+            return UsageError((arg.starts_with("-") ? "unknown option " : "unexpected argument ") + std::string(arg));
+        const std::string named(arg);
+        if (row->takes.empty() && value)
+            return UsageError(named + " takes no value");
+        // The value: after "=", or the next argument whatever it looks like, so that
+        // "--phase -90" works.
+        if (!row->takes.empty() && !value && i + 1 < argc)
+            value = std::string_view(argv[++i]);
+        if (!row->takes.empty() && !value)
+            return UsageError(named + std::string(row->takes));
+        if (!row->apply(value.value_or(""), options))
+            return UsageError(named + std::string(row->takes));
+        if (options.answer != Answer::None)
+            return AnswerAndStop(options.answer);
+    }
+    return CheckTogether(options);
 }
+
+// A figure of the readouts, null where the parameters leave it undefined.
+QJsonValue Figure(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(); }
 
 int Measure(const SignalParameters& params, const LabSettings& settings)
 {
@@ -563,19 +539,24 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
     }
-    std::string images = "[";
-    for (std::size_t i = 0; i < noise.ImagesHz.size(); ++i)
-        images += (i ? ", " : "") + JsonNumber(noise.ImagesHz[i]);
-    images += "]";
-    std::printf("{\"samples_per_period\": %s, \"nyquist_hz\": %s, \"error_rms_db\": %s, \"error_peak_db\": %s, "
-                "\"delay_s\": %s, \"alias_hz\": %s, \"images_hz\": %s, \"sqnr_theory_db\": %s, "
-                "\"snr_measured_db\": %s, \"clipped_samples\": %s, \"error_over_samples\": %s}\n",
-        JsonNumber(r.SamplesPerPeriod).c_str(), JsonNumber(r.NyquistHz).c_str(), JsonNumber(r.ErrorRmsDb).c_str(),
-        JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str(),
-        noise.AliasHz ? JsonNumber(*noise.AliasHz).c_str() : "null", images.c_str(),
-        JsonNumber(noise.SqnrTheoryDb).c_str(), JsonNumber(noise.SnrMeasuredDb).c_str(),
-        noise.MeasuredSamples ? std::to_string(noise.ClippedSamples).c_str() : "null",
-        JsonNumber(r.ErrorOverSamples).c_str());
+    QJsonArray images;
+    for (double hz : noise.ImagesHz)
+        images.append(Figure(hz));
+    const QJsonObject readouts {
+        {"samples_per_period", Figure(r.SamplesPerPeriod)},
+        {"nyquist_hz", Figure(r.NyquistHz)},
+        {"error_rms_db", Figure(r.ErrorRmsDb)},
+        {"error_peak_db", Figure(r.ErrorPeakDb)},
+        {"delay_s", Figure(r.DelaySeconds)},
+        {"alias_hz", noise.AliasHz ? Figure(*noise.AliasHz) : QJsonValue()},
+        {"images_hz", images},
+        {"sqnr_theory_db", Figure(noise.SqnrTheoryDb)},
+        {"snr_measured_db", Figure(noise.SnrMeasuredDb)},
+        {"clipped_samples", noise.MeasuredSamples ? QJsonValue(qint64(noise.ClippedSamples)) : QJsonValue()},
+        {"error_over_samples", Figure(r.ErrorOverSamples)},
+    };
+    const QByteArray text = QJsonDocument(readouts).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
 }
 
@@ -615,36 +596,14 @@ int WriteSound(const SignalParameters& params, const Options& options)
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Paints the view asked for on a new picture and writes it as a PNG; a fault while
+// painting writes the picture as far as it was drawn.
+int WritePicture(const SignalParameters& params, const Options& options, int argc, char** argv)
 {
-    // Past a file-size limit a write then fails with its reason instead of killing the tool.
-    std::signal(SIGXFSZ, SIG_IGN);
-    Options options;
-    if (const auto status = Parse(argc, argv, options))
-        return *status;
-
-    // The record as the main window holds it before its first reading.
-    SignalParameters params;
-    try {
-        ReadParameters(params, options.inputs);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", e.Message().c_str());
-        return kExitFault;
-    }
-    // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
-    BoundLabSettings(options.labSettings, params);
-
-    if (options.measure)
-        return Measure(params, options.labSettings);
-    if (options.sound)
-        return WriteSound(params, options);
-
     // The spectrum writes its labels, whose glyphs need the toolkit's fonts: on Qt's
     // offscreen platform, so that no display is needed.
     std::unique_ptr<QGuiApplication> glyphs;
-    if (options.spectrum) {
+    if (options.view == View::Spectrum) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         glyphs = std::make_unique<QGuiApplication>(argc, argv);
     }
@@ -661,9 +620,9 @@ int main(int argc, char** argv)
     TCanvas canvas(&image);
     int status = 0;
     try {
-        if (options.lab)
+        if (options.view == View::Lab)
             PaintLabView(canvas, options.width, options.height, params, options.labSettings);
-        else if (options.spectrum)
+        else if (options.view == View::Spectrum)
             PaintLabSpectrum(canvas, options.width, options.height, params, options.labSettings);
         else
             PaintViewport(canvas, options.width, options.height, params);
@@ -696,4 +655,32 @@ int main(int argc, char** argv)
         return kExitWrite;
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Past a file-size limit a write then fails with its reason instead of killing the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Options options;
+    if (const auto status = Parse(argc, argv, options))
+        return *status;
+
+    // The record as the main window holds it before its first reading.
+    SignalParameters params;
+    try {
+        ReadParameters(params, options.inputs);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return kExitFault;
+    }
+    // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
+    BoundLabSettings(options.labSettings, params);
+
+    if (options.measure)
+        return Measure(params, options.labSettings);
+    if (options.sound)
+        return WriteSound(params, options);
+    return WritePicture(params, options, argc, argv);
 }
