@@ -2,6 +2,7 @@
 // line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG;
 // or the lab's time view, its sounds as a WAV file, or its readouts as JSON.
 #include "dsp/AnalogFilter.h"
+#include "dsp/Reconstruction.h"
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/LabView.h"
@@ -32,6 +33,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
@@ -49,6 +51,10 @@ constexpr int kExitWrite = 3;
 constexpr double kMaxSoundSeconds = 60.0;
 constexpr int kMinSoundRate = 8000;
 constexpr int kMaxSoundRate = 192000;
+// The error sound's gain is a factor 10^(dB / 20), which a double holds up to 20 log10 of
+// its largest value, 6165.4 dB.
+constexpr double kMaxErrorGainDb = 6165.0;
+constexpr double kMostDouble = std::numeric_limits<double>::max();
 
 const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n";
 
@@ -163,14 +169,17 @@ is 1500000).
                       error_rms_db plus the gain, within 1 dB, where the error
                       lies below half of --rate (what lies above is left out);
                       20 ms fades; samples beyond full scale are clipped, and
-                      standard error says how many
+                      standard error says how many. A sound needs a sample
+                      rate above 0, and its output and error span at most
+                      4e18 sample periods (at a sample rate of 1e18 Hz, about
+                      4 s)
   --seconds S         the sound's length, more than 0 and at most 60
                       (default 2)
   --rate R            the sound's sample rate, a whole number from 8000 to
                       192000 (default 48000); a sound whose main frequency is
                       above half of it cannot be written
-  --error-gain DB     the error sound's gain over its true size in dB
-                      (default 0)
+  --error-gain DB     the error sound's gain over its true size in dB, at most
+                      6165, where its factor fills the double range (default 0)
   --wav FORMAT        the WAV file's samples: pcm16, pcm24 or float (32-bit);
                       by default pcm16, or pcm24 for a sound whose RMS is below
                       -80 dB relative to a full-scale sine and float below
@@ -207,7 +216,9 @@ Exit status:
      the fields writes nothing; a fault while painting writes the picture as
      far as it was drawn (where nothing was drawn, the grey of the window
      shows); a fault while making a sound writes nothing
-  2  an unknown option or a malformed value; nothing is written
+  2  an unknown option, a malformed value, or a value beyond the range that
+     the program can work with; the message names the value and its range,
+     and nothing is written
   3  the picture, the sound or the readouts could not be written; the reason is
      printed on standard error, and a FILE that existed is left as it was
 
@@ -459,7 +470,8 @@ const OptionRow kOptionRows[] = {
         [](V v, O& o) { return Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds); }},
     {"--rate", "", " takes a whole number of hertz from 8000 to 192000",
         [](V v, O& o) { return Store(ParseWhole(v, kMinSoundRate, kMaxSoundRate), o.rate); }},
-    {"--error-gain", "", " takes a number of dB", [](V v, O& o) { return Store(ParseFinite(v), o.errorGainDb); }},
+    {"--error-gain", "", " takes a number of dB up to 6165",
+        [](V v, O& o) { return Store(Within(ParseFinite(v), -kMostDouble, kMaxErrorGainDb), o.errorGainDb); }},
     {"--wav", "", " takes pcm16, pcm24 or float", [](V v, O& o) { return Store(dsp::WavFormatNamed(v), o.wav); }},
     {"--measure", "", "", [](V, O& o) { return o.measure = true; }},
     {"--quiet", "", "", [](V, O& o) { return o.quiet = true; }},
@@ -518,11 +530,38 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
         if (!row->takes.empty() && !value)
             return UsageError(named + std::string(row->takes));
         if (!row->apply(value.value_or(""), options))
-            return UsageError(named + std::string(row->takes));
+            return UsageError(named + std::string(row->takes) + (!value || value->empty() ? "" : ", not \"" + std::string(*value) + "\""));
         if (options.answer != Answer::None)
             return AnswerAndStop(options.answer);
     }
     return CheckTogether(options);
+}
+
+// The reconstruction indexes the samples up to dsp::kMaxSamplePosition sample periods, and
+// a sound's output and error reach past its ends by the device's low-pass, within 128 of
+// the device's samples: a longer sound at that sample rate cannot be made. The input
+// takes no sample, but every sound needs a sample rate above 0.
+std::optional<std::string> SoundRangeProblem(const SignalParameters& params, const Options& options)
+{
+    const double rate = params.SampleRate;
+    if (!(rate > 0.0))
+        return "--sample-rate " + JsonNumber(rate) + " gives no sound: a sound takes a sample rate above 0 Hz";
+    if (options.sound == dsp::SoundKind::Input)
+        return std::nullopt;
+    const double most = dsp::kMaxSamplePosition / rate - 128.0 / options.rate;
+    if (options.seconds <= most)
+        return std::nullopt;
+    const std::string span = "--seconds " + JsonNumber(options.seconds) + " at --sample-rate " + JsonNumber(rate)
+        + " spans " + JsonNumber(options.seconds * rate) + " sample periods: a sound's output or error spans at most "
+        + JsonNumber(dsp::kMaxSamplePosition);
+    if (!(most * options.rate >= 1.0))
+        return span + ", which at that sample rate is less than one sample at --rate " + std::to_string(options.rate);
+    // Four digits, rounded down, so that the length it names can be made.
+    const double scale = std::pow(10.0, 3.0 - std::floor(std::log10(most)));
+    double digits = std::floor(most * scale);
+    if (digits / scale > most)
+        digits -= 1.0;
+    return span + ", at that sample rate at most " + JsonNumber(digits / scale) + " s";
 }
 
 // A figure of the readouts, null where the parameters leave it undefined.
@@ -680,7 +719,10 @@ int main(int argc, char** argv)
 
     if (options.measure)
         return Measure(params, options.labSettings);
-    if (options.sound)
+    if (options.sound) {
+        if (const auto problem = SoundRangeProblem(params, options))
+            return UsageError(*problem);
         return WriteSound(params, options);
+    }
     return WritePicture(params, options, argc, argv);
 }
