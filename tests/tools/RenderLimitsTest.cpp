@@ -1,5 +1,6 @@
-// corvelle-render at the edges of its command line: how each option's text is taken, and
-// the readouts' JSON.
+// corvelle-render at the edges of its command line: how each option's text is taken, the
+// values beyond what the program can work with refused with their ranges, and the
+// readouts' JSON.
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -51,11 +52,11 @@ TEST_F(RenderLimits, EachOptionTakesItsValueAsWrittenAndSaysWhatItRefused)
         {{"--output="}, "--output needs a file name"},
         {{"--view"}, "--view takes main, lab or spectrum"},
         {{"--seed="}, "--seed takes a whole number from 0 to 18446744073709551615"},
-        // Refused values, after "=" or as the next argument.
-        {{"--taps", "0"}, "--taps takes a whole number from 1 to 1024"},
-        {{"--taps=-5"}, "--taps takes a whole number from 1 to 1024"},
-        {{"--filter", "--sinc"}, "--filter takes zoh, linear, sinc, butterworth or chebyshev"},
-        {{"--seconds", "61"}, "--seconds takes a number of seconds more than 0 and at most 60"},
+        // Refused values, after "=" or as the next argument, are named.
+        {{"--taps", "0"}, "--taps takes a whole number from 1 to 1024, not \"0\""},
+        {{"--taps=-5"}, "--taps takes a whole number from 1 to 1024, not \"-5\""},
+        {{"--filter", "--sinc"}, "--filter takes zoh, linear, sinc, butterworth or chebyshev, not \"--sinc\""},
+        {{"--seconds", "61"}, "--seconds takes a number of seconds more than 0 and at most 60, not \"61\""},
         // Switches take no value; single-dash options are whole words.
         {{"--log=yes"}, "--log takes no value"},
         {{"--quiet="}, "--quiet takes no value"},
@@ -67,7 +68,7 @@ TEST_F(RenderLimits, EachOptionTakesItsValueAsWrittenAndSaysWhatItRefused)
         {{"-"}, "unknown option -"},
         {{"stray"}, "unexpected argument stray"},
         // The line is read in order: the first refusal ends it, also before --help.
-        {{"--taps", "0", "--bogus"}, "--taps takes a whole number from 1 to 1024"},
+        {{"--taps", "0", "--bogus"}, "--taps takes a whole number from 1 to 1024, not \"0\""},
         {{"--bogus", "--help"}, "unknown option --bogus"},
     };
     for (const Case& c : cases) {
@@ -90,6 +91,49 @@ TEST_F(RenderLimits, EachOptionTakesItsValueAsWrittenAndSaysWhatItRefused)
     ASSERT_FALSE(spaced.isNull());
     EXPECT_EQ(spaced, QImage(Out("equals.png")));
     EXPECT_NE(spaced, QImage(QString(CORVELLE_SOURCE_DIR) + "/docs/viewport-default.png").convertToFormat(spaced.format()));
+}
+
+TEST_F(RenderLimits, ValuesBeyondWhatCanBeWorkedWithAreRefusedWithTheirRange)
+{
+    // The status, the value as the message names it and the range it gives; nothing is
+    // written for any of them.
+    struct Case {
+        QStringList args;
+        std::string value, range;
+    };
+    const std::vector<Case> cases = {
+        {{"--sample-rate", "1e18", "--seconds", "10", "--filter", "linear", "--sound", "output"}, "--seconds 10",
+            "at most 3.997 s"},
+        {{"--sample-rate", "1e18", "--seconds", "3.998", "--sound", "error"}, "--seconds 3.998", "at most 3.997 s"},
+        {{"--sample-rate", "1e300", "--sound", "output"}, "--sample-rate 1e+300", "less than one sample"},
+        {{"--sound", "error", "--error-gain", "1e6"}, "\"1e6\"", "up to 6165"},
+        {{"--sound", "error", "--error-gain", "6166"}, "\"6166\"", "up to 6165"},
+        {{"--sound", "output", "--sample-rate", "0"}, "--sample-rate 0", "above 0 Hz"},
+        {{"--sound", "input", "--sample-rate", "-44100"}, "--sample-rate -44100", "above 0 Hz"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const Result r = Render(QStringList(c.args) << "-o" << Out("x.wav"));
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(Message(r).find(c.value), std::string::npos) << r.err;
+        EXPECT_NE(Message(r).find(c.range), std::string::npos) << r.err;
+        EXPECT_FALSE(QFile::exists(Out("x.wav")));
+    }
+
+    // The ends of the ranges named can be made: 3.997 s of output at 1e18 Hz, 6165 dB of
+    // gain (clipped), and the input at any sample rate, which takes no sample.
+    const std::vector<QStringList> made = {
+        {"--sample-rate", "1e18", "--seconds", "3.997", "--sound", "error", "--filter", "linear"},
+        {"--sound", "error", "--error-gain", "6165", "--seconds", "0.01"},
+        {"--sound", "input", "--sample-rate", "1e300", "--seconds", "0.01"},
+    };
+    for (const QStringList& args : made) {
+        SCOPED_TRACE(args.join(' ').toStdString());
+        const Result r = Render(QStringList(args) << "-o" << Out("made.wav"));
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_TRUE(QFile::exists(Out("made.wav")));
+        QFile::remove(Out("made.wav"));
+    }
 }
 
 TEST_F(RenderLimits, TheReadoutsJsonReadsBackAsTheSameNumbers)
