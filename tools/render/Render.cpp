@@ -12,6 +12,7 @@
 #include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 #include "platform_base/FileWrite.h"
+#include "platform_base/FloatMath.h"
 #include "version/Version.h"
 
 #include <QBuffer>
@@ -173,8 +174,8 @@ is 1500000).
                       rate above 0, and its output and error span at most
                       4e18 sample periods (at a sample rate of 1e18 Hz, about
                       4 s)
-  --seconds S         the sound's length, more than 0 and at most 60
-                      (default 2)
+  --seconds S         the sound's length in seconds, from one sample at --rate
+                      (1/R) to 60 (default 2)
   --rate R            the sound's sample rate, a whole number from 8000 to
                       192000 (default 48000); a sound whose main frequency is
                       above half of it cannot be written
@@ -215,7 +216,10 @@ Exit status:
      dialog; the message is printed on standard error. A fault while reading
      the fields writes nothing; a fault while painting writes the picture as
      far as it was drawn (where nothing was drawn, the grey of the window
-     shows); a fault while making a sound writes nothing
+     shows); a fault while making a sound writes nothing. Zero cycles, a span
+     of no sample periods, is the fault the main window reports when it
+     draws the samples ("Floating point division by zero"): so it is in the
+     lab's views and for --measure, which always take the samples
   2  an unknown option, a malformed value, or a value beyond the range that
      the program can work with; the message names the value and its range,
      and nothing is written
@@ -503,6 +507,12 @@ std::optional<int> CheckTogether(const Options& options)
         return UsageError("--measure writes no file: leave out -o");
     if (!options.measure && options.output.empty())
         return UsageError("no output file given (-o FILE)");
+    // A length that rounds to no sample at all would make an empty sound.
+    if (std::round(options.seconds * options.rate) < 1.0) {
+        const std::string rate = std::to_string(options.rate);
+        return UsageError("--seconds " + JsonNumber(options.seconds) + " is less than one sample at --rate " + rate
+            + ": a sound lasts from one sample, 1/" + rate + " s (" + JsonNumber(1.0 / options.rate) + " s), to 60 s");
+    }
     return std::nullopt;
 }
 
@@ -564,6 +574,15 @@ std::optional<std::string> SoundRangeProblem(const SignalParameters& params, con
     return span + ", at that sample rate at most " + JsonNumber(digits / scale) + " s";
 }
 
+// The lab's views and readouts always take the samples, which the main viewport draws as
+// bars one sample period wide over its span: there a span of no sample periods (zero
+// cycles) faults, and so it does in every view, whatever --show says.
+void FaultOnAnEmptySpan(const SignalParameters& params)
+{
+    const Real period = Real(1.0) / params.SampleRate;
+    static_cast<void>(period / (Real(params.ViewportSamples) * period));
+}
+
 // A figure of the readouts, null where the parameters leave it undefined.
 QJsonValue Figure(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(); }
 
@@ -572,6 +591,7 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     LabReadouts r;
     LabNoiseFigures noise;
     try {
+        FaultOnAnEmptySpan(params);
         r = MeasureLab(params, settings);
         noise = MeasureLabNoise(params, settings);
     } catch (const Exception& e) {
@@ -659,6 +679,8 @@ int WritePicture(const SignalParameters& params, const Options& options, int arg
     TCanvas canvas(&image);
     int status = 0;
     try {
+        if (options.view != View::Main)
+            FaultOnAnEmptySpan(params);
         if (options.view == View::Lab)
             PaintLabView(canvas, options.width, options.height, params, options.labSettings);
         else if (options.view == View::Spectrum)
