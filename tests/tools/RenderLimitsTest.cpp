@@ -1,6 +1,6 @@
 // corvelle-render at the edges of its command line: how each option's text is taken, the
-// values beyond what the program can work with refused with their ranges, and the
-// readouts' JSON.
+// values beyond what the program can work with refused with their ranges, and the faults
+// that stay the main window's.
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -110,6 +110,8 @@ TEST_F(RenderLimits, ValuesBeyondWhatCanBeWorkedWithAreRefusedWithTheirRange)
         {{"--sound", "error", "--error-gain", "6166"}, "\"6166\"", "up to 6165"},
         {{"--sound", "output", "--sample-rate", "0"}, "--sample-rate 0", "above 0 Hz"},
         {{"--sound", "input", "--sample-rate", "-44100"}, "--sample-rate -44100", "above 0 Hz"},
+        {{"--sound", "output", "--seconds", "1e-9"}, "--seconds 1e-09", "from one sample, 1/48000 s"},
+        {{"--sound", "output", "--seconds", "1e-5", "--rate", "8000"}, "--seconds 1e-05", "1/8000 s (0.000125 s)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -121,10 +123,13 @@ TEST_F(RenderLimits, ValuesBeyondWhatCanBeWorkedWithAreRefusedWithTheirRange)
     }
 
     // The ends of the ranges named can be made: 3.997 s of output at 1e18 Hz, 6165 dB of
-    // gain (clipped), and the input at any sample rate, which takes no sample.
+    // gain (clipped), one sample (1/48000 s, or half of one, which rounds to it), and
+    // the input at any sample rate, which takes no sample.
     const std::vector<QStringList> made = {
         {"--sample-rate", "1e18", "--seconds", "3.997", "--sound", "error", "--filter", "linear"},
         {"--sound", "error", "--error-gain", "6165", "--seconds", "0.01"},
+        {"--sound", "output", "--seconds", "2.0833333333333333e-05"},
+        {"--sound", "output", "--seconds", "1.05e-05"},
         {"--sound", "input", "--sample-rate", "1e300", "--seconds", "0.01"},
     };
     for (const QStringList& args : made) {
@@ -134,6 +139,35 @@ TEST_F(RenderLimits, ValuesBeyondWhatCanBeWorkedWithAreRefusedWithTheirRange)
         EXPECT_TRUE(QFile::exists(Out("made.wav")));
         QFile::remove(Out("made.wav"));
     }
+    QFile one(Out("one.wav"));
+    ASSERT_EQ(Render({"--sound", "input", "--seconds", "2.0833333333333333e-05", "--wav", "pcm16", "-o", one.fileName()}).status, 0);
+    EXPECT_EQ(one.size(), 44 + 2);
+}
+
+TEST_F(RenderLimits, ZeroCyclesIsTheMainWindowsFaultInEveryView)
+{
+    // The main window faults on a span of no sample periods where it draws the samples;
+    // the lab's views and readouts always take them. The picture is written as far as it
+    // was drawn (the lab's: nothing, the window's grey); the readouts print nothing.
+    for (const QStringList& view : {QStringList{"--view", "main"}, QStringList{"--view", "lab"},
+             QStringList{"--view", "spectrum", "--show", "none"}, QStringList{"--view", "lab", "--show", "none"}}) {
+        SCOPED_TRACE(view.join(' ').toStdString());
+        const Result r = Render(QStringList(view) << "--cycles" << "0" << "-o" << Out("zero.png"));
+        EXPECT_EQ(r.status, 1);
+        EXPECT_NE(r.err.find("Floating point division by zero\n"), std::string::npos) << r.err;
+        EXPECT_TRUE(QFile::exists(Out("zero.png")));
+    }
+    const Result measure = Render({"--cycles", "0", "--measure"});
+    EXPECT_EQ(measure.status, 1);
+    EXPECT_EQ(measure.err, "Floating point division by zero\n");
+    EXPECT_EQ(measure.out, "");
+
+    // Without the samples the main window draws zero cycles, and a negative span leaves
+    // the error's figures undefined.
+    EXPECT_EQ(Render({"--cycles", "0", "--show", "input", "-o", Out("input.png")}).status, 0);
+    const Result negative = Render({"--cycles", "-1", "--measure"});
+    EXPECT_EQ(negative.status, 0) << negative.err;
+    EXPECT_NE(negative.out.find("\"error_rms_db\":null"), std::string::npos) << negative.out;
 }
 
 TEST_F(RenderLimits, TheReadoutsJsonReadsBackAsTheSameNumbers)
