@@ -405,7 +405,8 @@ bool Field(std::string_view text, Options& options)
     return true;
 }
 
-const std::pair<std::string_view, View> kViews[] = {{"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
+const std::pair<std::string_view, View> kViews[] = {
+    {"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
 const std::pair<std::string_view, dsp::QuantizerKind> kQuantisers[] = {
     {"nearest", dsp::QuantizerKind::Nearest}, {"main", dsp::QuantizerKind::MainWindow}};
 const std::pair<std::string_view, dsp::DitherKind> kDithers[] = {
@@ -424,7 +425,12 @@ const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
 
 // Every option of the command line: its names, what its value must be (told after the
 // name when the value is missing or refused; an option without it takes no value), and
-// what it sets, false when it refuses the value.
+// what it sets, false when it refuses the value. Qt's QCommandLineParser would read the
+// lines that are right alike, but not say what is wrong as these messages do: it words
+// its own, with no option named for a value that is missing or unexpected, and it loses
+// the order of unknown options against the others (--version --bogus answers, --bogus
+// --version does not); it also takes "-ofile" for "-o file", and its arguments are text,
+// where a file name is bytes.
 struct OptionRow {
     std::string_view name;
     std::string_view shortName; // empty where there is none
@@ -445,30 +451,40 @@ const OptionRow kOptionRows[] = {
     {"--show", "", " takes a comma-separated list of input, digital, output and error, or none",
         [](V v, O& o) { return ParseShow(v, o.inputs); }},
     {"--size", "", " takes WIDTHxHEIGHT, each from 1 to 16384", [](V v, O& o) { return ParseSize(v, o); }},
-    {"-o", "--output", " needs a file name", [](V v, O& o) { return Store(v.empty() ? std::nullopt : std::optional(std::string(v)), o.output); }},
+    {"--output", "-o", " needs a file name", [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.output); }},
     {"--help", "-h", "", [](V, O& o) { o.answer = Answer::Help; return true; }},
     {"--version", "", "", [](V, O& o) { o.answer = Answer::Version; return true; }},
     {"--view", "", " takes main, lab or spectrum", [](V v, O& o) { return Store(Named(v, kViews), o.view); }},
     {"--limit", "", " takes a positive number of hertz",
         [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.SpectrumLimitHz); }},
     {"--log", "", "", [](V, O& o) { return o.labSettings.LogFrequency = true; }},
-    {"--quantiser", "", " takes nearest or main", [](V v, O& o) { return Store(Named(v, kQuantisers), o.labSettings.Rounding); }},
-    {"--dither", "", " takes none, rpdf or tpdf", [](V v, O& o) { return Store(Named(v, kDithers), o.labSettings.Dither); }},
-    {"--seed", "", " takes a whole number from 0 to 18446744073709551615", [](V v, O& o) { return Store(ParseSeed(v), o.labSettings.Seed); }},
-    {"--shaping", "", " takes none or first", [](V v, O& o) { return Store(Named(v, kShapings), o.labSettings.Shaping); }},
+    {"--quantiser", "", " takes nearest or main",
+        [](V v, O& o) { return Store(Named(v, kQuantisers), o.labSettings.Rounding); }},
+    {"--dither", "", " takes none, rpdf or tpdf",
+        [](V v, O& o) { return Store(Named(v, kDithers), o.labSettings.Dither); }},
+    {"--seed", "", " takes a whole number from 0 to 18446744073709551615",
+        [](V v, O& o) { return Store(ParseSeed(v), o.labSettings.Seed); }},
+    {"--shaping", "", " takes none or first",
+        [](V v, O& o) { return Store(Named(v, kShapings), o.labSettings.Shaping); }},
     {"--filter", "", " takes zoh, linear, sinc, butterworth or chebyshev",
         [](V v, O& o) { return Store(Named(v, kFilters), o.labSettings.Reconstruction); }},
     {"--taps", "", " takes a whole number from 1 to 1024",
         [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinSincTaps, dsp::kMaxSincTaps), o.labSettings.Taps); }},
     {"--order", "", " takes a whole number from 1 to 10",
-        [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder), o.labSettings.Order); }},
+        [](V v, O& o) {
+            return Store(ParseWhole(v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder), o.labSettings.Order);
+        }},
     {"--ripple", "", " takes a number of dB from 0.1 to 3",
-        [](V v, O& o) { return Store(Within(ParseFinite(v), dsp::kMinRippleDb, dsp::kMaxRippleDb), o.labSettings.RippleDb); }},
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), dsp::kMinRippleDb, dsp::kMaxRippleDb), o.labSettings.RippleDb);
+        }},
     {"--cutoff", "", " takes a positive number of hertz",
         [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.CutoffHz); }},
     {"--no-delay", "", "", [](V, O& o) { return o.labSettings.RemoveDelay = true; }},
     {"--error-zoom", "", " takes a number from 1 to 1e12",
-        [](V v, O& o) { return Store(Within(ParseLabNumber(v), kMinLabErrorZoom, kMaxLabErrorZoom), o.labSettings.ErrorZoom); }},
+        [](V v, O& o) {
+            return Store(Within(ParseLabNumber(v), kMinLabErrorZoom, kMaxLabErrorZoom), o.labSettings.ErrorZoom);
+        }},
     {"--sound", "", " takes input, output or error", [](V v, O& o) { return Store(Named(v, kSounds), o.sound); }},
     {"--seconds", "", " takes a number of seconds more than 0 and at most 60",
         [](V v, O& o) { return Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds); }},
@@ -488,6 +504,9 @@ const OptionRow* FindOption(std::string_view name)
             return &row;
     return nullptr;
 }
+
+// How a refused value is named after what the option takes: none where it is empty.
+std::string Refused(std::string_view value) { return value.empty() ? "" : ", not \"" + std::string(value) + "\""; }
 
 int AnswerAndStop(Answer answer)
 {
@@ -540,7 +559,7 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
         if (!row->takes.empty() && !value)
             return UsageError(named + std::string(row->takes));
         if (!row->apply(value.value_or(""), options))
-            return UsageError(named + std::string(row->takes) + (!value || value->empty() ? "" : ", not \"" + std::string(*value) + "\""));
+            return UsageError(named + std::string(row->takes) + Refused(value.value_or("")));
         if (options.answer != Answer::None)
             return AnswerAndStop(options.answer);
     }
