@@ -297,11 +297,9 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
     r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
         std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
-    std::size_t length = dsp::WholePeriodLength(params.SignalFrequency, params.SampleRate, dsp::kMinSpectrumLength,
-        dsp::kMaxSpectrumLength);
-    if (length == 0)
-        length = dsp::kMaxSpectrumLength;
-    r.SnrMeasuredDb = dsp::MeasuredSnrDb(tone, length);
+    const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
+    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
+    const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
     r.MeasuredSamples = length;
     if (tone.Quantize.Clips())
         for (std::size_t n = 0; n < length; ++n)
@@ -323,6 +321,11 @@ std::string FormatSnr(double db)
     if (std::isinf(db))
         return db < 0 ? "-inf dB" : "inf dB";
     return NumberToText(db, std::chars_format::fixed, 1) + " dB";
+}
+
+std::string FormatMeasuredSnr(double db)
+{
+    return std::isnan(db) ? std::string("SNR: too few samples") : "SNR " + FormatSnr(db);
 }
 
 std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& settings)
@@ -459,7 +462,8 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         return;
     const int textHeight = text.Height();
     const LabNoiseFigures figures = MeasureLabNoise(params, settings, 0);
-    const std::string snr = "SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured";
+    const std::string snr
+        = FormatMeasuredSnr(figures.SnrMeasuredDb) + (std::isnan(figures.SnrMeasuredDb) ? "" : " measured");
     text.Draw(snr, TRect{w.Left, 0, w.Right, textHeight + 2}, DT_RIGHT, clWhite);
     // How many of the measured samples clipped, at the left of the same line.
     if (const std::string clipped = FormatClipped(figures, settings); !clipped.empty())

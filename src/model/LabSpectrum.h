@@ -27,8 +27,12 @@ struct LabNoiseFigures {
     std::optional<double> AliasHz;  // the tone's alias in the base band; none below half the sample rate
     std::vector<double> ImagesHz;   // the first images, k x fs +/- f, in rising order
     double SqnrTheoryDb = 0.0;      // 6.02 x bits + 1.76, for the main window's bits
-    double SnrMeasuredDb = 0.0;     // over the samples the spectrum analyses; +inf when nothing is quantised
-    // How many of those samples, from index 0, the converter clipped at its largest or
+    // Over whole periods of the tone in the samples that the spectrum analyses
+    // (dsp::SnrMeasurementLength); +inf when nothing is quantised, NaN where those samples
+    // hold less than one period.
+    double SnrMeasuredDb = 0.0;
+    // How many of those samples (or, where they hold no period, of the spectrum's
+    // dsp::kMaxSpectrumLength), from index 0, the converter clipped at its largest or
     // smallest code (none under the main window's rule, which does not clip), and how many
     // they are; both 0 where nothing was measured.
     std::size_t ClippedSamples = 0;
@@ -44,6 +48,9 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
 std::string FormatAlias(const std::optional<double>& aliasHz);
 // "98.1 dB", "inf dB" or "-".
 std::string FormatSnr(double db);
+// The measured SNR: "SNR 98.1 dB", or "SNR: too few samples" where the samples hold no
+// whole period (NaN).
+std::string FormatMeasuredSnr(double db);
 // The readout of the clipped samples: "Clipped: 1234 of 48000 samples" when any clipped,
 // "Main Rule: not clipped" under the main window's rule, which never clips, and empty
 // otherwise.
@@ -56,7 +63,8 @@ std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& set
 // (its images around every multiple of the sample rate) in blue; the tone as a lime line;
 // the chosen reconstruction's magnitude response in yellow and the output's spectrum (the
 // samples' spectrum weighted by it) in fuchsia; the theoretical noise floor of
-// 6.02 x bits + 1.76 dB as a dotted aqua line, with the measured SNR, the clipped samples
+// 6.02 x bits + 1.76 dB as a dotted aqua line, with the measured SNR ("SNR 98.1 dB
+// measured", or "SNR: too few samples"), the clipped samples
 // (FormatClipped, at the left of the SNR's line) and the alias written at the top. A view
 // too small for the labels is all plot, without labels or texts.
 //
