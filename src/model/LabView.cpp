@@ -27,6 +27,19 @@ constexpr std::int64_t kStemsPerColumn = 128;
 // whose samples the long runs of the shaping's feedback give.
 constexpr double kMaxShapedSamples = double(dsp::kShapedExactSamples);
 
+constexpr double kTwoPi = 6.283185307179586;
+
+// The phase within one turn where it is more than one turn: the angle of its sine and
+// cosine, which the library reduces exactly, is the same tone's phase to a double's
+// precision, while a phase of 1e16 radians added to the tone's argument would leave
+// nothing of it.
+double WithinOneTurn(double radians)
+{
+    if (!(std::fabs(radians) > kTwoPi) || !std::isfinite(radians))
+        return radians;
+    return std::atan2(std::sin(radians), std::cos(radians));
+}
+
 // Raises the fault that a value that is not finite stands for.
 void CheckFinite(const std::vector<double>& values)
 {
@@ -224,7 +237,7 @@ dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& sett
         q.Seed = settings.Seed;
         q.Shaping = settings.Shaping;
     }
-    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, params.SignalPhase},
+    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)},
         params.SampleRate, q};
 }
 

@@ -70,6 +70,10 @@ void PaintLabEmpty(TCanvas& canvas, int width, int height);
 dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings);
 dsp::SampledTone LabTone(const SignalParameters& params);
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
+// The lab's tone takes SignalParameters' phase within one turn (-pi to pi) where it lies
+// beyond one (its sine and cosine, exactly reduced, give the angle), so that a phase of
+// 1e16 radians is the same tone, not one whose argument has lost every digit of the time.
+// The main window keeps its own arithmetic.
 
 // Paints the lab's time view of the given size on the canvas from scratch: a black ground,
 // the blue zero axis, and over the main viewport's span (ViewportSamples sample periods

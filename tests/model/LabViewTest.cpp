@@ -365,6 +365,28 @@ TEST(LabReadouts, ASpanTooLongToMeasureQuicklyIsMeasuredOverItsStartAndSaysSo)
     EXPECT_EQ(MeasureLab(Tone(44100, 8000, 16, 1e8), shaped).ErrorRmsDb, huge.ErrorRmsDb);
 }
 
+TEST(LabReadouts, AHugePhaseIsTheSameTonesPhaseWithinOneTurn)
+{
+    // sin(x + phi) = sin(phi) cos(x) + cos(phi) sin(x), phi reduced by the extended
+    // precision's own sine and cosine; within the rounding of the tone's argument.
+    for (double degrees : {1e18, -3.3e17, 7.2e15 + 45.0, 1e300, 400.0}) {
+        SCOPED_TRACE(degrees);
+        SignalParameters p = Tone(44100, 8000, 16);
+        p.SignalPhase = degrees * kPi / 180.0;
+        const dsp::SampledTone tone = LabTone(p);
+        EXPECT_LE(std::fabs(tone.Signal.PhaseRadians), kPi);
+        const long double s = std::sin((long double)p.SignalPhase), c = std::cos((long double)p.SignalPhase);
+        for (std::int64_t n : {0, 1, 2, 3, 1000, 44101}) {
+            const long double x = 2.0L * std::numbers::pi_v<long double> * 8000.0L * (long double)n / 44100.0L;
+            EXPECT_NEAR(tone.IdealSample(n), double(s * std::cos(x) + c * std::sin(x)), 1e-10) << n;
+        }
+    }
+    // A phase within one turn is the main window's own.
+    SignalParameters p = Tone(44100, 8000, 16);
+    p.SignalPhase = 6.0;
+    EXPECT_EQ(LabTone(p).Signal.PhaseRadians, 6.0);
+}
+
 TEST(LabSettingsProblem, RangesOfTheSettingsThatTheReconstructionReads)
 {
     using K = dsp::ReconstructionKind;
