@@ -76,10 +76,11 @@ LabFrame MakeFrame(int width, int height, const SignalParameters& p)
     return f;
 }
 
-void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& values, double zoom)
+// The first `count` values, one a column from the left.
+void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& values, double zoom, std::size_t count)
 {
     canvas.PenPos = TPoint{0, TruncToPixel(f.Mid)};
-    for (std::size_t i = 0; i < values.size(); ++i)
+    for (std::size_t i = 0; i < std::min(count, values.size()); ++i)
         canvas.LineTo(int(i), f.Y(values[i], zoom));
 }
 
@@ -92,17 +93,20 @@ void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& val
 void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, double zoom, int ratio)
 {
     const int width = int(f.W), height = int(f.H);
-    const double samples = std::ceil(f.Span / f.SamplePeriod); // those at n T < Span
+    // Those at n T < Span, up to where the samples end.
+    const double samples = std::min(std::ceil(f.Span / f.SamplePeriod), double(LabSamplesEnd(f.SamplePeriod)));
     if (!(samples < 4.0e18))
         return;
-    const auto total = std::int64_t(samples);
     const int mid = TruncToPixel(f.Mid);
     const bool dots = f.SamplePeriod / f.Span * f.W >= 4.0 * ratio;
     const double perColumn = f.Span / f.SamplePeriod / f.W;
     for (int x = 0; x < width; ++x) {
         // The samples whose time falls in the column: x <= n T / Span x W < x + 1.
-        const std::int64_t first = std::int64_t(std::ceil(x * perColumn));
-        const std::int64_t last = std::min(std::int64_t(std::ceil((x + 1) * perColumn)), total) - 1;
+        const double from = std::ceil(x * perColumn);
+        if (!(from < samples))
+            break;
+        const auto first = std::int64_t(from);
+        const std::int64_t last = std::int64_t(std::min(std::ceil((x + 1) * perColumn), samples)) - 1;
         if (last < first)
             continue;
         const std::int64_t count = last - first + 1;
@@ -243,6 +247,29 @@ dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& sett
 
 dsp::SampledTone LabTone(const SignalParameters& params) { return LabTone(params, LabSettings{}); }
 
+std::int64_t LabSamplesEnd(double samplePeriodSeconds)
+{
+    const double T = samplePeriodSeconds;
+    if (!(T > 0.0) || !std::isfinite(T))
+        return 0;
+    // Below 2^53 samples the spacing of the doubles at n T is less than 2 T, so that T moves
+    // every time on; from 2^54 on it is more. Between them a time stays where the spacing
+    // exceeds 2 T, which it does from some n on; or, where T is a power of two, where the
+    // spacing is 2 T and the time's last bit even, as at 2^53 itself.
+    const auto stalls = [T](std::int64_t n) {
+        const double t = double(n) * T;
+        return t + T == t;
+    };
+    std::int64_t moves = (std::int64_t(1) << 53) - 1, stops = std::int64_t(1) << 54;
+    if (stalls(moves + 1))
+        return moves + 2;
+    while (stops - moves > 1) {
+        const std::int64_t mid = moves + (stops - moves) / 2;
+        (stalls(mid) ? stops : moves) = mid;
+    }
+    return stops + 1;
+}
+
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings)
 {
     dsp::ReconstructionSettings r;
@@ -281,17 +308,22 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
 
     CheckFinite(input);
     canvas.Pen.Color = clLime;
-    Polyline(canvas, f, input, params.AmplitudeZoom);
+    Polyline(canvas, f, input, params.AmplitudeZoom, columns);
 
-    std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, columns);
+    // The output, and the error with it, where there are samples: up to the last one's time.
+    const double lastSample = double(LabSamplesEnd(f.SamplePeriod) - 1) * f.SamplePeriod;
+    std::size_t sampled = 0;
+    while (sampled < columns && double(sampled) * f.PixelTime <= lastSample)
+        ++sampled;
+    std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, sampled);
     CheckFinite(output);
     canvas.Pen.Color = clFuchsia;
-    Polyline(canvas, f, output, params.AmplitudeZoom);
+    Polyline(canvas, f, output, params.AmplitudeZoom, sampled);
 
-    for (std::size_t i = 0; i < columns; ++i)
+    for (std::size_t i = 0; i < sampled; ++i)
         output[i] = input[i] - output[i];
     canvas.Pen.Color = clRed;
-    Polyline(canvas, f, output, settings.ErrorZoom);
+    Polyline(canvas, f, output, settings.ErrorZoom, sampled);
 }
 
 std::string LabShapingNote(const SignalParameters& params, const LabSettings& settings)
@@ -317,18 +349,20 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     // samples past the first 2^20 come from shorter runs: the error is measured over the
     // span's first kMaxShapedSamples sample periods at most.
     const bool shaped = tone.Quantize.Shaping != dsp::NoiseShaping::None && tone.Quantize.Quantizes();
-    const double samples = params.ViewportSamples;
-    const double span = samples * period;
+    const double span = params.ViewportSamples * period;
     if (!rateOk || !(span > 0.0) || !std::isfinite(span)) {
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
     }
-    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, samples,
+    // A span beyond the samples' end is measured up to it, as over the start of a span.
+    const double end = double(LabSamplesEnd(period));
+    const bool ended = params.ViewportSamples > end;
+    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, ended ? end : params.ViewportSamples,
         shaped ? kMaxShapedSamples : std::numeric_limits<double>::infinity());
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;
     r.ErrorOverSamples = e.OverSamples;
-    r.ErrorOverWholeSpan = e.WholeSpan;
+    r.ErrorOverWholeSpan = e.WholeSpan && !ended;
     return r;
 }
 

@@ -75,6 +75,11 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
 // 1e16 radians is the same tone, not one whose argument has lost every digit of the time.
 // The main window keeps its own arithmetic.
 
+// Where the lab's samples end, as the main viewport's do: the count of samples 0 .. n,
+// n the first whose time n T the sample period T (positive and finite) no longer moves
+// on, n T + T == n T; from 2^53 to 2^54 samples. 0 for a T that is not positive and finite.
+std::int64_t LabSamplesEnd(double samplePeriodSeconds);
+
 // Paints the lab's time view of the given size on the canvas from scratch: a black ground,
 // the blue zero axis, and over the main viewport's span (ViewportSamples sample periods
 // from time 0) the lime input, the samples as blue stems, the chosen reconstruction in
@@ -83,6 +88,9 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
 // SignalParameters are not read: the lab shows every trace. The ground and the stems stay
 // inside the view; a trace that runs past its top or bottom is cut by the canvas's clip,
 // as in the main viewport.
+//
+// The samples, and the output and the error that need them, end where LabSamplesEnd says:
+// a span beyond it draws them up to the column of the last sample, the input across.
 //
 // Faults as in the main viewport: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a span that is not positive draws the
@@ -115,7 +123,8 @@ struct LabReadouts {
     // sample periods from time 0), or where that is too long to measure in the time of a
     // repaint (and with noise shaping past its first 2^20 sample periods), the first
     // ErrorOverSamples of them, a power of two. A steady tone whose samples repeat is
-    // measured over one period of its pattern, which gives the whole span's figures.
+    // measured over one period of its pattern, which gives the whole span's figures. A span
+    // beyond the samples' end (LabSamplesEnd) is measured up to it at most, and not whole.
     double ErrorOverSamples = 0.0;
     bool ErrorOverWholeSpan = true;
 };
