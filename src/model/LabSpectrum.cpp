@@ -252,11 +252,9 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
     r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
         std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
-    std::size_t length = dsp::WholePeriodLength(params.SignalFrequency, params.SampleRate, dsp::kMinSpectrumLength,
-        dsp::kMaxSpectrumLength);
-    if (length == 0)
-        length = dsp::kMaxSpectrumLength;
-    r.SnrMeasuredDb = dsp::MeasuredSnrDb(tone, length);
+    const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
+    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
+    const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
     r.MeasuredSamples = length;
     if (tone.Quantize.Clips())
         for (std::size_t n = 0; n < length; ++n)
@@ -278,6 +276,11 @@ std::string FormatSnr(double db)
     if (std::isinf(db))
         return db < 0 ? "-inf dB" : "inf dB";
     return NumberToText(db, std::chars_format::fixed, 1) + " dB";
+}
+
+std::string FormatMeasuredSnr(double db)
+{
+    return std::isnan(db) ? std::string("SNR: too few samples") : "SNR " + FormatSnr(db);
 }
 
 std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& settings)
@@ -373,7 +376,8 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     if (drawable) {
         top.AddText(FormatSpectrumAnalysis(spectrum, params.SignalFrequency), kLabTextColor);
         top.AddText(FormatClipped(figures, settings), kLabFigureColor);
-        top.AddText("SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured", kLabFigureColor);
+        top.AddText(FormatMeasuredSnr(figures.SnrMeasuredDb) + (std::isnan(figures.SnrMeasuredDb) ? "" : " measured"),
+            kLabFigureColor);
     }
 
     const SpectrumFrame w = MakeFrame(text, ww, wh, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
@@ -487,8 +491,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     // The alias's mark at the top.
     const bool alias
         = figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan);
-    if (alias) {
-        const int x = f.X(*figures.AliasHz);
+    if (alias) {        const int x = f.X(*figures.AliasHz);
         canvas.Pen.Color = kLabFigureColor;
         canvas.MoveTo(x, f.Top);
         canvas.LineTo(x, f.Top + 6 * r);

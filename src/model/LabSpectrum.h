@@ -30,8 +30,12 @@ struct LabNoiseFigures {
     std::optional<double> AliasHz;  // the tone's alias in the base band; none below half the sample rate
     std::vector<double> ImagesHz;   // the first images, k x fs +/- f, in rising order
     double SqnrTheoryDb = 0.0;      // 6.02 x bits + 1.76, for the main window's bits
-    double SnrMeasuredDb = 0.0;     // over the samples the spectrum analyses; +inf when nothing is quantised
-    // How many of those samples, from index 0, the converter clipped at its largest or
+    // Over whole periods of the tone in the samples that the spectrum analyses
+    // (dsp::SnrMeasurementLength); +inf when nothing is quantised, NaN where those samples
+    // hold less than one period.
+    double SnrMeasuredDb = 0.0;
+    // How many of those samples (or, where they hold no period, of the spectrum's
+    // dsp::kMaxSpectrumLength), from index 0, the converter clipped at its largest or
     // smallest code (none under the main window's rule, which does not clip), and how many
     // they are; both 0 where nothing was measured.
     std::size_t ClippedSamples = 0;
@@ -57,6 +61,9 @@ double DisplayedNoiseOffsetDb(double bins);
 
 // "98.1 dB", "inf dB" or "-".
 std::string FormatSnr(double db);
+// The measured SNR: "SNR 98.1 dB", or "SNR: too few samples" where the samples hold no
+// whole period (NaN).
+std::string FormatMeasuredSnr(double db);
 // The readout of the clipped samples: "Clipped: 1234 of 48000 samples" when any clipped,
 // "Main Rule: not clipped" under the main window's rule, which never clips, and empty
 // otherwise.
@@ -72,12 +79,12 @@ std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& set
 // floor of 6.02 x bits + 1.76 dB as a dotted vermilion line, drawn where the display shows
 // such noise (DisplayedNoiseOffsetDb above the mean of a bin: the columns show the highest
 // of their bins). Along the top, in as many lines as they take: the legend, the analysis
-// (FormatSpectrumAnalysis), the clipped samples (FormatClipped) and the measured SNR. In
+// (FormatSpectrumAnalysis), the clipped samples (FormatClipped) and the measured SNR ("SNR 98.1 dB measured", or
+// "SNR: too few samples"). In
 // the plot the alias by its mark and the theory by its line, each where it crosses no
 // trace and no other label, or else on a background. The traces that the settings leave
 // out are not drawn, and the legend names them in grey. A view too small for the labels
-// is all plot, without labels or texts.
-//
+// is all plot, without labels or texts.//
 // Faults as in the time view: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a tone that is not finite draws the
 // ground and the axes only.

@@ -28,6 +28,19 @@ constexpr std::int64_t kStemsPerColumn = 128;
 // whose samples the long runs of the shaping's feedback give.
 constexpr double kMaxShapedSamples = double(dsp::kShapedExactSamples);
 
+constexpr double kTwoPi = 6.283185307179586;
+
+// The phase within one turn where it is more than one turn: the angle of its sine and
+// cosine, which the library reduces exactly, is the same tone's phase to a double's
+// precision, while a phase of 1e16 radians added to the tone's argument would leave
+// nothing of it.
+double WithinOneTurn(double radians)
+{
+    if (!(std::fabs(radians) > kTwoPi) || !std::isfinite(radians))
+        return radians;
+    return std::atan2(std::sin(radians), std::cos(radians));
+}
+
 // Raises the fault that a value that is not finite stands for.
 void CheckFinite(const std::vector<double>& values)
 {
@@ -69,12 +82,12 @@ LabFrame MakeFrame(int width, int height, const SignalParameters& p, int ox = 0,
     return f;
 }
 
-void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& values, double zoom)
+// The first `count` values, one a column from the left.
+void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& values, double zoom, std::size_t count)
 {
     canvas.PenPos = TPoint{f.OX, f.OY + TruncToPixel(f.Mid)};
-    for (std::size_t i = 0; i < values.size(); ++i)
-        canvas.LineTo(f.OX + int(i), f.Y(values[i], zoom));
-}
+    for (std::size_t i = 0; i < std::min(count, values.size()); ++i)
+        canvas.LineTo(f.OX + int(i), f.Y(values[i], zoom));}
 
 // The samples as stems from the axis, merged per pixel column: each column draws one line
 // from the axis to the farthest of its samples on either side, and a dot at the sample
@@ -85,17 +98,20 @@ void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& val
 void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, double zoom, int ratio)
 {
     const int width = int(f.W), height = int(f.H);
-    const double samples = std::ceil(f.Span / f.SamplePeriod); // those at n T < Span
+    // Those at n T < Span, up to where the samples end.
+    const double samples = std::min(std::ceil(f.Span / f.SamplePeriod), double(LabSamplesEnd(f.SamplePeriod)));
     if (!(samples < 4.0e18))
         return;
-    const auto total = std::int64_t(samples);
     const int mid = TruncToPixel(f.Mid);
     const bool dots = f.SamplePeriod / f.Span * f.W >= 4.0 * ratio;
     const double perColumn = f.Span / f.SamplePeriod / f.W;
     for (int x = 0; x < width; ++x) {
         // The samples whose time falls in the column: x <= n T / Span x W < x + 1.
-        const std::int64_t first = std::int64_t(std::ceil(x * perColumn));
-        const std::int64_t last = std::min(std::int64_t(std::ceil((x + 1) * perColumn)), total) - 1;
+        const double from = std::ceil(x * perColumn);
+        if (!(from < samples))
+            break;
+        const auto first = std::int64_t(from);
+        const std::int64_t last = std::int64_t(std::min(std::ceil((x + 1) * perColumn), samples)) - 1;
         if (last < first)
             continue;
         const std::int64_t count = last - first + 1;
@@ -295,11 +311,34 @@ dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& sett
         q.Seed = settings.Seed;
         q.Shaping = settings.Shaping;
     }
-    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, params.SignalPhase},
+    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)},
         params.SampleRate, q};
 }
 
 dsp::SampledTone LabTone(const SignalParameters& params) { return LabTone(params, LabSettings{}); }
+
+std::int64_t LabSamplesEnd(double samplePeriodSeconds)
+{
+    const double T = samplePeriodSeconds;
+    if (!(T > 0.0) || !std::isfinite(T))
+        return 0;
+    // Below 2^53 samples the spacing of the doubles at n T is less than 2 T, so that T moves
+    // every time on; from 2^54 on it is more. Between them a time stays where the spacing
+    // exceeds 2 T, which it does from some n on; or, where T is a power of two, where the
+    // spacing is 2 T and the time's last bit even, as at 2^53 itself.
+    const auto stalls = [T](std::int64_t n) {
+        const double t = double(n) * T;
+        return t + T == t;
+    };
+    std::int64_t moves = (std::int64_t(1) << 53) - 1, stops = std::int64_t(1) << 54;
+    if (stalls(moves + 1))
+        return moves + 2;
+    while (stops - moves > 1) {
+        const std::int64_t mid = moves + (stops - moves) / 2;
+        (stalls(mid) ? stops : moves) = mid;
+    }
+    return stops + 1;
+}
 
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings)
 {
@@ -450,21 +489,26 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     CheckFinite(input);
     canvas.Pen.Color = kLabInputColor;
     if (settings.Shows(LabTrace::Input))
-        Polyline(canvas, f, input, zoom);
+        Polyline(canvas, f, input, zoom, columns);
 
     if (!settings.Shows(LabTrace::Output) && !settings.Shows(LabTrace::Error))
         return;
-    std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, columns);
+    // The output, and the error with it, where there are samples: up to the last one's time.
+    const double lastSample = double(LabSamplesEnd(f.SamplePeriod) - 1) * f.SamplePeriod;
+    std::size_t sampled = 0;
+    while (sampled < columns && double(sampled) * f.PixelTime <= lastSample)
+        ++sampled;
+    std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, sampled);
     CheckFinite(output);
     canvas.Pen.Color = kLabOutputColor;
     if (settings.Shows(LabTrace::Output))
-        Polyline(canvas, f, output, zoom);
+        Polyline(canvas, f, output, zoom, sampled);
 
-    for (std::size_t i = 0; i < columns; ++i)
+    for (std::size_t i = 0; i < sampled; ++i)
         output[i] = input[i] - output[i];
     canvas.Pen.Color = kLabErrorColor;
     if (settings.Shows(LabTrace::Error))
-        Polyline(canvas, f, output, errorZoom);
+        Polyline(canvas, f, output, errorZoom, sampled);
 }
 
 std::string LabShapingNote(const SignalParameters& params, const LabSettings& settings)
@@ -490,18 +534,20 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     // samples past the first 2^20 come from shorter runs: the error is measured over the
     // span's first kMaxShapedSamples sample periods at most.
     const bool shaped = tone.Quantize.Shaping != dsp::NoiseShaping::None && tone.Quantize.Quantizes();
-    const double samples = params.ViewportSamples;
-    const double span = samples * period;
+    const double span = params.ViewportSamples * period;
     if (!rateOk || !(span > 0.0) || !std::isfinite(span)) {
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
     }
-    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, samples,
+    // A span beyond the samples' end is measured up to it, as over the start of a span.
+    const double end = double(LabSamplesEnd(period));
+    const bool ended = params.ViewportSamples > end;
+    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, ended ? end : params.ViewportSamples,
         shaped ? kMaxShapedSamples : std::numeric_limits<double>::infinity());
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;
     r.ErrorOverSamples = e.OverSamples;
-    r.ErrorOverWholeSpan = e.WholeSpan;
+    r.ErrorOverWholeSpan = e.WholeSpan && !ended;
     return r;
 }
 

@@ -75,6 +75,15 @@ void PaintLabEmpty(TCanvas& canvas, int width, int height);
 dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings);
 dsp::SampledTone LabTone(const SignalParameters& params);
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
+// The lab's tone takes SignalParameters' phase within one turn (-pi to pi) where it lies
+// beyond one (its sine and cosine, exactly reduced, give the angle), so that a phase of
+// 1e16 radians is the same tone, not one whose argument has lost every digit of the time.
+// The main window keeps its own arithmetic.
+
+// Where the lab's samples end, as the main viewport's do: the count of samples 0 .. n,
+// n the first whose time n T the sample period T (positive and finite) no longer moves
+// on, n T + T == n T; from 2^53 to 2^54 samples. 0 for a T that is not positive and finite.
+std::int64_t LabSamplesEnd(double samplePeriodSeconds);
 
 // Paints the lab's time view of the given size on the canvas from scratch: a black ground;
 // the legend along the top (input, samples, output, and the error with its zoom: "error
@@ -89,6 +98,9 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
 // plot's top at zoom 1). The display switches of SignalParameters are not read; the
 // settings' Traces say which traces show. The traces stay inside the plot. A view too
 // small for the labels is all plot, without axes' labels or legend.
+//
+// The samples, and the output and the error that need them, end where LabSamplesEnd says:
+// a span beyond it draws them up to the column of the last sample, the input across.
 //
 // Faults as in the main viewport: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a span that is not positive draws the
@@ -125,7 +137,8 @@ struct LabReadouts {
     // sample periods from time 0), or where that is too long to measure in the time of a
     // repaint (and with noise shaping past its first 2^20 sample periods), the first
     // ErrorOverSamples of them, a power of two. A steady tone whose samples repeat is
-    // measured over one period of its pattern, which gives the whole span's figures.
+    // measured over one period of its pattern, which gives the whole span's figures. A span
+    // beyond the samples' end (LabSamplesEnd) is measured up to it at most, and not whole.
     double ErrorOverSamples = 0.0;
     bool ErrorOverWholeSpan = true;
 };

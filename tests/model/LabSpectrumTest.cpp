@@ -4,6 +4,7 @@
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/LabLabels.h"
+#include "dsp/Spectrum.h"
 #include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 
@@ -135,6 +136,41 @@ TEST(LabSpectrum, TheLabsQuantiserRulesTheTimeViewTheSoundAndTheFigures)
     EXPECT_NEAR(MeasureLabNoise(t, nearest).SnrMeasuredDb, 98.08, 0.5);
     EXPECT_NEAR(MeasureLabNoise(t, main).SnrMeasuredDb, 98.08 - 10.0 * std::log10(7.0), 0.5);
     EXPECT_NEAR(MeasureLabNoise(t, main).SqnrTheoryDb, 98.08, 1e-9);
+}
+
+TEST(LabSpectrum, TheMeasuredSnrSaysSoWhereTheSamplesHoldNoPeriod)
+{
+    // 16 bits rounded to nearest: 6.02 x 16 + 1.76 dB within 0.5 dB (the full-scale tones
+    // clip a few peaks by one step) wherever the spectrum's samples hold whole periods of
+    // what they show, also of a tone whose phase of 1e18 degrees the lab takes within one
+    // turn; none where they hold less than one period, and the spectrum says so.
+    struct Case {
+        double fs, f, phaseDegrees;
+        bool measurable;
+    };
+    const Case cases[] = {
+        {44100.0, 8000.0, 0.0, true},
+        {48000.0, 1.5, 0.0, true},     // one period in 32000 samples
+        {44100.0, 8000.0, 1e18, true}, // 1.7e16 radians
+        {44100.0, 0.001, 0.0, false},  // 1.5e-3 of a period in 2^16 samples
+        {1e14, 8000.0, 0.0, false},    // 5.2e-6 of a period
+        {44100.0, 44100.001, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        SignalParameters p = Tone(c.fs, c.f, 16);
+        p.SignalPhase = c.phaseDegrees * kPi / 180.0;
+        const LabNoiseFigures figures = MeasureLabNoise(p, LabSettings{});
+        if (c.measurable) {
+            EXPECT_NEAR(figures.SnrMeasuredDb, 6.02 * 16 + 1.76, 0.5);
+            EXPECT_EQ(FormatMeasuredSnr(figures.SnrMeasuredDb), "SNR " + FormatSnr(figures.SnrMeasuredDb));
+        } else {
+            EXPECT_TRUE(std::isnan(figures.SnrMeasuredDb));
+            EXPECT_EQ(FormatMeasuredSnr(figures.SnrMeasuredDb), "SNR: too few samples");
+            EXPECT_EQ(figures.MeasuredSamples, dsp::kMaxSpectrumLength); // the spectrum's, for the clips
+        }
+    }
+    EXPECT_EQ(FormatMeasuredSnr(std::numeric_limits<double>::infinity()), "SNR inf dB");
 }
 
 // How many of the first count ideal samples of amplitude x sin(2 pi f n / fs) round (to

@@ -14,6 +14,7 @@
 #include <utility>
 #include <memory>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -367,6 +368,117 @@ TEST(LabReadouts, ASpanTooLongToMeasureQuicklyIsMeasuredOverItsStartAndSaysSo)
     EXPECT_EQ(MeasureLab(Tone(44100, 8000, 16, 1e8), shaped).ErrorRmsDb, huge.ErrorRmsDb);
 }
 
+// Whether the sample period T no longer moves the time of sample n on.
+bool Stalls(std::int64_t n, double T)
+{
+    const double t = double(n) * T;
+    return t + T == t;
+}
+
+TEST(LabReadouts, TheSamplesEndWhereTheirTimeNoLongerAdvances)
+{
+    // The first sample whose time T leaves where it is: from the first time whose
+    // spacing is more than 2 T, at or past 2^(ilogb(T) + 54); where T is a power of two,
+    // at 2^53 samples, whose time's spacing is 2 T and its last bit even.
+    for (double T : {1.0 / 44100.0, 1.0 / 48000.0, 1e-14, 1.0 / 3.0, 1e-300, 1e10, 0x1p-10, 1.0}) {
+        SCOPED_TRACE(T);
+        const std::int64_t n = LabSamplesEnd(T) - 1;
+        EXPECT_TRUE(Stalls(n, T));
+        EXPECT_FALSE(Stalls(n - 1, T));
+        if (T == std::exp2(std::ilogb(T))) {
+            EXPECT_EQ(n, std::int64_t(1) << 53);
+        } else {
+            const double from = std::ldexp(1.0, std::ilogb(T) + 54);
+            EXPECT_GE(double(n) * T, from);
+            EXPECT_LT(double(n - 1) * T, from);
+        }
+    }
+    EXPECT_EQ(LabSamplesEnd(0.0), 0);
+    EXPECT_EQ(LabSamplesEnd(std::numeric_limits<double>::infinity()), 0);
+}
+
+// The samples of 0.99 sin(2 pi 8000 n / 44100 + phi) repeat every 441: the RMS of their
+// rounding to nearest at 16 bits over one such period, relative to a full-scale sine, phi
+// taken by the extended precision's own sine and cosine.
+double RoundingOfThePatternDb(double phase)
+{
+    const long double s = std::sin((long double)phase), c = std::cos((long double)phase);
+    const double step = 2.0 / 65536.0;
+    double power = 0.0;
+    for (int n = 0; n < 441; ++n) {
+        const long double x = 2.0L * std::numbers::pi_v<long double> * 8000.0L * n / 44100.0L;
+        const double v = double(0.99L * (s * std::cos(x) + c * std::sin(x)));
+        const double e = v - std::clamp(std::round(v / step) * step, -1.0, 1.0 - step);
+        power += e * e;
+    }
+    return 10.0 * std::log10(power / 441.0 / 0.5);
+}
+
+TEST(LabReadouts, HugeSpansAndPhasesGiveTheTonesFiguresOrSayWhatTheyAreTakenOver)
+{
+    // 8 kHz at 44.1 kHz, 16 bits rounded to nearest at 0.99 of full scale, through the sinc:
+    // over whole repeats of the samples' pattern the error is their rounding's, worked out
+    // here over one; with TPDF dither the rounding's power three times over,
+    // -(6.02 x 16 + 1.76) + 4.77 dB. Past the samples' end (2^53 to 2^54 sample periods)
+    // the figures are taken up to it, and say so; a dithered span is taken over its first
+    // 2^k.
+    struct Case {
+        double cycles, phaseDegrees;
+        dsp::DitherKind dither;
+        bool whole;
+    };
+    const auto none = dsp::DitherKind::None, tpdf = dsp::DitherKind::Triangular;
+    const Case cases[] = {
+        {80.0, 0.0, none, true}, {8e8, 0.0, none, true}, {8e12, 0.0, none, true}, {8e13, 0.0, none, true},
+        {1e17, 0.0, none, false}, {1e18, 0.0, none, false}, {1e19, 0.0, none, false}, {1e300, 0.0, none, false},
+        {80.0, 1e18, none, true}, {8e13, 1e18, none, true}, {80.0, -7.2e15 + 45.0, none, true},
+        {1e14, 0.0, tpdf, false}, {1e18, 1e18, tpdf, false},
+    };
+    const double end = double(LabSamplesEnd(1.0 / 44100.0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cycles << " cycles, phase " << c.phaseDegrees);
+        SignalParameters p = Tone(44100, 8000, 16, c.cycles);
+        p.SignalAmplitude = 0.99;
+        p.SignalPhase = c.phaseDegrees * kPi / 180.0;
+        LabSettings s;
+        s.Dither = c.dither;
+        const LabReadouts r = MeasureLab(p, s);
+        if (c.dither == none)
+            EXPECT_NEAR(r.ErrorRmsDb, RoundingOfThePatternDb(p.SignalPhase), 0.05);
+        else
+            EXPECT_NEAR(r.ErrorRmsDb, -(6.02 * 16 + 1.76) + 10.0 * std::log10(3.0), 0.5);
+        EXPECT_LT(r.ErrorPeakDb, r.ErrorRmsDb + 12.0);
+        EXPECT_EQ(r.ErrorOverWholeSpan, c.whole);
+        EXPECT_EQ(FormatLabReadouts(r).ErrorOver.empty(), c.whole);
+        EXPECT_LE(r.ErrorOverSamples, std::min(p.ViewportSamples, end));
+        if (!c.whole && c.dither == none) {
+            EXPECT_EQ(r.ErrorOverSamples, end);
+        }
+    }
+}
+
+TEST(LabReadouts, AHugePhaseIsTheSameTonesPhaseWithinOneTurn)
+{
+    // sin(x + phi) = sin(phi) cos(x) + cos(phi) sin(x), phi reduced by the extended
+    // precision's own sine and cosine; within the rounding of the tone's argument.
+    for (double degrees : {1e18, -3.3e17, 7.2e15 + 45.0, 1e300, 400.0}) {
+        SCOPED_TRACE(degrees);
+        SignalParameters p = Tone(44100, 8000, 16);
+        p.SignalPhase = degrees * kPi / 180.0;
+        const dsp::SampledTone tone = LabTone(p);
+        EXPECT_LE(std::fabs(tone.Signal.PhaseRadians), kPi);
+        const long double s = std::sin((long double)p.SignalPhase), c = std::cos((long double)p.SignalPhase);
+        for (std::int64_t n : {0, 1, 2, 3, 1000, 44101}) {
+            const long double x = 2.0L * std::numbers::pi_v<long double> * 8000.0L * (long double)n / 44100.0L;
+            EXPECT_NEAR(tone.IdealSample(n), double(s * std::cos(x) + c * std::sin(x)), 1e-10) << n;
+        }
+    }
+    // A phase within one turn is the main window's own.
+    SignalParameters p = Tone(44100, 8000, 16);
+    p.SignalPhase = 6.0;
+    EXPECT_EQ(LabTone(p).Signal.PhaseRadians, 6.0);
+}
+
 TEST(LabSettingsProblem, RangesOfTheSettingsThatTheReconstructionReads)
 {
     using K = dsp::ReconstructionKind;
@@ -564,6 +676,37 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
     exact.ViewportSamples = double(std::int64_t(1) << 20);
     EXPECT_EQ(LabShapingNote(exact, settings), "");
     EXPECT_EQ(LabShapingNote(p, Using(dsp::ReconstructionKind::ZeroOrderHold)), "");
+}
+
+TEST(LabView, ASpanBeyondTheSamplesEndDrawsThemUpToIt)
+{
+    // 10^17 periods of 8 kHz at 44.1 kHz: 5.5e17 sample periods, of which the samples take
+    // those up to 2^53 to 2^54 (2^(ilogb(T) + 54) / T): the stems, the output and the error
+    // stop in the plot's column of the last sample, the input runs across. Further still
+    // the samples are all in the first column, and nothing faults.
+    const int W = 400, H = 200;
+    const double T = 1.0 / 44100.0;
+    const SignalParameters p = Tone(44100, 8000, 16, 1e17);
+    Surface surface(W, H);
+    LabViewReport report;
+    PaintLabView(surface.canvas, W, H, p, LabSettings{}, 1, &report);
+    const TRect plot = report.Plot;
+    const int last = plot.Left + int(std::ldexp(1.0, std::ilogb(T) + 54) / T / p.ViewportSamples * plot.Width());
+    ASSERT_LT(last + 2, plot.Right);
+    const auto count = [&](int from, int to, TColor color) {
+        int found = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = plot.Top; y < plot.Bottom; ++y)
+                found += surface.At(x, y) == color;
+        return found;
+    };
+    EXPECT_GT(count(plot.Left, last + 1, kLabSamplesColor), 0);
+    EXPECT_GT(count(plot.Left, last + 1, kLabOutputColor) + count(plot.Left, last + 1, kLabErrorColor), 0);
+    for (TColor color : {kLabSamplesColor, kLabOutputColor, kLabErrorColor})
+        EXPECT_EQ(count(last + 2, plot.Right, color), 0) << std::hex << color;
+    EXPECT_GT(count(last + 2, plot.Right, kLabInputColor), plot.Right - last - 2);
+    for (double cycles : {1e18, 1e19, 1e300})
+        EXPECT_NO_THROW(PaintLabView(surface.canvas, W, H, Tone(44100, 8000, 16, cycles), LabSettings{})) << cycles;
 }
 
 TEST(LabView, TheErrorHasItsOwnZoom)

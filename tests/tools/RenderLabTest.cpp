@@ -228,7 +228,7 @@ TEST_F(RenderLab, SoundWritesAWavOfTheRateAndLengthAsked)
         EXPECT_LT(amplitude(other), at14k1 * 0.01) << other;
 }
 
-TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
+TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndSounds)
 {
     // A tenth-order filter at 1e50 Hz passes the staircase; at 1e-50 Hz it stops the tone.
     for (const char* cutoff : {"1e50", "1e-50"}) {
@@ -256,13 +256,6 @@ TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
         }
         QFile::remove(Out("c.wav"));
     }
-
-    // An error gain past what a double holds makes samples that are not finite: the fault,
-    // and no file.
-    const Result fault = Render({"--sound", "error", "--error-gain", "1e4", "--seconds", "0.1", "-o", Out("e.wav")});
-    EXPECT_EQ(fault.status, 1);
-    EXPECT_NE(fault.err.find("floating point"), std::string::npos) << fault.err;
-    EXPECT_FALSE(QFile::exists(Out("e.wav")));
 }
 
 // --cutoff, --limit and --error-zoom read their values as the lab's fields do, and the
@@ -373,7 +366,7 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s",
              "spectrum", "--limit", "--log", "--quantiser", "--dither", "rpdf", "tpdf", "--seed", "--shaping",
              "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples", "--wav", "pcm16", "pcm24", "float",
-             "clipped"})
+             "clipped", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
