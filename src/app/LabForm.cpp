@@ -333,7 +333,7 @@ void TLabForm::ShowReadouts()
                 window = "Sinc: " + texts.SincWindow + "   Cutoff: " + Number(cutoff) + " Hz   " + note; // to fit
             LabelWindow->SetCaption(window);
             const LabNoiseFigures noise = MeasureLabNoise(*params_, Settings);
-            std::string text = "SNR " + FormatSnr(noise.SnrMeasuredDb) + ", theory " + FormatSnr(noise.SqnrTheoryDb);
+            std::string text = FormatMeasuredSnr(noise.SnrMeasuredDb) + ", theory " + FormatSnr(noise.SqnrTheoryDb);
             if (noise.AliasHz)
                 text += "; " + FormatAlias(noise.AliasHz);
             ValueNoise->SetCaption(text);

@@ -17,10 +17,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTwoPi = 6.283185307179586;
 
-// Positions (in sample periods) beyond this are not indexed: the sample index must fit
-// 64 bits with room for the taps on either side.
-constexpr double kMaxPosition = 4.0e18;
-
 // The filters start from the unquantised tone's steady state this many time constants of
 // the slowest pole before the first instant, so what the quantisation adds has died down
 // to e^-21 (about 1e-9) of its size; never more than kMaxWarmUpSteps samples before it.
@@ -342,7 +338,7 @@ std::size_t ReconstructionRun::Next(double* out, std::size_t count)
     for (std::size_t i = 0; i < n; ++i) {
         const double t = s.start + double(s.done + i) * s.step + s.shift;
         const double position = t * s.tone.SampleRateHz;
-        if (!(std::fabs(position) < kMaxPosition)) {
+        if (!(std::fabs(position) < kMaxSamplePosition)) {
             out[i] = kNaN;
             continue;
         }

@@ -26,6 +26,10 @@ inline constexpr int kMinSincTaps = 1;
 inline constexpr int kMaxSincTaps = 1024;
 inline constexpr int kDefaultSincTaps = 128;
 
+// Instants beyond this many sample periods from time 0 are not reconstructed (they come
+// out as NaN): the sample index must fit 64 bits with room for the taps on either side.
+inline constexpr double kMaxSamplePosition = 4.0e18;
+
 struct ReconstructionSettings {
     ReconstructionKind Kind = ReconstructionKind::Sinc;
     // Values out of their ranges are brought into them.

@@ -509,7 +509,9 @@ double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
 SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRateHz)
 {
     const double f = SoundMainFrequencyHz(tone, kind);
-    if (!(f <= deviceRateHz * 0.5))
+    // A tone at exactly half the device's rate counts as above it: its samples there may
+    // all be zero.
+    if (!(f < deviceRateHz * 0.5))
         return SoundAdvice::AboveDeviceNyquist;
     if (f < kLowestAudibleHz || f > kHighestAudibleHz)
         return SoundAdvice::MayBeInaudible;

@@ -28,7 +28,7 @@ struct SoundSettings {
 // Whether a sound can be played, and what the listener hears.
 enum class SoundAdvice {
     Playable,
-    AboveDeviceNyquist, // its main frequency is above half the device's rate: not played
+    AboveDeviceNyquist, // its main frequency is at or above half the device's rate: not played
     MayBeInaudible,     // its main frequency is below 20 Hz or above 20 kHz
 };
 

@@ -32,7 +32,11 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
     case dsp::SoundAdvice::AboveDeviceNyquist:
         if (!std::isfinite(f))
             return {false, "The sample rate gives no sound."};
-        return {false, "Not played: " + FrequencyText(f) + " is above half the sound device's rate of " + FrequencyText(request.DeviceRateHz) + "."};
+        if (f == request.DeviceRateHz * 0.5)
+            return {false, "Not played: " + FrequencyText(f) + " is exactly half the sound device's rate of "
+                    + FrequencyText(request.DeviceRateHz) + ", where its samples may all be zero."};
+        return {false, "Not played: " + FrequencyText(f) + " is above half the sound device's rate of "
+                + FrequencyText(request.DeviceRateHz) + "."};
     case dsp::SoundAdvice::MayBeInaudible:
         advice.Message = FrequencyText(f) + " is outside 20 Hz to 20 kHz and may be inaudible.";
         break;

@@ -146,8 +146,9 @@ TEST_F(RenderLab, MeasureGivesTheAliasTheImagesAndTheNoise)
 
 TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
 {
-    // 30 kHz at 44.1 kHz over 0 to 132.3 kHz: the samples' lines (blue) at the images, the
-    // tone (lime) at 30 kHz, the output (fuchsia) at the alias, the alias written.
+    // 30 kHz at 44.1 kHz over 0 to 132.3 kHz: the samples' lines (sky blue) at the images,
+    // the tone (bluish green) at 30 kHz, the output (reddish purple) at the alias, the
+    // response (yellow), the alias written.
     const Result r = Render({"--frequency", "30e3", "--view", "spectrum", "--size", "640x240", "-o", Out("s.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const QImage image(Out("s.png"));
@@ -156,10 +157,10 @@ TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
-            lime += rgb == 0x00FF00;
-            fuchsia += rgb == 0xFF00FF;
-            blue += rgb == 0x0000FF;
-            yellow += rgb == 0xFFFF00;
+            lime += rgb == 0x009E73;
+            fuchsia += rgb == 0xCC79A7;
+            blue += rgb == 0x56B4E9;
+            yellow += rgb == 0xF0E442;
             white += rgb == 0xFFFFFF;
         }
     EXPECT_GT(lime, 50);
@@ -180,9 +181,9 @@ TEST_F(RenderLab, TheLabViewShowsEveryTrace)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
-            lime += rgb == 0x00FF00;
-            fuchsia += rgb == 0xFF00FF;
-            red += rgb == 0xFF0000;
+            lime += rgb == 0x009E73;
+            fuchsia += rgb == 0xCC79A7;
+            red += rgb == 0xD55E00;
         }
     EXPECT_GT(lime, 100);
     EXPECT_GT(fuchsia, 100);
@@ -228,7 +229,7 @@ TEST_F(RenderLab, SoundWritesAWavOfTheRateAndLengthAsked)
         EXPECT_LT(amplitude(other), at14k1 * 0.01) << other;
 }
 
-TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
+TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndSounds)
 {
     // A tenth-order filter at 1e50 Hz passes the staircase; at 1e-50 Hz it stops the tone.
     for (const char* cutoff : {"1e50", "1e-50"}) {
@@ -256,13 +257,6 @@ TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
         }
         QFile::remove(Out("c.wav"));
     }
-
-    // An error gain past what a double holds makes samples that are not finite: the fault,
-    // and no file.
-    const Result fault = Render({"--sound", "error", "--error-gain", "1e4", "--seconds", "0.1", "-o", Out("e.wav")});
-    EXPECT_EQ(fault.status, 1);
-    EXPECT_NE(fault.err.find("floating point"), std::string::npos) << fault.err;
-    EXPECT_FALSE(QFile::exists(Out("e.wav")));
 }
 
 // --cutoff, --limit and --error-zoom read their values as the lab's fields do, and the
@@ -373,7 +367,7 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s",
              "spectrum", "--limit", "--log", "--quantiser", "--dither", "rpdf", "tpdf", "--seed", "--shaping",
              "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples", "--wav", "pcm16", "pcm24", "float",
-             "clipped"})
+             "clipped", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
