@@ -3,12 +3,8 @@
 #include "platform/Application.h"
 #include "platform_base/Exceptions.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QCoreApplication>
-#include <QMediaDevices>
+#include <pulse/pulseaudio.h>
+
 #include <QMetaObject>
 #include <QObject>
 #include <QThread>
@@ -17,125 +13,98 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
+#include <functional>
 #include <system_error>
 #include <thread>
-#include <cmath>
-#include <functional>
 #include <utility>
+
+// The sound goes to the sound server (PulseAudio, or PipeWire, which answers the same
+// protocol) through libpulse. Every question about the device and every sound opens a
+// connection of its own, so that a server that went away and came back is found again.
 
 namespace {
 
-QAudioDevice DefaultOutput()
-{
-    if (!QCoreApplication::instance())
-        return {};
-    return QMediaDevices::defaultAudioOutput();
-}
-
-const char* SinkErrorText(QAudio::Error error)
-{
-    switch (error) {
-    case QAudio::OpenError:
-        return "The audio device could not be opened";
-    case QAudio::IOError:
-        return "The audio device stopped taking sound";
-    case QAudio::UnderrunError:
-        return "The audio device ran out of sound";
-    case QAudio::FatalError:
-        return "The audio device is not usable";
-    case QAudio::NoError:
-        break;
-    }
-    return "";
-}
-
+constexpr char kUnusableText[] = "The audio device is not usable";
+constexpr char kGoneText[] = "The audio device stopped taking sound";
 constexpr char kBehindText[] = "The sound could not be made as fast as the device plays it";
 
-// Frames that the device has played of the sink's sound.
-std::int64_t PlayedFrames(const QAudioSink& sink)
+// How long a server that accepts the connection may take to answer before it counts as none.
+constexpr std::chrono::milliseconds kAnswerTime{2000};
+
+// The default output as the server describes it; ok is false without a server or an output.
+struct DeviceInfo {
+    bool ok = false;
+    std::string name;
+    int rate = 0;
+};
+
+DeviceInfo AskDevice()
 {
-    return sink.processedUSecs() * sink.format().sampleRate() / 1000000;
+    DeviceInfo info;
+    pa_mainloop* loop = pa_mainloop_new();
+    if (!loop)
+        return info;
+    pa_context* context = pa_context_new(pa_mainloop_get_api(loop), "Corvelle");
+    const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
+    // Runs the loop until done() or the deadline; false at the deadline or on a fault.
+    const auto runUntil = [&](const std::function<bool()>& done) {
+        while (!done()) {
+            const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+            if (left.count() <= 0 || pa_mainloop_prepare(loop, int(left.count())) < 0 || pa_mainloop_poll(loop) < 0
+                || pa_mainloop_dispatch(loop) < 0)
+                return false;
+        }
+        return true;
+    };
+    // Never starts a server of its own: the desktop's is the one, or none.
+    if (context && pa_context_connect(context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) >= 0) {
+        const auto settled = [context] {
+            const pa_context_state_t state = pa_context_get_state(context);
+            return state == PA_CONTEXT_READY || !PA_CONTEXT_IS_GOOD(state);
+        };
+        if (runUntil(settled) && pa_context_get_state(context) == PA_CONTEXT_READY) {
+            const auto onSink = [](pa_context*, const pa_sink_info* sink, int eol, void* userdata) {
+                auto* out = static_cast<DeviceInfo*>(userdata);
+                if (eol == 0 && sink) {
+                    out->ok = true;
+                    out->name = sink->description ? sink->description : sink->name;
+                    out->rate = int(sink->sample_spec.rate);
+                }
+            };
+            DeviceInfo found;
+            if (pa_operation* op = pa_context_get_sink_info_by_name(context, "@DEFAULT_SINK@", onSink, &found)) {
+                if (runUntil([op] { return pa_operation_get_state(op) != PA_OPERATION_RUNNING; }))
+                    info = found;
+                pa_operation_unref(op);
+            }
+        }
+        pa_context_disconnect(context);
+    }
+    if (context)
+        pa_context_unref(context);
+    pa_mainloop_free(loop);
+    return info;
 }
 
-// The sound's samples in the device's format: made by the worker into a buffer of every
-// frame, and read by the device behind it. `made` is published with release order after
-// the frames are written, so that the reader, which loads it with acquire, reads only whole
-// frames.
+// The sound's samples as 32-bit floats: made by the worker into a buffer of every frame,
+// and read by the stream behind it. `made` is published with release order after the frames
+// are written, so that the reader, which loads it with acquire, reads only whole frames.
 struct MadeSound {
     std::shared_ptr<TSoundSource> source;
-    QByteArray bytes; // sized once, before the worker starts, and never shared
-    char* data = nullptr;
+    std::vector<float> samples; // sized once, before the worker starts
     std::size_t frames = 0;
-    int channels = 1;
-    bool isFloat = false;
     std::atomic<std::size_t> made{0};
-    std::atomic<bool> done{false};    // the worker has ended: made is final
-    std::atomic<bool> stop{false};    // drop the work
-
-    std::size_t FrameBytes() const { return std::size_t(channels) * (isFloat ? 4 : 2); }
+    std::atomic<bool> done{false}; // the worker has ended: made is final
+    std::atomic<bool> stop{false}; // drop the work
 
     // Converts frames [at, at + n) of the block into the buffer.
     void Store(std::size_t at, const double* block, std::size_t n)
     {
-        char* out = data + at * FrameBytes();
-        for (std::size_t i = 0; i < n; ++i) {
-            const double v = std::clamp(std::isnan(block[i]) ? 0.0 : block[i], -1.0, 1.0);
-            for (int c = 0; c < channels; ++c) {
-                if (isFloat) {
-                    const float f = float(v);
-                    std::memcpy(out, &f, 4);
-                    out += 4;
-                } else {
-                    const auto i16 = static_cast<std::int16_t>(std::lround(v * 32767.0));
-                    std::memcpy(out, &i16, 2);
-                    out += 2;
-                }
-            }
-        }
+        for (std::size_t i = 0; i < n; ++i)
+            samples[at + i] = float(std::clamp(std::isnan(block[i]) ? 0.0 : block[i], -1.0, 1.0));
     }
-};
-
-// The made samples as the sink pulls them, never waiting: what is made is given, and
-// nothing where the worker has not made the next block yet. The device plays on from its
-// buffer meanwhile; once the frames given fall behind the time since the start by more
-// than that buffer holds, the device has run dry, and the watch breaks the sound off as
-// having fallen behind.
-//
-// The sink is never told that they are at their end: when the server runs dry at the end of
-// a sound, Qt 6.4's PulseAudio sink asks the server to drain the stream with a callback to
-// itself, and never cancels that request when the sink is stopped or destroyed, so that the
-// answer can reach a sink that is gone (on PulseAudio's thread, in the sink's errorChanged
-// or stateChanged). The end of a sound is ours to find anyway, from the frames that the
-// device has played.
-class MadeReader : public QIODevice {
-public:
-    explicit MadeReader(std::shared_ptr<MadeSound> made) : made_(std::move(made)) {}
-    bool isSequential() const override { return true; }
-    bool atEnd() const override { return false; }
-    qint64 bytesAvailable() const override
-    {
-        return qint64(made_->made.load(std::memory_order_acquire) * made_->FrameBytes() - position_);
-    }
-
-protected:
-    qint64 readData(char* data, qint64 maxSize) override
-    {
-        const std::size_t ready = made_->made.load(std::memory_order_acquire) * made_->FrameBytes();
-        const std::size_t n = std::min(std::size_t(maxSize), ready - position_);
-        std::memcpy(data, made_->data + position_, n);
-        position_ += n;
-        return qint64(n);
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-public:
-    // The frames given to the device so far.
-    std::int64_t Given() const { return std::int64_t(position_ / made_->FrameBytes()); }
-
-private:
-    std::shared_ptr<MadeSound> made_;
-    std::size_t position_ = 0;
 };
 
 // A sound of samples made already.
@@ -156,27 +125,172 @@ private:
     std::size_t at_ = 0;
 };
 
+// One connection to the server, with its own thread (libpulse's threaded main loop), and
+// the stream of one sound on it. The stream takes what is made whenever the server asks
+// for more, and on each of the watch's ticks, never waiting: where the worker has not made
+// the next block yet it gets nothing, and the server plays on from its buffer meanwhile.
+// Everything here is touched with the loop's lock held.
+class PulseStream {
+public:
+    explicit PulseStream(std::shared_ptr<MadeSound> made) : made_(std::move(made)) {}
+    PulseStream(const PulseStream&) = delete;
+    PulseStream& operator=(const PulseStream&) = delete;
+
+    ~PulseStream()
+    {
+        if (!loop_)
+            return;
+        pa_threaded_mainloop_lock(loop_);
+        if (stream_) {
+            pa_stream_set_write_callback(stream_, nullptr, nullptr);
+            pa_stream_set_underflow_callback(stream_, nullptr, nullptr);
+            // The server drops what it holds of the sound at once.
+            pa_stream_disconnect(stream_);
+            pa_stream_unref(stream_);
+        }
+        if (context_) {
+            pa_context_disconnect(context_);
+            pa_context_unref(context_);
+        }
+        pa_threaded_mainloop_unlock(loop_);
+        pa_threaded_mainloop_stop(loop_);
+        pa_threaded_mainloop_free(loop_);
+    }
+
+    // Connects to the server and waits until it answers (false without one).
+    bool Connect()
+    {
+        loop_ = pa_threaded_mainloop_new();
+        if (!loop_)
+            return false;
+        context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Corvelle");
+        if (!context_ || pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0
+            || pa_threaded_mainloop_start(loop_) < 0)
+            return false;
+        // The loop's thread does the talking; this one looks in now and then.
+        const auto deadline = std::chrono::steady_clock::now() + kAnswerTime;
+        for (;;) {
+            pa_threaded_mainloop_lock(loop_);
+            const pa_context_state_t state = pa_context_get_state(context_);
+            pa_threaded_mainloop_unlock(loop_);
+            if (state == PA_CONTEXT_READY)
+                return true;
+            if (!PA_CONTEXT_IS_GOOD(state) || std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+
+    // Starts the stream: mono floats at rate, with a buffer of bufferMs asked of the server.
+    bool Start(int rate, int bufferMs)
+    {
+        Lock lock(loop_);
+        rate_ = rate;
+        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), 1};
+        stream_ = pa_stream_new(context_, "Corvelle", &spec, nullptr);
+        if (!stream_)
+            return false;
+        pa_stream_set_write_callback(stream_, [](pa_stream*, std::size_t, void* self) {
+            static_cast<PulseStream*>(self)->FeedLocked();
+        }, this);
+        // The server has run dry: after the last frames, the device has taken them all.
+        pa_stream_set_underflow_callback(stream_, [](pa_stream*, void* self) {
+            auto* me = static_cast<PulseStream*>(self);
+            me->drained_ = me->triggered_;
+        }, this);
+        // The server's latency (its buffer and the sink's) is kept to bufferMs; it starts
+        // playing once it holds that much, or once the last frames are in.
+        pa_buffer_attr attr;
+        attr.maxlength = std::uint32_t(-1);
+        attr.tlength = std::uint32_t(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &spec));
+        attr.prebuf = std::uint32_t(-1);
+        attr.minreq = std::uint32_t(-1);
+        attr.fragsize = std::uint32_t(-1);
+        const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING
+            | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_NOT_MONOTONIC);
+        return pa_stream_connect_playback(stream_, nullptr, &attr, flags, nullptr, nullptr) >= 0;
+    }
+
+    struct Status {
+        bool failed = false;     // the server or the stream went away
+        std::int64_t given = 0;  // frames given to the server
+        std::int64_t played = 0; // frames the device has played
+    };
+    // Gives the server what it asks for of what is made, and says where the sound is.
+    Status Look()
+    {
+        Lock lock(loop_);
+        FeedLocked();
+        Status status;
+        status.given = std::int64_t(given_);
+        status.failed = !PA_CONTEXT_IS_GOOD(pa_context_get_state(context_))
+            || (stream_ && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream_)));
+        // The time played trails the frames taken by the sink's own latency, and stops when
+        // the stream runs dry: at the end, the frames taken have been played once that
+        // latency has passed, which the watch leaves them.
+        pa_usec_t usec = 0;
+        if (stream_ && pa_stream_get_time(stream_, &usec) >= 0)
+            status.played = std::int64_t(usec * std::uint64_t(rate_) / 1000000);
+        if (drained_)
+            status.played = status.given;
+        return status;
+    }
+
+private:
+    struct Lock {
+        explicit Lock(pa_threaded_mainloop* loop) : loop_(loop) { pa_threaded_mainloop_lock(loop_); }
+        ~Lock() { pa_threaded_mainloop_unlock(loop_); }
+        pa_threaded_mainloop* loop_;
+    };
+
+    void FeedLocked()
+    {
+        if (!stream_ || pa_stream_get_state(stream_) != PA_STREAM_READY)
+            return;
+        const std::size_t made = made_->made.load(std::memory_order_acquire);
+        const std::size_t writable = pa_stream_writable_size(stream_);
+        if (writable == std::size_t(-1))
+            return;
+        const std::size_t n = std::min(writable / sizeof(float), made - given_);
+        if (n > 0 && pa_stream_write(stream_, made_->samples.data() + given_, n * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) >= 0)
+            given_ += n;
+        // A sound shorter than the buffer plays all the same.
+        if (!triggered_ && made_->done.load(std::memory_order_acquire) && given_ == made) {
+            triggered_ = true;
+            if (pa_operation* op = pa_stream_trigger(stream_, nullptr, nullptr))
+                pa_operation_unref(op);
+        }
+    }
+
+    std::shared_ptr<MadeSound> made_;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr;
+    pa_stream* stream_ = nullptr;
+    int rate_ = 0;
+    std::size_t given_ = 0;
+    bool triggered_ = false; // the last frames are given
+    bool drained_ = false;   // and the server has run dry after them
+};
+
 } // namespace
 
-// One sound, watched and destroyed on the sound's thread: the sink pulls the samples from
-// the buffer that the worker fills, and a timer of that thread reads what the device has
-// played. Destroyed from the last up: the watch first, then the sink before the
-// source it pulls from, the source before the bytes it reads.
+// One sound, watched and destroyed on the sound's thread: the stream takes the samples from
+// the buffer that the worker fills, and a timer of that thread feeds it and reads what the
+// device has played. Destroyed from the last up: the watch first, then the stream before
+// the samples it reads.
 struct TSoundOutput::Stream {
     std::uint64_t id = 0;
     std::shared_ptr<MadeSound> made;
-    std::unique_ptr<MadeReader> source;
-    std::unique_ptr<QAudioSink> sink;
+    std::unique_ptr<PulseStream> pulse;
     std::unique_ptr<QTimer> watch;
     // Tells the user-interface thread that the sound has started, or ended with a reason.
     std::function<void(bool finished, const std::string& why)> tell;
     std::int64_t totalFrames = 0;
     int rate = 0;
-    std::chrono::steady_clock::time_point startedAt; // when the device was started
+    std::chrono::steady_clock::time_point startedAt; // when the stream was started
     bool started = false;
-    // After the sink has taken the last bytes (idle), the device still plays what it holds:
+    // After the stream has taken the last frames, the device still plays what it holds:
     // the sound ends when the device has played every frame, or when it stops making progress.
-    bool idle = false;
     int stalledTicks = 0;
     std::int64_t lastPlayed = 0;
     int endTicks = 0; // watched since the device played the last frame
@@ -244,15 +358,11 @@ TSoundOutput::~TSoundOutput()
     e.JoinDone(true);
 }
 
-bool TSoundOutput::Available() const { return !DefaultOutput().isNull(); }
+bool TSoundOutput::Available() const { return AskDevice().ok; }
 
-std::string TSoundOutput::DeviceName() const { return DefaultOutput().description().toStdString(); }
+std::string TSoundOutput::DeviceName() const { return AskDevice().name; }
 
-int TSoundOutput::DeviceRate() const
-{
-    const QAudioDevice device = DefaultOutput();
-    return device.isNull() ? 0 : device.preferredFormat().sampleRate();
-}
+int TSoundOutput::DeviceRate() const { return AskDevice().rate; }
 
 bool TSoundOutput::Play(const std::vector<double>& samples, int rateHz)
 {
@@ -265,8 +375,7 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
     errorText_.clear();
     Engine& e = *engine_;
     e.JoinDone(false);
-    const QAudioDevice device = DefaultOutput();
-    if (device.isNull()) {
+    if (!AskDevice().ok) {
         errorText_ = "No audio device";
         return false;
     }
@@ -274,22 +383,8 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
         errorText_ = "Nothing to play";
         return false;
     }
-    // Floats where the device takes them, one channel where it does.
-    QAudioFormat format;
-    format.setSampleRate(rateHz);
-    format.setChannelCount(1);
-    bool supported = false;
-    for (const auto sampleFormat : {QAudioFormat::Float, QAudioFormat::Int16}) {
-        format.setSampleFormat(sampleFormat);
-        format.setChannelCount(1);
-        if (!device.isFormatSupported(format))
-            format.setChannelCount(std::max(device.preferredFormat().channelCount(), 1));
-        if (rateHz > 0 && device.isFormatSupported(format)) {
-            supported = true;
-            break;
-        }
-    }
-    if (!supported) {
+    // The server takes floats at any rate it can resample from, to every channel of the device.
+    if (rateHz <= 0 || std::uint32_t(rateHz) > PA_RATE_MAX) {
         errorText_ = "The audio device cannot play " + std::to_string(rateHz) + " samples per second";
         return false;
     }
@@ -297,12 +392,8 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
     auto made = std::make_shared<MadeSound>();
     made->source = std::move(source);
     made->frames = made->source->Frames();
-    made->channels = format.channelCount();
-    made->isFloat = format.sampleFormat() == QAudioFormat::Float;
-    float_ = made->isFloat;
     try {
-        made->bytes.resize(qsizetype(made->frames * made->FrameBytes()));
-        made->data = made->bytes.data();
+        made->samples.resize(made->frames);
     } catch (const std::bad_alloc&) {
         errorText_ = "Not enough memory for the sound";
         return false;
@@ -316,8 +407,14 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
     const std::uint64_t id = stream->id;
 
     e.played = 0;
-    e.OnSoundThread([this, &e, &stream, device, format] {
+    bool connected = false;
+    e.OnSoundThread([this, &e, &stream, &connected] {
         Stream& s = *stream;
+        // A connection of its own: a server that was restarted since the last sound is found.
+        s.pulse = std::make_unique<PulseStream>(s.made);
+        if (!s.pulse->Connect())
+            return;
+        connected = true;
         const std::uint64_t id = s.id;
         // What the sound's thread tells the user-interface thread, for this sound only.
         const auto tell = [this, &e, id](bool finished, const std::string& why) {
@@ -335,49 +432,35 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 Qt::QueuedConnection);
         };
         s.tell = tell;
-        s.source = std::make_unique<MadeReader>(s.made);
-        s.source->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
-        s.sink = std::make_unique<QAudioSink>(device, format);
-        // A small buffer, fed on the sound's thread whatever the windows are doing. Qt's
-        // PulseAudio sink feeds it 20 ms at a time and the server keeps part of the request
-        // as its own latency: asked for 50 ms, it holds 20 ms, one feed, and runs dry at
-        // every feed; asked for kBufferMs, it holds 40 ms. Play and Stop do not wait for
-        // the buffer (the sound starts once the first feeds are in, and Stop drops it).
-        s.sink->setBufferSize(format.bytesForDuration(std::int64_t(kBufferMs) * 1000));
-        QAudioSink* sink = s.sink.get();
-        QObject::connect(sink, &QAudioSink::stateChanged, &e.worker, [&e, &s, sink, tell](QAudio::State state) {
-            if (e.stream.get() != &s)
-                return;
-            if (state == QAudio::IdleState) {
-                s.idle = true;
-            } else if (state == QAudio::StoppedState && s.watch->isActive()) {
-                // The device broke off.
-                s.watch->stop();
-                tell(true, SinkErrorText(sink->error()));
-            }
-        });
         s.watch = std::make_unique<QTimer>();
         s.watch->setInterval(kWatchMs);
         QObject::connect(s.watch.get(), &QTimer::timeout, &e.worker, [&e, &s, tell] {
             // A sound that its source ended early ends where it did.
             if (s.made->done.load(std::memory_order_acquire))
                 s.totalFrames = std::int64_t(s.made->made.load(std::memory_order_acquire));
+            const PulseStream::Status status = s.pulse->Look();
+            if (status.failed) {
+                s.watch->stop();
+                tell(true, kGoneText);
+                return;
+            }
             // Every frame that the time since the start asks for, beyond what the device's
             // buffer holds, should have been given by now.
             const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.startedAt).count();
             const double due = (elapsed - kBufferMs / 1000.0) * s.rate;
-            if (s.source->Given() < s.totalFrames && double(s.source->Given()) < due) {
+            if (status.given < s.totalFrames && double(status.given) < due) {
                 s.watch->stop();
                 tell(true, kBehindText);
                 return;
             }
-            const std::int64_t played = std::min(s.totalFrames, PlayedFrames(*s.sink));
+            const std::int64_t played = std::min(s.totalFrames, status.played);
             e.played = played;
             if (!s.started && played > 0) {
                 s.started = true;
                 tell(false, "");
             }
-            s.stalledTicks = s.idle && played <= s.lastPlayed ? s.stalledTicks + 1 : 0;
+            const bool allGiven = status.given >= s.totalFrames;
+            s.stalledTicks = allGiven && played <= s.lastPlayed ? s.stalledTicks + 1 : 0;
             s.lastPlayed = played;
             // The played frames are the server's estimate, which can run ahead of the last
             // frames by a few milliseconds: the stream, whose end Stop would cut, is left to
@@ -386,17 +469,22 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 s.endTicks += 1;
             if (s.endTicks * kWatchMs > kBufferMs || s.stalledTicks >= kStalledTicks) {
                 s.watch->stop();
-                tell(true, played >= s.totalFrames ? "" : SinkErrorText(QAudio::IOError));
+                tell(true, played >= s.totalFrames ? "" : kGoneText);
             }
         });
         e.stream = std::move(stream);
     });
+    if (!connected) {
+        e.OnSoundThread([&stream] { stream.reset(); });
+        errorText_ = kUnusableText;
+        return false;
+    }
 
-    // The worker: block after block as fast as they come; the device is started on the
+    // The worker: block after block as fast as they come; the stream is started on the
     // sound's thread once kStartFrames are in (or all of a shorter sound).
     const auto startDevice = [&e, id] {
         Stream* s = e.stream.get();
-        if (!s || s->id != id || s->watch->isActive() || s->sink->state() != QAudio::StoppedState)
+        if (!s || s->id != id || s->watch->isActive() || s->startedAt != std::chrono::steady_clock::time_point())
             return;
         if (s->made->made.load(std::memory_order_acquire) == 0) {
             // The source made nothing at all.
@@ -405,10 +493,8 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
             return;
         }
         s->startedAt = std::chrono::steady_clock::now();
-        s->sink->start(s->source.get());
-        if (s->sink->error() != QAudio::NoError) {
-            QObject::disconnect(s->sink.get(), nullptr, &e.worker, nullptr);
-            s->tell(true, SinkErrorText(s->sink->error()));
+        if (!s->pulse->Start(s->rate, kBufferMs)) {
+            s->tell(true, kUnusableText);
             return;
         }
         s->watch->start();
@@ -485,9 +571,7 @@ void TSoundOutput::Finished(const std::string& error)
         Stream& s = *e.stream;
         s.made->stop = true;
         s.watch->stop();
-        e.played = std::min(s.totalFrames, PlayedFrames(*s.sink));
-        QObject::disconnect(s.sink.get(), nullptr, &e.worker, nullptr);
-        s.sink->stop();
+        e.played = std::min(s.totalFrames, s.pulse->Look().played);
         e.stream.reset();
     });
     e.processedFrames = e.played;

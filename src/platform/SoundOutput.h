@@ -2,24 +2,28 @@
 // TSoundOutput: plays mono samples on the desktop's default audio output, as they are made.
 //
 // Playing never waits: Play hands a source of samples to a worker thread of its own, which
-// makes them a block at a time into the sound's buffer, and returns at once. The device
-// starts once the first blocks are made and pulls the samples on a thread of the sound's own,
-// so that a busy window never starves it, through a buffer of kBufferMs asked of the
-// device; nothing on that path waits for the worker or the window. The first sample is
-// heard a few tens of milliseconds after Play and the first blocks, and Stop silences as
+// makes them a block at a time into the sound's buffer, and returns at once. The stream to
+// the sound server starts once the first blocks are made and is fed on threads of the
+// sound's own, so that a busy window never starves it, through a buffer of kBufferMs asked
+// of the server; nothing on that path waits for the worker or the window. The first sample
+// is heard a few tens of milliseconds after Play and the first blocks, and Stop silences as
 // soon and drops the worker's work. A worker that falls behind the device (the device has
 // had no new frame for as long as its buffer lasts) breaks the sound off, and ErrorText
-// says so. OnStarted is raised
-// on the user-interface thread when the device has played the first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
-// another Play, or broken off by the device). Without an audio device Available() is false,
-// DeviceRate() is 0 and Play refuses with a reason in ErrorText(); nothing blocks on a
-// device that is missing or gone.
+// says so. OnStarted is raised on the user-interface thread when the device has played the
+// first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
+// another Play, or broken off by the device or by a server that went away).
+//
+// The device is the sound server's default output (PulseAudio's, or PipeWire's, which
+// speaks the same protocol). Every question about it and every sound opens a connection of
+// its own, so that a server that went away and came back (as a desktop's does after a crash
+// or a change of device) is found again at the next call. Without a server or an output
+// Available() is false, DeviceName() is "", DeviceRate() is 0 and Play refuses with a
+// reason in ErrorText(); nothing waits long on a server that is missing or gone.
 //
 // Samples are reals, full scale -1 to +1 (beyond that they are clipped), at the rate given
-// to Play, which should be the device's own (DeviceRate), so that the desktop's mixer has
-// nothing to resample. They go out as 32-bit floats where the device takes them, so that a
-// quiet sound (an error far below what 16 bits hold) is heard as it is, else as 16-bit
-// integers; a device that wants more channels gets the same sample on each.
+// to Play, which should be the device's own (DeviceRate), so that the server has nothing to
+// resample. They go out as 32-bit floats, so that a quiet sound (an error far below what 16
+// bits hold) is heard as it is; a device with more channels gets the same sample on each.
 
 #include "platform/Component.h"
 #include "platform/Types.h"
@@ -46,7 +50,7 @@ public:
     explicit TSoundOutput(TComponent* AOwner);
     ~TSoundOutput() override;
 
-    // Whether the desktop has an audio output now; asked afresh on each call.
+    // Whether the desktop has an audio output now; asked of the server afresh on each call.
     bool Available() const;
     // The output's name as the desktop shows it ("" without one).
     std::string DeviceName() const;
@@ -59,7 +63,7 @@ public:
     bool Play(const std::vector<double>& samples, int rateHz);
     // The same for a sound made as it plays; the source is kept until its worker is done.
     bool Play(std::shared_ptr<TSoundSource> source, int rateHz);
-    // Whether the sound goes out as 32-bit floats.
+    // Whether the sound goes out as 32-bit floats (it always does).
     bool PlaysFloat() const { return float_; }
     // Stops the sound now; does nothing when nothing plays.
     void Stop();
@@ -90,5 +94,5 @@ private:
 
     std::unique_ptr<Engine> engine_;
     std::string errorText_;
-    bool float_ = false;
+    bool float_ = true;
 };
