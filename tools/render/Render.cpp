@@ -29,6 +29,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
@@ -40,6 +41,8 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -186,6 +189,9 @@ is 1500000).
                       -80 dB relative to a full-scale sine and float below
                       -128 dB, so that the sound lies well above the format's
                       own rounding
+  --quiet             no progress line: without it, a sound that takes more
+                      than a second tells how far it has come on standard
+                      error, when that is a terminal
   --measure           print the lab's readouts as one JSON object on standard
                       output and write no file: samples_per_period, nyquist_hz,
                       error_rms_db (relative to a full-scale sine),
@@ -206,7 +212,6 @@ is 1500000).
                       span's, or where that is too long to measure quickly, or
                       longer than 2^20 with noise shaping, the first 2^k); a
                       figure that the parameters leave undefined is null
-  --quiet             print no progress line on standard error
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -638,6 +643,38 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
 }
 
+// A line on standard error that tells how far a sound has come while it takes more than a
+// second: only on a terminal, never with --quiet, redrawn at most ten times a second.
+class SoundProgress {
+public:
+    explicit SoundProgress(bool quiet) : shown_(!quiet && ::isatty(STDERR_FILENO) == 1) {}
+
+    void Report(std::size_t made, std::size_t frames)
+    {
+        if (!shown_ || frames == 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || (drawn_ && now - last_ < std::chrono::milliseconds(100)))
+            return;
+        last_ = now;
+        drawn_ = true;
+        std::fprintf(stderr, "\rcorvelle-render: making the sound, %3d%%", int(100.0 * double(made) / double(frames)));
+        std::fflush(stderr);
+    }
+    // Ends the line, so that what follows starts on one of its own.
+    void End(bool complete)
+    {
+        if (drawn_)
+            std::fprintf(stderr, complete ? "\rcorvelle-render: making the sound, 100%%\n" : "\n");
+        drawn_ = false;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_;
+};
+
 int WriteSound(const SignalParameters& params, const Options& options)
 {
     LabSoundRequest request;
@@ -650,27 +687,62 @@ int WriteSound(const SignalParameters& params, const Options& options)
         return UsageError("the sound's main frequency, " + JsonNumber(f) + " Hz, is above half of --rate "
             + std::to_string(options.rate) + ": it cannot be written");
     }
-    std::string wav;
-    LabSound sound;
-    try {
-        sound = ClippedLabSound(LabSoundSamples(params, options.labSettings, request));
-        const dsp::WavFormat format = options.wav ? *options.wav : dsp::WavFormatFor(sound.Samples);
-        wav = LabSoundWav(sound.Samples, request.DeviceRateHz, format);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the sound\n", options.output.c_str());
+    // The sound goes to the file a block at a time as it is made, the file whole or not at
+    // all. Without --wav the format follows the whole sound's level: its samples are kept
+    // (8 bytes each, not the many more that making them takes) and written at the end.
+    WholeFileWrite file(options.output);
+    const auto cannotWrite = [&options](const std::string& reason) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), reason.c_str());
         return kExitWrite;
+    };
+    if (!file.Ok())
+        return cannotWrite(file.Finish().Reason);
+    SoundProgress progress(options.quiet);
+    std::size_t clipped = 0, frames = 0;
+    try {
+        const auto maker = LabSoundMaker(params, options.labSettings, request);
+        frames = maker->Frames();
+        std::vector<double> block(std::size_t(1) << 16);
+        const auto next = [&] {
+            const std::size_t n = maker->Next(block.data(), block.size());
+            block.resize(n);
+            CheckLabSoundBlock(block.data(), n);
+            clipped += dsp::ClipToFullScale(block);
+            progress.Report(maker->Made(), frames);
+            return n;
+        };
+        const auto rate = std::uint32_t(options.rate);
+        if (options.wav) {
+            dsp::WavWriter wav(file, rate, *options.wav);
+            while (const std::size_t n = next())
+                if (!wav.Write(block.data(), n))
+                    break;
+            wav.Close();
+        } else {
+            std::vector<double> samples;
+            samples.reserve(frames);
+            while (next())
+                samples.insert(samples.end(), block.begin(), block.end());
+            dsp::WavWriter wav(file, rate, dsp::WavFormatFor(samples));
+            if (wav.Write(samples.data(), samples.size()))
+                wav.Close();
+        }
+    } catch (const std::bad_alloc&) {
+        progress.End(false);
+        file.Abandon();
+        return cannotWrite("not enough memory for the sound");
     } catch (const Exception& e) {
+        progress.End(false);
+        file.Abandon();
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
     }
-    const FileWriteResult written = WriteFileWhole(options.output, wav);
-    if (!written) {
-        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), written.Reason.c_str());
-        return kExitWrite;
-    }
-    if (sound.ClippedSamples > 0)
-        std::fprintf(stderr, "corvelle-render: %zu of %zu samples clipped at full scale\n", sound.ClippedSamples,
-            sound.Samples.size());
+    progress.End(true);
+    const FileWriteResult written = file.Finish();
+    if (!written)
+        return cannotWrite(written.Reason);
+    if (clipped > 0)
+        std::fprintf(stderr, "corvelle-render: %zu of %zu samples clipped at full scale\n", clipped, frames);
     return 0;
 }
 
@@ -678,10 +750,10 @@ int WriteSound(const SignalParameters& params, const Options& options)
 // painting writes the picture as far as it was drawn.
 int WritePicture(const SignalParameters& params, const Options& options, int argc, char** argv)
 {
-    // The spectrum writes its labels, whose glyphs need the toolkit's fonts: on Qt's
+    // The lab's views write their labels, whose glyphs need the toolkit's fonts: on Qt's
     // offscreen platform, so that no display is needed.
     std::unique_ptr<QGuiApplication> glyphs;
-    if (options.view == View::Spectrum) {
+    if (options.view == View::Spectrum || options.view == View::Lab) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         glyphs = std::make_unique<QGuiApplication>(argc, argv);
     }
