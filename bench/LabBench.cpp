@@ -1,7 +1,8 @@
 // The lab's timings: its time view for each reconstruction, its readouts, and two seconds of
 // sound at 48 kHz, at the default settings and at the costliest ones (1024 samples per side,
 // 10th-order filters, spans of millions of samples, readouts over 10^7 periods, noise
-// shaping over 10^8 periods). Named "Lab<What>/<case>" for scripts.
+// shaping over 10^8 periods), the first blocks of a played sound, and a minute of sound at
+// 192 kHz made in blocks. Named "Lab<What>/<case>" for scripts.
 #include "model/LabSound.h"
 #include "model/LabView.h"
 #include "gfx/Canvas.h"
@@ -10,7 +11,9 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <sys/resource.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -59,6 +62,44 @@ void Sound(benchmark::State& state, SignalParameters params, LabSettings setting
     request.Kind = dsp::SoundKind::Output;
     for (auto _ : state)
         benchmark::DoNotOptimize(LabSoundPcm16(params, settings, request));
+    // How many times faster than the device plays it: above 1, a sound made as it plays
+    // stays ahead of the device.
+    state.counters["x_real_time"] = benchmark::Counter(request.Seconds * double(state.iterations()),
+        benchmark::Counter::kIsRate);
+}
+
+// What the device waits for before a played sound starts: the sound's maker and its first
+// blocks (TSoundOutput::kStartFrames), for the output and the error alike.
+void FirstBlock(benchmark::State& state, SignalParameters params, LabSettings settings, dsp::SoundKind kind)
+{
+    LabSoundRequest request;
+    request.Kind = kind;
+    request.ErrorGainDb = 60.0;
+    std::vector<double> block(3 * 1024);
+    for (auto _ : state) {
+        const auto maker = LabSoundMaker(params, settings, request);
+        benchmark::DoNotOptimize(maker->Next(block.data(), block.size()));
+    }
+}
+
+// A minute of sound at 192 kHz made a block at a time, as corvelle-render writes it: the
+// process's peak resident memory after it, in megabytes (run it alone with
+// --benchmark_filter for a figure of its own), and how long it takes.
+void LongSound(benchmark::State& state, SignalParameters params, LabSettings settings)
+{
+    LabSoundRequest request;
+    request.Kind = dsp::SoundKind::Output;
+    request.Seconds = 60.0;
+    request.DeviceRateHz = 192000.0;
+    std::vector<double> block(std::size_t(1) << 16);
+    for (auto _ : state) {
+        const auto maker = LabSoundMaker(params, settings, request);
+        while (const std::size_t n = maker->Next(block.data(), block.size()))
+            benchmark::DoNotOptimize(block.data()[n - 1]);
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_rss_MB"] = double(usage.ru_maxrss) / 1024.0;
 }
 
 const int kRegistered = [] {
@@ -91,6 +132,14 @@ const int kRegistered = [] {
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name)).c_str(), Sound, Signal(44100, 8000, 10), s)
             ->Unit(benchmark::kMillisecond);
+        for (const auto& [kind, sound] : {std::pair{"Output", dsp::SoundKind::Output}, std::pair{"Error", dsp::SoundKind::Error}}) {
+            benchmark::RegisterBenchmark(("LabSoundFirstBlocks/" + std::string(name) + "/" + kind).c_str(), FirstBlock,
+                Signal(44100, 8000, 10), s, sound)
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(("LabSoundFirstBlocks/" + std::string(name) + "/" + kind + "/FourDeviceRates").c_str(),
+                FirstBlock, Signal(192000, 8000, 10), s, sound)
+                ->Unit(benchmark::kMillisecond);
+        }
         benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name) + "/GigahertzRate").c_str(), Sound,
             Signal(1e9, 1000, 10), s)
             ->Unit(benchmark::kMillisecond);
@@ -118,6 +167,10 @@ const int kRegistered = [] {
                 ->Unit(benchmark::kMillisecond);
         }
     }
+    benchmark::RegisterBenchmark("LabSound60sAt192kHz/Chebyshev10", LongSound, Signal(44100, 8000, 10),
+        Using(K::Chebyshev, 128, 10))
+        ->Unit(benchmark::kSecond)
+        ->Iterations(1);
     return 0;
 }();
 

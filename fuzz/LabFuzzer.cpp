@@ -29,6 +29,7 @@
 #include "platform_base/Exceptions.h"
 #include "model/NumberText.h"
 
+#include <QGuiApplication>
 #include <QImage>
 
 #include <algorithm>
@@ -69,6 +70,14 @@ int Whole(double v, int lo, int hi) { return int(std::clamp(v, double(lo), doubl
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    // The time view writes its labels, whose glyphs need the toolkit's fonts: on Qt's
+    // offscreen platform, made once for every input and ended with the program.
+    static int argc = 1;
+    static char name[] = "fuzz_lab";
+    static char* argv[] = {name, nullptr};
+    static const bool offscreen = setenv("QT_QPA_PLATFORM", "offscreen", 0) == 0;
+    static QGuiApplication glyphs(argc, argv);
+    (void)offscreen;
     std::string_view text(reinterpret_cast<const char*>(data), size);
     std::vector<std::string_view> lines;
     while (!text.empty() && lines.size() < 11) {

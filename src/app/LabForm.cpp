@@ -20,6 +20,9 @@
 #include "platform/Timer.h"
 
 #include <algorithm>
+#include <exception>
+#include <mutex>
+#include <utility>
 #include <charconv>
 #include <optional>
 #include <system_error>
@@ -27,6 +30,50 @@
 #include <cstdint>
 
 TLabForm* LabForm = nullptr;
+
+// The lab's sound as the device's worker makes it: the model's blocks, checked and clipped
+// there, with the count of the clipped samples and the fault that ended it, if one did.
+struct TLabForm::PlayedSound : TSoundSource {
+    explicit PlayedSound(std::unique_ptr<dsp::SoundMaker> maker) : Maker(std::move(maker)) {}
+
+    std::size_t Frames() const override { return Maker->Frames(); }
+    std::size_t Next(double* out, std::size_t count) override
+    {
+        try {
+            const std::size_t n = Maker->Next(out, count);
+            CheckLabSoundBlock(out, n);
+            std::vector<double> block(out, out + n);
+            const std::size_t clipped = dsp::ClipToFullScale(block);
+            std::copy(block.begin(), block.end(), out);
+            const std::lock_guard<std::mutex> lock(Mutex);
+            Clipped += clipped;
+            Made += n;
+            return n;
+        } catch (const Exception&) {
+            const std::lock_guard<std::mutex> lock(Mutex);
+            Fault = std::current_exception();
+            return 0;
+        }
+    }
+    // "12 of 96000 samples clipped at full scale." once every sample is made and any clipped.
+    std::string ClippedText()
+    {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        if (Made != Maker->Frames() || Clipped == 0)
+            return "";
+        return std::to_string(Clipped) + " of " + std::to_string(Made) + " samples clipped at full scale.";
+    }
+    std::exception_ptr TakeFault()
+    {
+        const std::lock_guard<std::mutex> lock(Mutex);
+        return std::exchange(Fault, nullptr);
+    }
+
+    std::unique_ptr<dsp::SoundMaker> Maker;
+    std::mutex Mutex;
+    std::size_t Clipped = 0, Made = 0;
+    std::exception_ptr Fault;
+};
 
 namespace {
 
@@ -286,7 +333,7 @@ void TLabForm::ShowReadouts()
                 window = "Sinc: " + texts.SincWindow + "   Cutoff: " + Number(cutoff) + " Hz   " + note; // to fit
             LabelWindow->SetCaption(window);
             const LabNoiseFigures noise = MeasureLabNoise(*params_, Settings);
-            std::string text = "SNR " + FormatSnr(noise.SnrMeasuredDb) + ", theory " + FormatSnr(noise.SqnrTheoryDb);
+            std::string text = FormatMeasuredSnr(noise.SnrMeasuredDb) + ", theory " + FormatSnr(noise.SqnrTheoryDb);
             if (noise.AliasHz)
                 text += "; " + FormatAlias(noise.AliasHz);
             ValueNoise->SetCaption(text);
@@ -517,7 +564,25 @@ void TLabForm::PlaySound(TObject* Sender)
     job->Button = Sender == ButtonPlayOutput ? ButtonPlayOutput
         : Sender == ButtonPlayError          ? ButtonPlayError
                                              : ButtonPlayInput;
-    StartSound(std::move(job));
+    StreamSound(std::move(job));
+}
+
+void TLabForm::StreamSound(std::unique_ptr<SoundJob> job)
+{
+    const std::string kind = KindName(job->Kind);
+    const LabSoundRequest& request = job->Request;
+    auto sound = std::make_shared<PlayedSound>(LabSoundMaker(*params_, Settings, request));
+    const int rate = int(request.DeviceRateHz);
+    if (!Sound->Play(sound, rate)) {
+        SetStatus("The " + kind + " cannot be played: " + Sentence(Sound->ErrorText()));
+        return;
+    }
+    // "Playing" once the device plays it, a few tens of milliseconds from now.
+    played_ = std::move(sound);
+    playing_ = kind;
+    playingText_ = "Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz."
+        + (job->Advice.empty() ? "" : " " + job->Advice);
+    SetStatus("Starting the " + kind + "...");
 }
 
 void TLabForm::StopSound(TObject* /*Sender*/)
@@ -538,11 +603,19 @@ void TLabForm::StopSound(TObject* /*Sender*/)
 
 void TLabForm::SoundFinished(TObject* /*Sender*/)
 {
+    const std::shared_ptr<PlayedSound> sound = std::exchange(played_, nullptr);
     if (playing_.empty())
         return;
+    const std::string what = std::exchange(playing_, std::string());
+    // A fault in making the sound ended it: the user's action's, and reported.
+    if (const std::exception_ptr fault = sound ? sound->TakeFault() : nullptr) {
+        SetStatus("The " + what + " broke off.");
+        std::rethrow_exception(fault);
+    }
     const std::string error = Sound->ErrorText();
-    SetStatus(error.empty() ? "Played the " + playing_ + "." : "The " + playing_ + " broke off: " + Sentence(error));
-    playing_.clear();
+    const std::string clipped = sound ? sound->ClippedText() : "";
+    SetStatus((error.empty() ? "Played the " + what + "." : "The " + what + " broke off: " + Sentence(error))
+        + (clipped.empty() ? "" : " " + clipped));
 }
 
 void TLabForm::SaveSound(TObject* /*Sender*/)
@@ -635,24 +708,15 @@ void TLabForm::FinishSound()
         const std::string text = "Saved the " + kind + " to " + job->Path + " (" + Number(request.Seconds) + " s at "
             + Number(request.DeviceRateHz) + " Hz, " + std::string(dsp::WavFormatText(format)) + " mono).";
         SetStatus(text + (clipped.empty() ? "" : " " + clipped) + (job->Advice.empty() ? "" : " " + job->Advice));
-        return;
     }
-    const int rate = int(request.DeviceRateHz);
-    if (!Sound->Play(sound.Samples, rate)) {
-        SetStatus("The " + kind + " cannot be played: " + Sentence(Sound->ErrorText()));
-        return;
-    }
-    // "Playing" once the device plays it, a few tens of milliseconds from now.
-    playing_ = kind;
-    playingText_ = "Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz."
-        + (clipped.empty() ? "" : " " + clipped) + (job->Advice.empty() ? "" : " " + job->Advice);
-    SetStatus("Starting the " + kind + "...");
 }
 
 void TLabForm::SoundStarted(TObject* /*Sender*/)
 {
-    if (!playing_.empty())
-        SetStatus(playingText_);
+    if (playing_.empty())
+        return;
+    const std::string clipped = played_ ? played_->ClippedText() : "";
+    SetStatus(playingText_ + (clipped.empty() ? "" : " " + clipped));
 }
 
 // Closing the lab silences it, and drops a sound still being made; the main window stays

@@ -167,10 +167,10 @@ public:
     // The sound that "Save Sound..." writes: the last one played, the input at first.
     dsp::SoundKind SaveKind = dsp::SoundKind::Input;
 
-    // Whether a sound is being made. Every sound is made in the background, so that no
-    // click waits for one: the button that asked for it says so ("Making..." or
-    // "Saving..."), the play and save buttons wait, and it is played or written when it is
-    // ready (Stop or closing the lab drops it).
+    // Whether a sound is being saved. A played sound is made as it plays, a block at a time
+    // behind the device; a saved one is made in the background, so that no click waits
+    // for one: its button says "Saving...", the play and save buttons wait, and it is
+    // written when it is ready (Stop or closing the lab drops it).
     bool MakingSound() const { return job_ != nullptr; }
     // How often the timer looks whether the sound being made is ready: what it adds to the
     // wait for a sound, at most.
@@ -220,6 +220,12 @@ private:
     // Starts making a sound in the background: it is played or written when the timer
     // finds it ready.
     void StartSound(std::unique_ptr<SoundJob> job);
+    // Plays a sound made as it plays, a block at a time (Play's sounds; a saved one is made
+    // whole in the background).
+    void StreamSound(std::unique_ptr<SoundJob> job);
+    // The sound that plays, as its worker makes it: the samples that clipped, and a fault.
+    struct PlayedSound;
+    std::shared_ptr<PlayedSound> played_;
     void CheckSound(TObject* Sender);
     void FinishSound();
     // The play and save buttons as the device allows, or waiting while a sound is made.

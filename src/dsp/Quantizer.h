@@ -85,8 +85,6 @@ struct Quantizer {
     // The level brought within the converter's codes where the rule clips; the level as it
     // is otherwise. NaN passes.
     double Clip(double level) const;
-    // The rule alone, without dither: the level that value rounds to, clipped.
-    double operator()(double value) const { return Clip(Round(value)); }
     // The dither added to the value of sample n before rounding; 0 without dither or when
     // nothing is quantised.
     double DitherAt(std::int64_t n) const;

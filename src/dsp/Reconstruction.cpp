@@ -8,6 +8,7 @@
 #include <functional>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace dsp {
 
@@ -15,10 +16,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTwoPi = 6.283185307179586;
-
-// Positions (in sample periods) beyond this are not indexed: the sample index must fit
-// 64 bits with room for the taps on either side.
-constexpr double kMaxPosition = 4.0e18;
 
 // The filters start from the unquantised tone's steady state this many time constants of
 // the slowest pole before the first instant, so what the quantisation adds has died down
@@ -93,25 +90,6 @@ private:
     std::vector<double> values_;
 };
 
-// Runs one evaluator per instant, instants given as positions in sample periods.
-template <class Evaluate>
-std::vector<double> AtInstants(double startSeconds, double stepSeconds, std::size_t count, double shiftSeconds,
-    double sampleRateHz, Evaluate&& evaluate)
-{
-    std::vector<double> out(count);
-    for (std::size_t i = 0; i < count; ++i) {
-        const double t = startSeconds + double(i) * stepSeconds + shiftSeconds;
-        const double position = t * sampleRateHz;
-        if (!(std::fabs(position) < kMaxPosition)) {
-            out[i] = kNaN;
-            continue;
-        }
-        const double floorPosition = std::floor(position);
-        out[i] = evaluate(std::int64_t(floorPosition), position - floorPosition, t);
-    }
-    return out;
-}
-
 // The weights of the samples k - N + 1 .. k + N in the windowed sinc at the instant k + u
 // sample periods, 0 < u < 1: y = sum_m x[m] sinc(u + k - m) w((u + k - m) / N). With
 // d = u - j for the sample k + j, sin(pi d) = (-1)^j sin(pi u).
@@ -145,23 +123,6 @@ double Dot(const double* a, const double* b, std::size_t count)
     return (s0 + s2) + (s1 + s3);
 }
 
-std::vector<double> Sinc(const SampledTone& tone, int taps, double startSeconds, double stepSeconds,
-    std::size_t count, double shift)
-{
-    // Whittaker-Shannon: y(t) = sum_m x[m] sinc(t / T - m) w((t / T - m) / N), over the N
-    // samples on either side of t / T = k + u.
-    SampleBlock block(tone);
-    std::vector<double> weights(2 * std::size_t(taps));
-    return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
-        [&](std::int64_t k, double u, double) {
-            const double* x = block.Range(k - taps + 1, 2 * std::int64_t(taps));
-            if (u == 0.0)
-                return x[taps - 1];
-            SincWeights(u, taps, weights.data());
-            return Dot(weights.data(), x, weights.size());
-        });
-}
-
 // The filter of the settings, its order and ripple brought into their ranges.
 AnalogFilterDesign DesignOf(const ReconstructionSettings& settings, double cutoffHz)
 {
@@ -189,31 +150,6 @@ void StartAtSteadyState(HeldFilter& filter, const SampledTone& tone, std::int64_
 {
     const double theta = kTwoPi * tone.Signal.FrequencyHz * tone.SamplePeriodSeconds();
     filter.SetState(n, filter.SteadyState(n, tone.Signal.Amplitude, theta, tone.Signal.PhaseRadians));
-}
-
-std::vector<double> Filtered(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
-    double stepSeconds, std::size_t count, double shift)
-{
-    const double cutoff = EffectiveCutoffHz(settings, tone.SampleRateHz);
-    const AnalogFilterDesign design = DesignOf(settings, cutoff);
-    const double period = tone.SamplePeriodSeconds();
-    HeldFilter filter(design, period);
-
-    std::int64_t warmUp = WarmUpSteps(design, tone.SampleRateHz);
-    if (count > 0)
-        warmUp = std::clamp<std::int64_t>(kMaxFilterSteps / std::int64_t(count), 1, warmUp);
-
-    bool started = false;
-    return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
-        [&](std::int64_t k, double u, double) {
-            if (!started || k < filter.StepIndex() || k - filter.StepIndex() > warmUp) {
-                StartAtSteadyState(filter, tone, k - warmUp);
-                started = true;
-            }
-            while (filter.StepIndex() < k)
-                filter.Advance(tone.Sample(filter.StepIndex()));
-            return filter.OutputWithin(u * period, tone.Sample(k));
-        });
 }
 
 // The samples first .. first + count - 1 in turn, read a block at a time.
@@ -319,30 +255,106 @@ double ReconstructionDelaySeconds(const SampledTone& tone, const ReconstructionS
     return 0.0;
 }
 
+// What a run keeps from one stretch of its instants to the next: the samples around the
+// last instant, the sinc's weights, the filter's state.
+struct ReconstructionRun::State {
+    State(const SampledTone& t, const ReconstructionSettings& s, double startSeconds, double stepSeconds,
+        std::size_t count)
+        : tone(t), settings(s), start(startSeconds), step(stepSeconds), total(count), block(tone)
+    {
+        shift = settings.RemoveDelay ? ReconstructionDelaySeconds(tone, settings) : 0.0;
+        taps = std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps);
+        if (settings.Kind == ReconstructionKind::Sinc)
+            weights.resize(2 * std::size_t(taps));
+        if (settings.Kind == ReconstructionKind::Butterworth || settings.Kind == ReconstructionKind::Chebyshev) {
+            const AnalogFilterDesign design = DesignOf(settings, EffectiveCutoffHz(settings, tone.SampleRateHz));
+            filter.emplace(design, tone.SamplePeriodSeconds());
+            warmUp = WarmUpSteps(design, tone.SampleRateHz);
+            if (count > 0)
+                warmUp = std::clamp<std::int64_t>(kMaxFilterSteps / std::int64_t(count), 1, warmUp);
+        }
+    }
+
+    // The output at k + u sample periods, 0 <= u < 1.
+    double At(std::int64_t k, double u)
+    {
+        switch (settings.Kind) {
+        case ReconstructionKind::ZeroOrderHold:
+            return tone.Sample(k);
+        case ReconstructionKind::Linear: {
+            const double* x = block.Range(k, 2);
+            return x[0] + (x[1] - x[0]) * u;
+        }
+        case ReconstructionKind::Sinc: {
+            // Whittaker-Shannon: y(t) = sum_m x[m] sinc(t / T - m) w((t / T - m) / N), over
+            // the N samples on either side of t / T = k + u.
+            const double* x = block.Range(k - taps + 1, 2 * std::int64_t(taps));
+            if (u == 0.0)
+                return x[taps - 1];
+            SincWeights(u, taps, weights.data());
+            return Dot(weights.data(), x, weights.size());
+        }
+        case ReconstructionKind::Butterworth:
+        case ReconstructionKind::Chebyshev: {
+            HeldFilter& f = *filter;
+            if (!started || k < f.StepIndex() || k - f.StepIndex() > warmUp) {
+                StartAtSteadyState(f, tone, k - warmUp);
+                started = true;
+            }
+            while (f.StepIndex() < k)
+                f.Advance(tone.Sample(f.StepIndex()));
+            return f.OutputWithin(u * tone.SamplePeriodSeconds(), tone.Sample(k));
+        }
+        }
+        return kNaN;
+    }
+
+    SampledTone tone;
+    ReconstructionSettings settings;
+    double start, step, shift = 0.0;
+    std::size_t total, done = 0;
+    SampleBlock block;
+    int taps = 0;
+    std::vector<double> weights;
+    std::optional<HeldFilter> filter;
+    std::int64_t warmUp = 0;
+    bool started = false;
+};
+
+ReconstructionRun::ReconstructionRun(const SampledTone& tone, const ReconstructionSettings& settings,
+    double startSeconds, double stepSeconds, std::size_t count)
+    : state_(std::make_unique<State>(tone, settings, startSeconds, stepSeconds, count))
+{
+}
+
+ReconstructionRun::~ReconstructionRun() = default;
+
+std::size_t ReconstructionRun::Remaining() const { return state_->total - state_->done; }
+
+std::size_t ReconstructionRun::Next(double* out, std::size_t count)
+{
+    State& s = *state_;
+    const std::size_t n = std::min(count, s.total - s.done);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double t = s.start + double(s.done + i) * s.step + s.shift;
+        const double position = t * s.tone.SampleRateHz;
+        if (!(std::fabs(position) < kMaxSamplePosition)) {
+            out[i] = kNaN;
+            continue;
+        }
+        const double floorPosition = std::floor(position);
+        out[i] = s.At(std::int64_t(floorPosition), position - floorPosition);
+    }
+    s.done += n;
+    return n;
+}
+
 std::vector<double> Reconstruct(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
     double stepSeconds, std::size_t count)
 {
-    const double shift = settings.RemoveDelay ? ReconstructionDelaySeconds(tone, settings) : 0.0;
-    switch (settings.Kind) {
-    case ReconstructionKind::ZeroOrderHold:
-        return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
-            [&](std::int64_t k, double, double) { return tone.Sample(k); });
-    case ReconstructionKind::Linear: {
-        SampleBlock block(tone);
-        return AtInstants(startSeconds, stepSeconds, count, shift, tone.SampleRateHz,
-            [&](std::int64_t k, double u, double) {
-                const double* x = block.Range(k, 2);
-                return x[0] + (x[1] - x[0]) * u;
-            });
-    }
-    case ReconstructionKind::Sinc:
-        return Sinc(tone, std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps), startSeconds, stepSeconds, count,
-            shift);
-    case ReconstructionKind::Butterworth:
-    case ReconstructionKind::Chebyshev:
-        return Filtered(tone, settings, startSeconds, stepSeconds, count, shift);
-    }
-    return std::vector<double>(count, kNaN);
+    std::vector<double> out(count);
+    ReconstructionRun(tone, settings, startSeconds, stepSeconds, count).Next(out.data(), count);
+    return out;
 }
 
 } // namespace dsp

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +25,10 @@ enum class ReconstructionKind {
 inline constexpr int kMinSincTaps = 1;
 inline constexpr int kMaxSincTaps = 1024;
 inline constexpr int kDefaultSincTaps = 128;
+
+// Instants beyond this many sample periods from time 0 are not reconstructed (they come
+// out as NaN): the sample index must fit 64 bits with room for the taps on either side.
+inline constexpr double kMaxSamplePosition = 4.0e18;
 
 struct ReconstructionSettings {
     ReconstructionKind Kind = ReconstructionKind::Sinc;
@@ -56,6 +61,27 @@ double ReconstructionDelaySeconds(const SampledTone& tone, const ReconstructionS
 // died away, so the output is the one a filter that has always run would give.
 std::vector<double> Reconstruct(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
     double stepSeconds, std::size_t count);
+
+// The same instants as Reconstruct's, made a stretch at a time in rising order: Next gives
+// the values that Reconstruct gives for the whole run of count instants, however the run
+// is cut, and keeps only what the next instants need (the samples near the last one, a
+// filter's state).
+class ReconstructionRun {
+public:
+    ReconstructionRun(const SampledTone& tone, const ReconstructionSettings& settings, double startSeconds,
+        double stepSeconds, std::size_t count);
+    ~ReconstructionRun();
+    ReconstructionRun(const ReconstructionRun&) = delete;
+    ReconstructionRun& operator=(const ReconstructionRun&) = delete;
+
+    std::size_t Remaining() const;
+    // Writes the next instants' values to out, at most count of them; returns how many.
+    std::size_t Next(double* out, std::size_t count);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 // The reconstruction inside the sample intervals first .. first + count - 1, each from its
 // sample instant k T to the next, at the fractions nodes[j] of it (0 <= nodes[j] <= 1):

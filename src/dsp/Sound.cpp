@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <numbers>
 
 namespace dsp {
@@ -164,6 +165,58 @@ private:
     std::vector<double> h_, H_, H2_, point_;
 };
 
+// A device signal made in rising order, a stretch of frames at a time: Make gives the
+// frames first .. first + count - 1, each stretch following the one before.
+class DeviceSource {
+public:
+    virtual ~DeviceSource() = default;
+    virtual void Make(std::size_t first, double* out, std::size_t count) = 0;
+};
+
+// The ideal input at the instants m / fd.
+class InputSource : public DeviceSource {
+public:
+    InputSource(const SampledTone& tone, double deviceRateHz) : tone_(tone), step_(1.0 / deviceRateHz) {}
+    void Make(std::size_t first, double* out, std::size_t count) override
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = tone_.Signal.ValueAt(double(first + i) * step_);
+    }
+
+private:
+    SampledTone tone_;
+    double step_;
+};
+
+// A window onto values indexed 0 .. total - 1 that are made in rising order (the tone's
+// samples, a reconstruction's fine instants): what lies before the lowest index still
+// asked for is let go.
+class Window {
+public:
+    // Index i, valid while no index below the last `lowest` is asked for.
+    double operator[](std::int64_t i) const { return values_[std::size_t(i - first_)]; }
+    // Makes sure that the indices up to end - 1 are made, and drops those before lowest.
+    template <class MakeMore>
+    void Cover(std::int64_t lowest, std::int64_t end, MakeMore&& make)
+    {
+        if (lowest - first_ > std::int64_t(values_.size() / 2) && lowest - first_ > 4096) {
+            const auto drop = std::min<std::int64_t>(lowest - first_, std::int64_t(values_.size()));
+            values_.erase(values_.begin(), values_.begin() + drop);
+            first_ += drop;
+        }
+        const std::int64_t have = first_ + std::int64_t(values_.size());
+        if (end > have) {
+            values_.resize(std::size_t(end - first_));
+            make(have, values_.data() + (have - first_), std::size_t(end - have));
+        }
+    }
+    void Start(std::int64_t first) { first_ = first; }
+
+private:
+    std::int64_t first_ = 0;
+    std::vector<double> values_;
+};
+
 // The hold or the straight lines band-limited to the device: each sample's kernel (the
 // hold's step, or the triangle) convolved with the low-pass in closed form from H or H2.
 // y[m] = sum_n q[n] K((t_m - n T) fd), with rho = T fd:
@@ -171,78 +224,144 @@ private:
 //   linear: K(u) = (H2(u + rho) - 2 H2(u) + H2(u - rho)) / rho
 // With error, the input through the same low-pass minus y: the sine times the low-pass's
 // response at its frequency, at the instants m / fd (before the shift of startSeconds).
-std::vector<double> BandLimitedPiecewise(const SampledTone& tone, bool linear, double startSeconds,
-    double deviceRateHz, std::size_t count, bool error)
-{
-    const DeviceLowPass& lp = DeviceLowPass::Instance();
-    const double rho = deviceRateHz / tone.SampleRateHz;
-    const auto reach = std::int64_t(std::ceil(kSpan / rho)) + 2;
-    const double firstPosition = std::floor(startSeconds * tone.SampleRateHz);
-    const double lastPosition = std::floor((startSeconds + double(count) / deviceRateHz) * tone.SampleRateHz);
-    const auto first = std::int64_t(firstPosition) - reach;
-    const auto last = std::int64_t(lastPosition) + reach;
-    std::vector<double> q(std::size_t(last - first + 1));
-    for (std::size_t i = 0; i < q.size(); ++i)
-        q[i] = tone.Sample(first + std::int64_t(i));
+class PiecewiseSource : public DeviceSource {
+public:
+    PiecewiseSource(const SampledTone& tone, bool linear, double startSeconds, double deviceRateHz, std::size_t count,
+        bool error)
+        : tone_(tone), linear_(linear), error_(error), start_(startSeconds), fd_(deviceRateHz),
+          rho_(deviceRateHz / tone.SampleRateHz), reach_(std::int64_t(std::ceil(kSpan / rho_)) + 2)
+    {
+        const double firstPosition = std::floor(startSeconds * tone.SampleRateHz);
+        const double lastPosition = std::floor((startSeconds + double(count) / deviceRateHz) * tone.SampleRateHz);
+        first_ = std::int64_t(firstPosition) - reach_;
+        last_ = std::int64_t(lastPosition) + reach_;
+        samples_.Start(first_);
+        if (error)
+            response_ = DeviceLowPass::Response(tone.Signal.FrequencyHz / deviceRateHz);
+    }
 
-    std::vector<double> out(count);
-    for (std::size_t m = 0; m < count; ++m) {
-        const double position = (startSeconds + double(m) / deviceRateHz) * tone.SampleRateHz;
-        const double whole = std::floor(position);
-        const double frac = position - whole;
-        const auto k = std::int64_t(whole);
-        double sum = 0.0;
-        for (std::int64_t n = std::max(first, k - reach); n <= std::min(last, k + reach); ++n) {
-            const double u = (double(k - n) + frac) * rho;
-            const double kernel = linear ? (lp.H2(u + rho) - 2.0 * lp.H2(u) + lp.H2(u - rho)) / rho
-                                         : lp.H(u) - lp.H(u - rho);
-            sum += q[std::size_t(n - first)] * kernel;
+    void Make(std::size_t firstFrame, double* out, std::size_t count) override
+    {
+        const DeviceLowPass& lp = DeviceLowPass::Instance();
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t m = firstFrame + i;
+            const double position = (start_ + double(m) / fd_) * tone_.SampleRateHz;
+            const double whole = std::floor(position);
+            const double frac = position - whole;
+            const auto k = std::int64_t(whole);
+            const std::int64_t lo = std::max(first_, k - reach_), hi = std::min(last_, k + reach_);
+            samples_.Cover(lo, hi + 1, [this](std::int64_t from, double* x, std::size_t n) {
+                for (std::size_t j = 0; j < n; ++j)
+                    x[j] = tone_.Sample(from + std::int64_t(j));
+            });
+            double sum = 0.0;
+            for (std::int64_t n = lo; n <= hi; ++n) {
+                const double u = (double(k - n) + frac) * rho_;
+                const double kernel = linear_ ? (lp.H2(u + rho_) - 2.0 * lp.H2(u) + lp.H2(u - rho_)) / rho_
+                                              : lp.H(u) - lp.H(u - rho_);
+                sum += samples_[n] * kernel;
+            }
+            out[i] = error_ ? response_ * tone_.Signal.ValueAt(double(m) / fd_) - sum : sum;
         }
-        out[m] = sum;
     }
-    if (error) {
-        const double response = DeviceLowPass::Response(tone.Signal.FrequencyHz / deviceRateHz);
-        for (std::size_t m = 0; m < count; ++m)
-            out[m] = response * tone.Signal.ValueAt(double(m) / deviceRateHz) - out[m];
-    }
-    return out;
-}
 
-// The input minus the reconstruction at each of the instants start + i x step.
-void SubtractFromInput(const SampledTone& tone, double startSeconds, double stepSeconds, std::vector<double>& r)
-{
-    for (std::size_t i = 0; i < r.size(); ++i)
-        r[i] = tone.Signal.ValueAt(startSeconds + double(i) * stepSeconds) - r[i];
-}
+private:
+    SampledTone tone_;
+    bool linear_, error_;
+    double start_, fd_, rho_;
+    std::int64_t reach_, first_ = 0, last_ = 0;
+    double response_ = 0.0;
+    Window samples_;
+};
 
-// A band-limited reconstruction (the sinc) taken at oversampling x the device's rate and
-// decimated with the low-pass's taps at that rate; with error, the input minus it at the
-// same instants, decimated alike.
-std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double startSeconds, double deviceRateHz, std::size_t count, int oversampling, bool error)
-{
-    const std::int64_t half = std::int64_t(kSpan) * oversampling;
-    std::vector<double> taps(std::size_t(2 * half + 1));
-    double total = 0.0;
-    for (std::int64_t i = -half; i <= half; ++i)
-        total += taps[std::size_t(i + half)] = DeviceLowPass::Impulse(double(i) / oversampling);
-    for (auto& t : taps)
-        t /= total;
-    const double fine = 1.0 / (deviceRateHz * oversampling);
-    const std::size_t length = count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps.size();
-    std::vector<double> r = Reconstruct(tone, reconstruction, startSeconds - double(half) * fine, fine, length);
-    if (error)
-        SubtractFromInput(tone, startSeconds - double(half) * fine, fine, r);
-    std::vector<double> out(count);
-    for (std::size_t m = 0; m < count; ++m) {
-        const double* x = r.data() + m * std::size_t(oversampling);
-        double sum = 0.0;
-        for (std::size_t i = 0; i < taps.size(); ++i)
-            sum += taps[i] * x[i];
-        out[m] = sum;
+// A reconstruction at the instants start + j x step, j = 0 .. total - 1, made as they are
+// asked for; with error, the input minus it at the same instants.
+class FineInstants {
+public:
+    FineInstants(const SampledTone& tone, const ReconstructionSettings& reconstruction, double startSeconds,
+        double stepSeconds, std::size_t total, bool error)
+        : tone_(tone), run_(tone, reconstruction, startSeconds, stepSeconds, total), start_(startSeconds),
+          step_(stepSeconds), error_(error)
+    {
     }
-    return out;
-}
+
+    // The instants lowest .. end - 1 made (and those before lowest let go).
+    const Window& Cover(std::int64_t lowest, std::int64_t end)
+    {
+        window_.Cover(lowest, end, [this](std::int64_t from, double* r, std::size_t n) {
+            const std::size_t made = run_.Next(r, n);
+            std::fill(r + made, r + n, 0.0);
+            if (error_)
+                for (std::size_t j = 0; j < n; ++j)
+                    r[j] = tone_.Signal.ValueAt(start_ + double(from + std::int64_t(j)) * step_) - r[j];
+        });
+        return window_;
+    }
+
+private:
+    SampledTone tone_;
+    ReconstructionRun run_;
+    double start_, step_;
+    bool error_;
+    Window window_;
+};
+
+// The sinc, band-limited itself, at the device's instants as it is; with error, the input
+// minus it.
+class DirectSource : public DeviceSource {
+public:
+    DirectSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
+        std::size_t count, bool error)
+        : fine_(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count, error)
+    {
+    }
+    void Make(std::size_t first, double* out, std::size_t count) override
+    {
+        const Window& r = fine_.Cover(std::int64_t(first), std::int64_t(first + count));
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = r[std::int64_t(first + i)];
+    }
+
+private:
+    FineInstants fine_;
+};
+
+// A reconstruction taken at oversampling x the device's rate and decimated with the
+// low-pass's taps at that rate; with error, the input minus it at the same instants,
+// decimated alike.
+class DecimatedSource : public DeviceSource {
+public:
+    DecimatedSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
+        std::size_t count, int oversampling, bool error)
+        : oversampling_(oversampling), taps_(std::size_t(2 * std::int64_t(kSpan) * oversampling + 1)),
+          fine_(tone, reconstruction, 0.0 - double(std::int64_t(kSpan) * oversampling) * (1.0 / (deviceRateHz * oversampling)),
+              1.0 / (deviceRateHz * oversampling),
+              count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps_.size(), error)
+    {
+        const std::int64_t half = std::int64_t(kSpan) * oversampling;
+        double total = 0.0;
+        for (std::int64_t i = -half; i <= half; ++i)
+            total += taps_[std::size_t(i + half)] = DeviceLowPass::Impulse(double(i) / oversampling);
+        for (auto& t : taps_)
+            t /= total;
+    }
+    void Make(std::size_t first, double* out, std::size_t count) override
+    {
+        for (std::size_t i = 0; i < count; ++i) {
+            const auto from = std::int64_t((first + i) * std::size_t(oversampling_));
+            const Window& x = fine_.Cover(from, from + std::int64_t(taps_.size()));
+            double sum = 0.0;
+            for (std::size_t j = 0; j < taps_.size(); ++j)
+                sum += taps_[j] * x[from + std::int64_t(j)];
+            out[i] = sum;
+        }
+    }
+
+private:
+    int oversampling_;
+    std::vector<double> taps_;
+    FineInstants fine_;
+};
 
 // The analog filters' output (or any reconstruction's), sampled at a whole multiple F of
 // the sample rate (at least kFilterOversampling times the device's rate), midway between
@@ -254,46 +373,57 @@ std::vector<double> Decimated(const SampledTone& tone, const ReconstructionSetti
 // levels a little: at most 0.02 dB at 14 kHz with a cutoff far above the sample rate.
 // With error, the input minus the output at the fine instants, low-passed alike: the
 // table's own error (1e-6 of h) then scales only the error, not the tone.
-std::vector<double> MultipleDecimated(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double deviceRateHz, std::size_t count, bool error)
-{
-    const DeviceLowPass& lp = DeviceLowPass::Instance();
-    // The images at multiples of F fold onto the tone itself: a change of its level that
-    // the output does not show, but that the error would hear as its own. For the error F
-    // is at least 4 times the sample rate, where the hold and the filter have brought
-    // those images down far below it (a 4th-order Butterworth of 1 kHz at 384 kHz: the
-    // error -99 dB, what folds about -136 dB), as long as F stays within 32 times the device's
-    // rate: from 8 times the device's rate on fewer multiples, from 16 times it one.
-    const double fewest
-        = error ? std::clamp(std::floor(kMaxFineRate * deviceRateHz / tone.SampleRateHz), 1.0, 4.0) : 1.0;
-    const double multiple = std::max(fewest, std::ceil(kFilterOversampling * deviceRateHz / tone.SampleRateHz));
-    const double fineRate = multiple * tone.SampleRateHz;
-    const double d = deviceRateHz / fineRate;
-    // The fine instants (first + j + 1/2) / F, j = 0 .. length - 1, cover the span of every
-    // output instant.
-    const double first = std::floor(-kSpan / d) - 2.0;
-    const double last = std::ceil((double(count) - 1.0 + kSpan) / d) + 2.0;
-    const auto length = std::size_t(last - first + 1.0);
-    std::vector<double> r = Reconstruct(tone, reconstruction, (first + 0.5) / fineRate, 1.0 / fineRate, length);
-    if (error)
-        SubtractFromInput(tone, (first + 0.5) / fineRate, 1.0 / fineRate, r);
-    std::vector<double> out(count);
-    for (std::size_t m = 0; m < count; ++m) {
-        // The fine samples within reach of m: u_j = m - (first + j + 1/2) d in (-kSpan, kSpan).
-        const double centre = double(m) / d - first - 0.5;
-        const auto lo = std::size_t(std::max(0.0, std::floor(centre - kSpan / d)));
-        const auto hi = std::min(length - 1, std::size_t(std::max(0.0, std::ceil(centre + kSpan / d))));
-        double sum = 0.0;
-        for (std::size_t j = lo; j <= hi; ++j)
-            sum += r[j] * lp.Point(double(m) - (first + double(j) + 0.5) * d);
-        out[m] = sum * d;
+class MultipleSource : public DeviceSource {
+public:
+    MultipleSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
+        std::size_t count, bool error)
+        : fineRate_(FineRate(tone, deviceRateHz, error)), d_(deviceRateHz / fineRate_),
+          first_(std::floor(-kSpan / d_) - 2.0),
+          length_(std::size_t(std::ceil((double(count) - 1.0 + kSpan) / d_) + 2.0 - first_ + 1.0)),
+          fine_(tone, reconstruction, (first_ + 0.5) / fineRate_, 1.0 / fineRate_, length_, error)
+    {
     }
-    return out;
-}
+    void Make(std::size_t firstFrame, double* out, std::size_t count) override
+    {
+        const DeviceLowPass& lp = DeviceLowPass::Instance();
+        for (std::size_t i = 0; i < count; ++i) {
+            const double m = double(firstFrame + i);
+            // The fine samples within reach of m: u_j = m - (first + j + 1/2) d in (-kSpan, kSpan).
+            const double centre = m / d_ - first_ - 0.5;
+            const auto lo = std::size_t(std::max(0.0, std::floor(centre - kSpan / d_)));
+            const auto hi = std::min(length_ - 1, std::size_t(std::max(0.0, std::ceil(centre + kSpan / d_))));
+            const Window& r = fine_.Cover(std::int64_t(lo), std::int64_t(hi) + 1);
+            double sum = 0.0;
+            for (std::size_t j = lo; j <= hi; ++j)
+                sum += r[std::int64_t(j)] * lp.Point(m - (first_ + double(j) + 0.5) * d_);
+            out[i] = sum * d_;
+        }
+    }
+
+private:
+    // F.
+    static double FineRate(const SampledTone& tone, double deviceRateHz, bool error)
+    {
+        // The images at multiples of F fold onto the tone itself: a change of its level that
+        // the output does not show, but that the error would hear as its own. For the error F
+        // is at least 4 times the sample rate, where the hold and the filter have brought
+        // those images down far below it (a 4th-order Butterworth of 1 kHz at 384 kHz: the
+        // error -99 dB, what folds about -136 dB), as long as F stays within 32 times the
+        // device's rate: from 8 times the device's rate on fewer multiples, from 16 times it one.
+        const double fewest
+            = error ? std::clamp(std::floor(kMaxFineRate * deviceRateHz / tone.SampleRateHz), 1.0, 4.0) : 1.0;
+        const double multiple = std::max(fewest, std::ceil(kFilterOversampling * deviceRateHz / tone.SampleRateHz));
+        return multiple * tone.SampleRateHz;
+    }
+
+    double fineRate_, d_, first_;
+    std::size_t length_;
+    FineInstants fine_;
+};
 
 // The output as the device plays it, or (with error) the input minus it, both through
 // the same path.
-std::vector<double> DeviceSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count, bool error)
 {
     const double shift = reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) : 0.0;
@@ -303,18 +433,14 @@ std::vector<double> DeviceSignal(const SampledTone& tone, const ReconstructionSe
     case ReconstructionKind::ZeroOrderHold:
     case ReconstructionKind::Linear:
         if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift))
-            return BandLimitedPiecewise(tone, reconstruction.Kind == ReconstructionKind::Linear, shift, deviceRateHz,
-                count, error);
+            return std::make_unique<PiecewiseSource>(tone, reconstruction.Kind == ReconstructionKind::Linear, shift,
+                deviceRateHz, count, error);
         break;
     case ReconstructionKind::Sinc: {
         // Band-limited to half the sample rate (and its window's narrow transition): where
         // that lies below the device's band edge it is taken as it is.
-        if (tone.SampleRateHz <= deviceRateHz) {
-            std::vector<double> r = Reconstruct(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count);
-            if (error)
-                SubtractFromInput(tone, 0.0, 1.0 / deviceRateHz, r);
-            return r;
-        }
+        if (tone.SampleRateHz <= deviceRateHz)
+            return std::make_unique<DirectSource>(tone, reconstruction, deviceRateHz, count, error);
         // The output at a sample rate above 4 times the device's is taken as it is too:
         // above the tone, which is played only below half the device's rate, it holds only
         // the noise. The error is that noise: it is decimated, so that what lies above half
@@ -326,21 +452,29 @@ std::vector<double> DeviceSignal(const SampledTone& tone, const ReconstructionSe
         if (tone.SampleRateHz > kMaxSincRate * deviceRateHz && !error) {
             ReconstructionSettings shorter = reconstruction;
             shorter.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
-            return Reconstruct(tone, shorter, 0.0, 1.0 / deviceRateHz, count);
+            return std::make_unique<DirectSource>(tone, shorter, deviceRateHz, count, false);
         }
         ReconstructionSettings taken = reconstruction;
         if (dense)
             taken.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
         const int oversampling = int(std::min(double(kMaxOversampling), std::ceil(0.53 / rho + 0.5)));
-        return Decimated(tone, taken, 0.0, deviceRateHz, count, oversampling, error);
+        return std::make_unique<DecimatedSource>(tone, taken, deviceRateHz, count, oversampling, error);
     }
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev:
         break;
     }
     if (!dense)
-        return MultipleDecimated(tone, reconstruction, deviceRateHz, count, error);
-    return Decimated(tone, reconstruction, 0.0, deviceRateHz, count, kMaxOversampling, error);
+        return std::make_unique<MultipleSource>(tone, reconstruction, deviceRateHz, count, error);
+    return std::make_unique<DecimatedSource>(tone, reconstruction, deviceRateHz, count, kMaxOversampling, error);
+}
+
+std::vector<double> WholeSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    double deviceRateHz, std::size_t count, bool error)
+{
+    std::vector<double> out(count);
+    DeviceSignal(tone, reconstruction, deviceRateHz, count, error)->Make(0, out.data(), count);
+    return out;
 }
 
 } // namespace
@@ -348,13 +482,13 @@ std::vector<double> DeviceSignal(const SampledTone& tone, const ReconstructionSe
 std::vector<double> DeviceOutput(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count)
 {
-    return DeviceSignal(tone, reconstruction, deviceRateHz, count, false);
+    return WholeSignal(tone, reconstruction, deviceRateHz, count, false);
 }
 
 std::vector<double> DeviceError(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count)
 {
-    return DeviceSignal(tone, reconstruction, deviceRateHz, count, true);
+    return WholeSignal(tone, reconstruction, deviceRateHz, count, true);
 }
 
 double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
@@ -375,50 +509,71 @@ double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
 SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRateHz)
 {
     const double f = SoundMainFrequencyHz(tone, kind);
-    if (!(f <= deviceRateHz * 0.5))
+    // A tone at exactly half the device's rate counts as above it: its samples there may
+    // all be zero.
+    if (!(f < deviceRateHz * 0.5))
         return SoundAdvice::AboveDeviceNyquist;
     if (f < kLowestAudibleHz || f > kHighestAudibleHz)
         return SoundAdvice::MayBeInaudible;
     return SoundAdvice::Playable;
 }
 
-std::vector<double> SynthesizeSound(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+struct SoundMaker::Source {
+    std::unique_ptr<DeviceSource> signal;
+};
+
+SoundMaker::SoundMaker(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     const SoundSettings& settings)
 {
     if (!(tone.SampleRateHz > 0.0) || !std::isfinite(tone.SampleRateHz) || !(settings.DeviceRateHz > 0.0)
         || !(settings.Seconds > 0.0))
-        return {};
+        return;
     const double frames = std::round(settings.Seconds * settings.DeviceRateHz);
     if (!(frames < 1e9))
-        return {};
-    const auto count = std::size_t(frames);
-    const double step = 1.0 / settings.DeviceRateHz;
+        return;
+    frames_ = std::size_t(frames);
     // The level sets where the tone plays; the error plays at its own size times its gain.
-    const double gain
-        = DecibelsToGain(settings.Kind == SoundKind::Error ? settings.ErrorGainDb : settings.LevelDb) * settings.Volume;
+    gain_ = DecibelsToGain(settings.Kind == SoundKind::Error ? settings.ErrorGainDb : settings.LevelDb)
+        * settings.Volume;
+    fade_ = std::min(frames_ / 2,
+        std::size_t(std::max(0.0, std::round(settings.FadeSeconds * settings.DeviceRateHz))));
+    source_ = std::make_unique<Source>();
+    if (settings.Kind == SoundKind::Input)
+        source_->signal = std::make_unique<InputSource>(tone, settings.DeviceRateHz);
+    else
+        source_->signal
+            = DeviceSignal(tone, reconstruction, settings.DeviceRateHz, frames_, settings.Kind == SoundKind::Error);
+}
 
-    std::vector<double> sound;
-    if (settings.Kind == SoundKind::Output) {
-        sound = DeviceOutput(tone, reconstruction, settings.DeviceRateHz, count);
-    } else if (settings.Kind == SoundKind::Error) {
-        sound = DeviceError(tone, reconstruction, settings.DeviceRateHz, count);
-    } else {
-        sound.resize(count);
-        for (std::size_t i = 0; i < count; ++i)
-            sound[i] = tone.Signal.ValueAt(double(i) * step);
-    }
+SoundMaker::~SoundMaker() = default;
 
+std::size_t SoundMaker::Next(double* out, std::size_t count)
+{
+    const std::size_t n = std::min(count, frames_ - made_);
+    if (n == 0)
+        return 0;
+    source_->signal->Make(made_, out, n);
     // Raised-cosine fades, sin^2(pi/2 x i / F), over F frames at either end (at most half).
-    const auto fade = std::min(count / 2, std::size_t(std::max(0.0, std::round(settings.FadeSeconds * settings.DeviceRateHz))));
-    for (std::size_t i = 0; i < count; ++i) {
-        double g = gain;
-        const std::size_t edge = std::min(i, count - 1 - i);
-        if (edge < fade) {
-            const double s = std::sin(std::numbers::pi * 0.5 * double(edge) / double(fade));
+    for (std::size_t j = 0; j < n; ++j) {
+        const std::size_t i = made_ + j;
+        double g = gain_;
+        const std::size_t edge = std::min(i, frames_ - 1 - i);
+        if (edge < fade_) {
+            const double s = std::sin(std::numbers::pi * 0.5 * double(edge) / double(fade_));
             g *= s * s;
         }
-        sound[i] *= g;
+        out[j] *= g;
     }
+    made_ += n;
+    return n;
+}
+
+std::vector<double> SynthesizeSound(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    const SoundSettings& settings)
+{
+    SoundMaker maker(tone, reconstruction, settings);
+    std::vector<double> sound(maker.Frames());
+    maker.Next(sound.data(), sound.size());
     return sound;
 }
 

@@ -3,6 +3,8 @@
 
 #include "dsp/Reconstruction.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 namespace dsp {
@@ -26,7 +28,7 @@ struct SoundSettings {
 // Whether a sound can be played, and what the listener hears.
 enum class SoundAdvice {
     Playable,
-    AboveDeviceNyquist, // its main frequency is above half the device's rate: not played
+    AboveDeviceNyquist, // its main frequency is at or above half the device's rate: not played
     MayBeInaudible,     // its main frequency is below 20 Hz or above 20 kHz
 };
 
@@ -63,6 +65,30 @@ std::vector<double> DeviceError(const SampledTone& tone, const ReconstructionSet
 // RMS in dB plus the gain. Values are not clipped here.
 std::vector<double> SynthesizeSound(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     const SoundSettings& settings);
+
+// The same sound made a block at a time, in order: Next gives exactly the samples that
+// SynthesizeSound gives for the whole, however the sound is cut into blocks, and holds
+// only what the next block needs (the samples and the fine instants near it, a filter's
+// state), so that a long sound takes little memory and its first block comes quickly.
+class SoundMaker {
+public:
+    SoundMaker(const SampledTone& tone, const ReconstructionSettings& reconstruction, const SoundSettings& settings);
+    ~SoundMaker();
+    SoundMaker(const SoundMaker&) = delete;
+    SoundMaker& operator=(const SoundMaker&) = delete;
+
+    // The whole sound's frames (0 where SynthesizeSound gives none), and those made so far.
+    std::size_t Frames() const { return frames_; }
+    std::size_t Made() const { return made_; }
+    // Writes the next frames to out, at most count; returns how many (0 at the end).
+    std::size_t Next(double* out, std::size_t count);
+
+private:
+    struct Source;
+    std::unique_ptr<Source> source_;
+    std::size_t frames_ = 0, made_ = 0, fade_ = 0;
+    double gain_ = 1.0;
+};
 
 // Brings every sample beyond full scale (-1 to +1) to it, and NaN to 0 (a fault its
 // maker reports first); returns how many were brought.

@@ -216,7 +216,7 @@ std::size_t WholePeriodLength(double frequencyHz, double sampleRateHz, std::size
     std::size_t period = 0;
     for (std::size_t n = 1; n <= maxLength; ++n) {
         const double periods = double(n) * ratio;
-        if (std::fabs(periods - std::round(periods)) <= 1e-9) {
+        if (std::round(periods) >= 1.0 && std::fabs(periods - std::round(periods)) <= 1e-9) {
             period = n;
             break;
         }
@@ -265,6 +265,23 @@ SampleSpectrum AnalyseSamples(const SampledTone& tone)
     }
     s.NoiseBinOffsetDb = 10.0 * std::log10(2.0 * sumW2 / (sumW * sumW));
     return s;
+}
+
+std::size_t SnrMeasurementLength(double frequencyHz, double sampleRateHz, std::size_t maxLength)
+{
+    const std::size_t whole = WholePeriodLength(frequencyHz, sampleRateHz, kMinSpectrumLength, maxLength);
+    if (whole > 0)
+        return whole;
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz) || !std::isfinite(frequencyHz))
+        return 0;
+    // x^2 = (1 - cos(4 pi f n T + 2 phi)) / 2: its cosine makes `cycles` cycles a sample,
+    // 0 to 1/2. Over the whole cycles that round to the nearest sample, the sum of the
+    // cosine is at most 1 / sqrt(2), against the N / 2 of the tone's power.
+    const double cycles = AliasFrequencyHz(2.0 * frequencyHz, sampleRateHz) / sampleRateHz;
+    const double held = std::floor(double(maxLength) * cycles);
+    if (!(held >= 1.0) || !std::isfinite(held))
+        return 0;
+    return std::min(std::size_t(std::round(held / cycles)), maxLength);
 }
 
 double MeasuredSnrDb(const SampledTone& tone, std::size_t count)

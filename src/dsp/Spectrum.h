@@ -32,8 +32,8 @@ std::vector<double> BlackmanHarrisWindow(std::size_t length);
 // The shortest record of whole tone periods: the smallest multiple N of the tone's period
 // in samples (the least N with N f / fs a whole number, to 1e-9 of a period) that is at
 // least minLength, or the largest one up to maxLength when that is longer; 0 when no
-// N up to maxLength holds whole periods, or when N has a prime factor above 64 (too slow
-// a transform).
+// N up to maxLength holds one whole period or more, or when N has a prime factor above 64
+// (too slow a transform).
 std::size_t WholePeriodLength(double frequencyHz, double sampleRateHz, std::size_t minLength, std::size_t maxLength);
 
 inline constexpr std::size_t kMinSpectrumLength = std::size_t(1) << 14;
@@ -63,9 +63,21 @@ struct SampleSpectrum {
 // result is empty.
 SampleSpectrum AnalyseSamples(const SampledTone& tone);
 
+// The samples 0 .. N - 1 over which the measured SNR is taken: whole periods of the tone
+// as its samples show it, so that their power is the tone's. That is WholePeriodLength
+// from kMinSpectrumLength where the tone has whole periods in at most maxLength samples;
+// else the most whole periods, rounded to a sample, that maxLength samples hold of the
+// pattern of the samples' squares, sin^2 repeating with the distance of 2 f from the
+// nearest multiple of the sample rate (half the tone's period in the base band, and near
+// half the sample rate the slow beat of the alternating samples). 0 when maxLength samples
+// cannot hold one such period (a tone too slow for the samples, or one that the sample
+// rate turns into one): no SNR can be measured from them.
+std::size_t SnrMeasurementLength(double frequencyHz, double sampleRateHz, std::size_t maxLength = kMaxSpectrumLength);
+
 // The measured signal-to-noise ratio of samples 0 .. count - 1: 10 log10(sum x^2 / sum
 // (y - x)^2), x the ideal samples and y the quantised ones, so that every departure (noise,
-// distortion, bias, dither) counts as noise. Infinite when nothing is quantised.
+// distortion, bias, dither) counts as noise. Infinite when nothing is quantised; NaN for
+// no samples.
 double MeasuredSnrDb(const SampledTone& tone, std::size_t count);
 
 // The magnitude response |G(f T)| of a reconstruction at the sample rate, G the Fourier

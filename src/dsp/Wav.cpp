@@ -124,27 +124,17 @@ WavFormat WavFormatFor(const std::vector<double>& samples)
     return WavFormat::Float;
 }
 
-std::string EncodeWav(const std::vector<double>& samples, std::uint32_t sampleRateHz, WavFormat format)
+namespace {
+
+// Converts each sample here, so that its rounding is ours: to nearest, from the value
+// times the format's largest code (libsndfile's int samples are 32-bit, the 24-bit code in
+// their upper three bytes). Returns the frames written.
+sf_count_t WriteSamples(SNDFILE* sf, WavFormat format, const double* samples, std::size_t count)
 {
-    assert(samples.size() <= kMaxWavSamples);
-    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
-    MemoryFile file;
-    SF_INFO info{};
-    info.samplerate = int(sampleRateHz);
-    info.channels = 1;
-    info.format = SF_FORMAT_WAV | SampleFormat(format);
-    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, &file);
-    if (!sf)
-        throw std::bad_alloc();
-    // The float file holds the samples and its format alone, without a chunk of peaks.
-    sf_command(sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
-    // Each sample converted here, so that its rounding is ours: to nearest, from the
-    // value times the format's largest code (libsndfile's int samples are 32-bit, the
-    // 24-bit code in their upper three bytes).
     constexpr std::size_t kBlock = 4096;
     sf_count_t written = 0;
-    for (std::size_t at = 0; at < samples.size(); at += kBlock) {
-        const std::size_t n = std::min(kBlock, samples.size() - at);
+    for (std::size_t at = 0; at < count; at += kBlock) {
+        const std::size_t n = std::min(kBlock, count - at);
         if (format == WavFormat::Pcm16) {
             short block[kBlock];
             for (std::size_t i = 0; i < n; ++i)
@@ -162,10 +152,120 @@ std::string EncodeWav(const std::vector<double>& samples, std::uint32_t sampleRa
             written += sf_write_float(sf, block, sf_count_t(n));
         }
     }
+    return written;
+}
+
+SNDFILE* OpenWav(SF_VIRTUAL_IO& io, void* user, std::uint32_t sampleRateHz, WavFormat format)
+{
+    SF_INFO info{};
+    info.samplerate = int(sampleRateHz);
+    info.channels = 1;
+    info.format = SF_FORMAT_WAV | SampleFormat(format);
+    SNDFILE* sf = sf_open_virtual(&io, SFM_WRITE, &info, user);
+    // The float file holds the samples and its format alone, without a chunk of peaks.
+    if (sf)
+        sf_command(sf, SFC_SET_ADD_PEAK_CHUNK, nullptr, SF_FALSE);
+    return sf;
+}
+
+// libsndfile's virtual file on a whole-or-nothing write, at a position of its own.
+struct StreamFile {
+    WholeFileWrite* file = nullptr;
+    sf_count_t position = 0;
+};
+
+sf_count_t StreamLength(void* user) { return sf_count_t(static_cast<StreamFile*>(user)->file->Size()); }
+
+sf_count_t StreamSeek(sf_count_t offset, int whence, void* user)
+{
+    auto* f = static_cast<StreamFile*>(user);
+    const sf_count_t base = whence == SEEK_CUR ? f->position : whence == SEEK_END ? StreamLength(user) : 0;
+    if (base + offset < 0)
+        return -1;
+    f->position = base + offset;
+    return f->position;
+}
+
+sf_count_t StreamRead(void* data, sf_count_t count, void* user)
+{
+    auto* f = static_cast<StreamFile*>(user);
+    const auto n = sf_count_t(f->file->ReadAt(std::uint64_t(f->position), static_cast<char*>(data), std::size_t(count)));
+    f->position += n;
+    return n;
+}
+
+sf_count_t StreamWrite(const void* data, sf_count_t count, void* user)
+{
+    auto* f = static_cast<StreamFile*>(user);
+    if (!f->file->WriteAt(std::uint64_t(f->position), std::string_view(static_cast<const char*>(data), std::size_t(count))))
+        return 0;
+    f->position += count;
+    return count;
+}
+
+sf_count_t StreamTell(void* user) { return static_cast<StreamFile*>(user)->position; }
+
+} // namespace
+
+std::string EncodeWav(const std::vector<double>& samples, std::uint32_t sampleRateHz, WavFormat format)
+{
+    assert(samples.size() <= kMaxWavSamples);
+    SF_VIRTUAL_IO io{Length, Seek, Read, Write, Tell};
+    MemoryFile file;
+    SNDFILE* sf = OpenWav(io, &file, sampleRateHz, format);
+    if (!sf)
+        throw std::bad_alloc();
+    const sf_count_t written = WriteSamples(sf, format, samples.data(), samples.size());
     const bool closed = sf_close(sf) == 0;
     if (!closed || written != sf_count_t(samples.size()))
         throw std::bad_alloc(); // the only write that can fail is the memory's
     return std::move(file.bytes);
+}
+
+struct WavWriter::State {
+    StreamFile file;
+    SF_VIRTUAL_IO io{StreamLength, StreamSeek, StreamRead, StreamWrite, StreamTell};
+    SNDFILE* sf = nullptr;
+    WavFormat format = WavFormat::Pcm16;
+    std::uint64_t frames = 0;
+    bool ok = false;
+};
+
+WavWriter::WavWriter(WholeFileWrite& file, std::uint32_t sampleRateHz, WavFormat format)
+    : state_(std::make_unique<State>())
+{
+    State& s = *state_;
+    s.file.file = &file;
+    s.format = format;
+    if (file.Ok())
+        s.sf = OpenWav(s.io, &s.file, sampleRateHz, format);
+    s.ok = s.sf != nullptr;
+}
+
+WavWriter::~WavWriter()
+{
+    if (state_->sf)
+        sf_close(state_->sf);
+}
+
+bool WavWriter::Write(const double* samples, std::size_t count)
+{
+    State& s = *state_;
+    if (!s.ok || s.frames + count > kMaxWavSamples)
+        return s.ok = false;
+    s.ok = WriteSamples(s.sf, s.format, samples, count) == sf_count_t(count) && s.file.file->Ok();
+    s.frames += count;
+    return s.ok;
+}
+
+bool WavWriter::Close()
+{
+    State& s = *state_;
+    if (!s.sf)
+        return false;
+    const bool closed = sf_close(s.sf) == 0;
+    s.sf = nullptr;
+    return s.ok = s.ok && closed && s.file.file->Ok();
 }
 
 } // namespace dsp

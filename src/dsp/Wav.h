@@ -2,8 +2,11 @@
 // Sounds as WAV files (RIFF, one channel), encoded in memory by libsndfile: 16-bit or
 // 24-bit PCM, or 32-bit float.
 
+#include "platform_base/FileWrite.h"
+
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -36,5 +39,25 @@ WavFormat WavFormatFor(const std::vector<double>& samples);
 // at most kMaxWavSamples samples. Throws std::bad_alloc when memory runs out.
 inline constexpr std::size_t kMaxWavSamples = (0xFFFFFFFFu - 80u) / 4u;
 std::string EncodeWav(const std::vector<double>& samples, std::uint32_t sampleRateHz, WavFormat format);
+
+// A mono WAV file written into a whole-or-nothing file as its samples are made, each
+// sample as EncodeWav gives it: the same bytes as EncodeWav of all the samples, without
+// holding them. Write and Close return false once the file has failed (its Finish then
+// says why) or the samples are more than kMaxWavSamples; Close completes the header, and
+// the file is put in place by its own Finish.
+class WavWriter {
+public:
+    WavWriter(WholeFileWrite& file, std::uint32_t sampleRateHz, WavFormat format);
+    ~WavWriter();
+    WavWriter(const WavWriter&) = delete;
+    WavWriter& operator=(const WavWriter&) = delete;
+
+    bool Write(const double* samples, std::size_t count);
+    bool Close();
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
 
 } // namespace dsp

@@ -32,7 +32,11 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
     case dsp::SoundAdvice::AboveDeviceNyquist:
         if (!std::isfinite(f))
             return {false, "The sample rate gives no sound."};
-        return {false, "Not played: " + FrequencyText(f) + " is above half the sound device's rate of " + FrequencyText(request.DeviceRateHz) + "."};
+        if (f == request.DeviceRateHz * 0.5)
+            return {false, "Not played: " + FrequencyText(f) + " is exactly half the sound device's rate of "
+                    + FrequencyText(request.DeviceRateHz) + ", where its samples may all be zero."};
+        return {false, "Not played: " + FrequencyText(f) + " is above half the sound device's rate of "
+                + FrequencyText(request.DeviceRateHz) + "."};
     case dsp::SoundAdvice::MayBeInaudible:
         advice.Message = FrequencyText(f) + " is outside 20 Hz to 20 kHz and may be inaudible.";
         break;
@@ -46,19 +50,31 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
     return advice;
 }
 
+std::unique_ptr<dsp::SoundMaker> LabSoundMaker(const SignalParameters& params, const LabSettings& settings,
+    const LabSoundRequest& request)
+{
+    return std::make_unique<dsp::SoundMaker>(LabTone(params, settings), LabReconstruction(settings),
+        SoundSettingsOf(request));
+}
+
+void CheckLabSoundBlock(const double* samples, std::size_t count)
+{
+    // A value that is not finite would be played or written as silence: it is the fault it
+    // stands for instead.
+    for (std::size_t i = 0; i < count; ++i) {
+        if (std::isnan(samples[i]))
+            throw EInvalidOp();
+        if (std::isinf(samples[i]))
+            throw EOverflow();
+    }
+}
+
 std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request)
 {
     std::vector<double> sound
         = dsp::SynthesizeSound(LabTone(params, settings), LabReconstruction(settings), SoundSettingsOf(request));
-    // A value that is not finite would be played or written as silence: it is the fault it
-    // stands for instead.
-    for (double v : sound) {
-        if (std::isnan(v))
-            throw EInvalidOp();
-        if (std::isinf(v))
-            throw EOverflow();
-    }
+    CheckLabSoundBlock(sound.data(), sound.size());
     return sound;
 }
 

@@ -13,7 +13,9 @@
 #include "dsp/Sound.h"
 #include "dsp/Wav.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -42,6 +44,13 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
 // WAV made from the samples: such a sound is never played or written.
 std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request);
+// The same samples made a block at a time (dsp::SoundMaker's Next), so that a long sound
+// need not be held: each block is to be checked by CheckLabSoundBlock.
+std::unique_ptr<dsp::SoundMaker> LabSoundMaker(const SignalParameters& params, const LabSettings& settings,
+    const LabSoundRequest& request);
+// Raises EInvalidOp for a sample that is NaN and EOverflow for one that is infinite, as
+// LabSoundSamples does.
+void CheckLabSoundBlock(const double* samples, std::size_t count);
 // The same as 16-bit PCM, clipped to full scale.
 std::vector<std::int16_t> LabSoundPcm16(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request);

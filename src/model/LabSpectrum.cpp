@@ -1,5 +1,7 @@
 #include "model/LabSpectrum.h"
 
+#include "model/LabLabels.h"
+
 #include "dsp/Decibels.h"
 #include "dsp/Spectrum.h"
 #include "gfx/Canvas.h"
@@ -19,17 +21,6 @@ constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kTopDb = 10.0;
 // The logarithmic axis spans this ratio below the limit: three decades.
 constexpr double kLogSpan = 1000.0;
-
-// The step of about `wanted` ticks over span: 1, 2 or 5 times a power of ten.
-double NiceStep(double span, double wanted)
-{
-    const double raw = span / wanted;
-    const double decade = std::pow(10.0, std::floor(std::log10(raw)));
-    for (double m : {1.0, 2.0, 5.0})
-        if (raw <= m * decade)
-            return m * decade;
-    return 10.0 * decade;
-}
 
 // The plot's frame in a view of Width x Height pixels: the frequency and level axes and
 // where they lie.
@@ -60,50 +51,6 @@ struct SpectrumFrame {
         const double u = std::clamp((kTopDb - db) / (kTopDb - BottomDb), 0.0, 1.0);
         return Top + TruncToPixel(u * double(Bottom - Top - 1));
     }
-};
-
-// The labels, laid out in the window's pixels and drawn on a canvas of `ratio` pixels to
-// one of the window's: measured in the canvas's font, drawn in it enlarged `ratio` times
-// on their rectangles enlarged as many times, so that at every ratio they stand where they
-// stand at 1 and are as large in the window.
-class WindowText {
-public:
-    WindowText(TCanvas& canvas, int ratio) : canvas_(canvas), font_(canvas.Font), enlarged_(canvas.Font), ratio_(ratio)
-    {
-        enlarged_.Height = int(std::clamp<std::int64_t>(std::int64_t(font_.Height) * ratio, INT32_MIN, INT32_MAX));
-        height_ = canvas_.TextHeight("0");
-    }
-    int Height() const { return height_; }
-    int Width(const std::string& text)
-    {
-        canvas_.Font = font_;
-        return canvas_.TextWidth(text);
-    }
-    // The rectangle in the window's pixels. The enlarged font may be a pixel or two wider
-    // than the text enlarged: a rectangle that holds the text gets that room, on the side
-    // away from the one the text is aligned to.
-    void Draw(const std::string& text, const TRect& rect, unsigned flags, TColor color)
-    {
-        const int r = ratio_;
-        const bool holds = r > 1 && Width(text) <= rect.Width();
-        canvas_.Font = enlarged_;
-        canvas_.Font.Color = color;
-        TRect on{rect.Left * r, rect.Top * r, rect.Right * r, rect.Bottom * r};
-        if (holds) {
-            const int drawn = canvas_.TextWidth(text);
-            if (flags & DT_RIGHT)
-                on.Left = std::min(on.Left, on.Right - drawn);
-            else
-                on.Right = std::max(on.Right, on.Left + drawn);
-        }
-        canvas_.DrawText(text, on, flags | DT_SINGLELINE | DT_NOPREFIX);
-    }
-
-private:
-    TCanvas& canvas_;
-    TFont font_, enlarged_;
-    int ratio_;
-    int height_;
 };
 
 // Dotted lines one pixel thin: a dot of `ratio` pixels along the line every 2 (vertical)
@@ -177,15 +124,17 @@ std::vector<Peak> ColumnPeaks(const dsp::SampleSpectrum& s, double fa, double fb
     return peaks;
 }
 
-// The frame of a view in the window's pixels, with room for the labels.
-SpectrumFrame MakeFrame(WindowText& text, int width, int height, double limitHz, bool log, double bottomDb)
+// The frame of a view in the window's pixels, with room for the labels: the plot's top at
+// `top` (below the texts along the top), or a view that is all plot where the labels leave
+// too little room.
+SpectrumFrame MakeFrame(WindowText& text, int width, int height, double limitHz, bool log, double bottomDb, int top)
 {
     SpectrumFrame f{width, height, 0, 0, width, height, limitHz, log, bottomDb};
     const int textHeight = text.Height();
     const int left = text.Width("-120 dB") + 8;
-    if (width - left - 8 >= 40 && height - 2 * textHeight - 4 >= 30) {
+    if (width - left - 8 >= 40 && height - top - textHeight - 4 >= 30) {
         f.Left = left;
-        f.Top = textHeight + 2;
+        f.Top = top;
         f.Right = width - 8;
         f.Bottom = height - textHeight - 4;
     }
@@ -208,12 +157,13 @@ SpectrumFrame OnCanvas(const SpectrumFrame& w, int ratio, int width, int height)
 
 // The axes on the canvas's frame f, the labels on the window's frame w: which levels and
 // frequencies are labelled, and where, is decided in the window's pixels.
-void PaintAxes(TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const SpectrumFrame& w, int ratio)
+void PaintAxes(
+    TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const SpectrumFrame& w, int ratio, LabViewReport& report)
 {
     const int r = ratio;
     const int textHeight = text.Height();
     const bool labels = f.Left > 0;
-    canvas.Pen.Color = clGray;
+    canvas.Pen.Color = kLabAxisColor;
     canvas.MoveTo(f.Left, f.Bottom);
     canvas.LineTo(f.Right, f.Bottom);
     canvas.MoveTo(f.Left, f.Top);
@@ -227,11 +177,14 @@ void PaintAxes(TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const 
         const int y = f.Y(db);
         canvas.MoveTo(f.Left - 3 * r, y);
         canvas.LineTo(f.Left, y);
-        DottedHorizontal(canvas, y, f.Left + 1, f.Right, clGray, r);
+        DottedHorizontal(canvas, y, f.Left + 1, f.Right, kLabAxisColor, r);
         if (labels) {
-            const int wy = w.Y(db);
-            text.Draw(NumberToText(db, std::chars_format::fixed, 0) + " dB",
-                TRect{0, wy - textHeight / 2, w.Left - 5, wy + textHeight}, DT_RIGHT, clSilver);
+            // Centred on the tick, between the texts along the top and the frequencies.
+            const int wt = std::clamp(w.Y(db) - textHeight / 2, w.Top - 2, std::max(w.Top - 2, w.Bottom + 2 - textHeight));
+            const std::string label = NumberToText(db, std::chars_format::fixed, 0) + " dB";
+            text.Draw(label, TRect{0, wt, w.Left - 5, wt + textHeight + textHeight / 2}, DT_RIGHT, kLabTextColor);
+            report.Labels.push_back(
+                LabLabel{label, TRect{w.Left - 5 - text.Width(label), wt, w.Left - 5, wt + textHeight}, kLabTextColor});
         }
     }
 
@@ -267,10 +220,12 @@ void PaintAxes(TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const 
             continue;
         const std::string label = FrequencyText(t);
         const int labelWidth = text.Width(label);
-        const int l = std::clamp(w.X(t) - labelWidth / 2, 0, std::max(0, w.Width - labelWidth));
+        // Not left of the plot's edge, where the levels' labels stand.
+        const int l = std::clamp(w.X(t) - labelWidth / 2, w.Left - 4, std::max(w.Left - 4, w.Width - labelWidth));
         if (l <= lastRight + 6)
             continue;
-        text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, clSilver);
+        text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, kLabTextColor);
+        report.Labels.push_back(LabLabel{label, TRect{l, w.Bottom + 3, l + labelWidth, w.Bottom + 3 + textHeight}, kLabTextColor});
         lastRight = l + labelWidth;
     }
 }
@@ -297,11 +252,9 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
     r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
         std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
-    std::size_t length = dsp::WholePeriodLength(params.SignalFrequency, params.SampleRate, dsp::kMinSpectrumLength,
-        dsp::kMaxSpectrumLength);
-    if (length == 0)
-        length = dsp::kMaxSpectrumLength;
-    r.SnrMeasuredDb = dsp::MeasuredSnrDb(tone, length);
+    const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
+    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
+    const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
     r.MeasuredSamples = length;
     if (tone.Quantize.Clips())
         for (std::size_t n = 0; n < length; ++n)
@@ -325,6 +278,11 @@ std::string FormatSnr(double db)
     return NumberToText(db, std::chars_format::fixed, 1) + " dB";
 }
 
+std::string FormatMeasuredSnr(double db)
+{
+    return std::isnan(db) ? std::string("SNR: too few samples") : "SNR " + FormatSnr(db);
+}
+
 std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& settings)
 {
     if (settings.Rounding == dsp::QuantizerKind::MainWindow)
@@ -335,8 +293,39 @@ std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& set
         + " samples";
 }
 
+std::string FormatSpectrumAnalysis(const dsp::SampleSpectrum& spectrum, double frequencyHz)
+{
+    if (spectrum.Length == 0)
+        return "";
+    std::string text = "FFT " + std::to_string(spectrum.Length);
+    if (!spectrum.WholePeriods)
+        return text + ", Blackman-Harris";
+    const double periods = std::round(double(spectrum.Length) * std::fabs(frequencyHz) / spectrum.SampleRateHz);
+    return text + ", rectangular (" + NumberToText(periods, std::chars_format::fixed, 0)
+        + (periods == 1.0 ? " period)" : " periods)");
+}
+
+double DisplayedNoiseOffsetDb(double bins)
+{
+    // The largest of M bins of exponentially distributed power (mean 1) has the mean
+    // H(M) = 1 + 1/2 + ... + 1/M and the variance 1 + 1/4 + ... + 1/M^2; the mean of its
+    // logarithm is ln H - var / (2 H^2) to second order.
+    constexpr double kEulerGamma = 0.5772156649015329;
+    constexpr double kPi = 3.141592653589793;
+    const double m = std::max(bins, 1.0);
+    const double h = m == 1.0 ? 1.0 : std::log(m) + kEulerGamma + 0.5 / m - 1.0 / (12.0 * m * m);
+    const double variance = kPi * kPi / 6.0 - 1.0 / (m + 0.5);
+    return 10.0 / std::log(10.0) * (std::log(h) - variance / (2.0 * h * h));
+}
+
 void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
     int ratio)
+{
+    PaintLabSpectrum(canvas, width, height, params, settings, ratio, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* reportOut)
 {
     const int r = std::max(ratio, 1);
     const double fs = params.SampleRate;
@@ -344,9 +333,13 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     const double limit = LabSpectrumLimitHz(params, settings);
     (void)(Real(limit) / double(width)).value(); // a width of 0 faults, as in the time view
 
+    LabViewReport local;
+    LabViewReport& report = reportOut ? *reportOut : local;
+    report = LabViewReport{};
     TCanvasStateSaver saver(canvas);
+    const std::optional<TRect> clip = canvas.ClipRect();
     WindowText text(canvas, r);
-    canvas.Brush.SetColor(clBlack);
+    canvas.Brush.SetColor(kLabGroundColor);
     canvas.Pen.Width = 1;
     canvas.Pen.Style = psSolid;
     canvas.FillRect(TRect{0, 0, width, height});
@@ -362,15 +355,45 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     if (drawable)
         spectrum = dsp::AnalyseSamples(tone);
     const double floorDb = -sqnr + spectrum.NoiseBinOffsetDb;
+    const bool floorShown = quantised && std::isfinite(floorDb);
     double bottomDb = -200.0;
-    if (quantised && std::isfinite(floorDb))
+    if (floorShown)
         bottomDb = std::clamp(std::floor((floorDb - 30.0) / 20.0) * 20.0, -300.0, -120.0);
-    const SpectrumFrame w = MakeFrame(text, width / r, height / r, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
-        settings.LogFrequency, bottomDb);
+
+    // The texts along the top, from the left: the legend, the analysis, the clipped samples
+    // and the measured SNR, in as many lines as they take.
+    const int ww = width / r, wh = height / r;
+    LabNoiseFigures figures;
+    if (drawable)
+        figures = MeasureLabNoise(params, settings, 0);
+    TopFlow top(text, 4, 3, ww - 8);
+    top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
+    top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
+    top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
+    top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
+    if (floorShown)
+        top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
+    if (drawable) {
+        top.AddText(FormatSpectrumAnalysis(spectrum, params.SignalFrequency), kLabTextColor);
+        top.AddText(FormatClipped(figures, settings), kLabFigureColor);
+        top.AddText(FormatMeasuredSnr(figures.SnrMeasuredDb) + (std::isnan(figures.SnrMeasuredDb) ? "" : " measured"),
+            kLabFigureColor);
+    }
+
+    const SpectrumFrame w = MakeFrame(text, ww, wh, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
+        settings.LogFrequency, bottomDb, top.Bottom() + 3);
     const SpectrumFrame f = OnCanvas(w, r, width, height);
-    PaintAxes(canvas, text, f, w, r);
+    const bool labels = f.Left > 0;
+    report.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
+    PaintAxes(canvas, text, f, w, r, report);
+    if (labels)
+        top.Draw(report);
     if (!drawable || spectrum.LevelDb.empty())
         return;
+
+    // The traces stay inside the plot.
+    const TRect plot = f.Left > 0 ? TRect{f.Left + 1, f.Top, f.Right, f.Bottom} : TRect{0, 0, width, height};
+    canvas.SetClipRect(clip ? IntersectRect(*clip, plot) : plot);
 
     // Fold marks at every multiple of half the sample rate, where they are apart enough to see.
     const double half = fs * 0.5;
@@ -378,14 +401,14 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         for (double m = 1.0; m * half <= limit && m < 4096.0; m += 1.0) {
             const int x = f.X(m * half);
             if (x > f.Left)
-                DottedVertical(canvas, x, f.Top, f.Bottom, clGray, r);
+                DottedVertical(canvas, x, f.Top, f.Bottom, kLabAxisColor, r);
         }
 
     // The tone itself, behind the spectra.
     const double toneHz = std::fabs(params.SignalFrequency);
-    if (toneHz <= limit && (!f.Log || toneHz >= limit / kLogSpan)) {
+    if (settings.Shows(LabTrace::Input) && toneHz <= limit && (!f.Log || toneHz >= limit / kLogSpan)) {
         const int x = f.X(toneHz);
-        canvas.Pen.Color = clLime;
+        canvas.Pen.Color = kLabInputColor;
         canvas.MoveTo(x, f.Bottom - 1);
         canvas.LineTo(x, f.Y(dsp::GainToDecibels(std::fabs(params.SignalAmplitude))) - 1);
     }
@@ -397,13 +420,15 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
             globalBase = Peak{spectrum.LevelDb[b], double(b) * spectrum.BinHz()};
     const int columns = f.PlotWidth();
     std::vector<std::vector<Peak>> peaks(std::size_t(std::max(columns, 0)));
-    std::vector<double> candidates, centres(peaks.size());
+    std::vector<double> candidates, centres(peaks.size()), binsPerColumn(peaks.size());
+    const double bins = double(spectrum.LevelDb.size());
     for (int c = 0; c < columns; ++c) {
         const double fa = f.FrequencyAt(c), fb = f.FrequencyAt(c + 1);
         peaks[std::size_t(c)] = ColumnPeaks(spectrum, fa, fb, globalBase);
         for (const Peak& p : peaks[std::size_t(c)])
             candidates.push_back(p.FrequencyHz);
         centres[std::size_t(c)] = (fa + fb) * 0.5;
+        binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
     }
     const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
     const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
@@ -437,42 +462,84 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         }
         canvas.Brush.SetStyle(bsClear);
     };
-    trace(samplesY, clBlue);
-    std::vector<int> responseY(response.size());
-    for (std::size_t c = 0; c < response.size(); ++c)
-        responseY[c] = f.Y(std::max(dsp::GainToDecibels(response[c]), -1e6));
-    trace(responseY, clYellow);
-    trace(outputY, clFuchsia);
+    if (settings.Shows(LabTrace::Samples))
+        trace(samplesY, kLabSamplesColor);
+    if (settings.Shows(LabTrace::Response)) {
+        std::vector<int> responseY(response.size());
+        for (std::size_t c = 0; c < response.size(); ++c)
+            responseY[c] = f.Y(std::max(dsp::GainToDecibels(response[c]), -1e6));
+        trace(responseY, kLabResponseColor);
+    }
+    if (settings.Shows(LabTrace::Output))
+        trace(outputY, kLabOutputColor);
 
-    // The theoretical floor of white quantisation noise, per bin.
-    if (quantised && std::isfinite(floorDb)) {
-        DottedHorizontal(canvas, f.Y(floorDb), f.Left + 1, f.Right, clAqua, r);
-        const int textHeight = text.Height();
-        if (f.Left > 0)
-            text.Draw("theory " + FormatSnr(sqnr),
-                TRect{w.Left + 4, w.Y(floorDb) - textHeight - 1, w.Right, w.Y(floorDb)}, DT_LEFT, clAqua);
+    // The theoretical floor of white quantisation noise as the display shows it: each
+    // column holds the highest of its bins, which stands above their mean by more the more
+    // bins the column covers, and less where a window makes neighbouring bins alike (as
+    // many independent bins as the column's bins over the window's noise bandwidth).
+    std::vector<int> floorY(peaks.size());
+    if (floorShown) {
+        const double bandwidthBins = double(spectrum.Length) * 0.5 * std::pow(10.0, spectrum.NoiseBinOffsetDb / 10.0);
+        for (std::size_t c = 0; c < peaks.size(); ++c)
+            floorY[c] = f.Y(floorDb + DisplayedNoiseOffsetDb(binsPerColumn[c] / std::max(bandwidthBins, 1.0)));
+        if (settings.Shows(LabTrace::Floor))
+            for (std::size_t c = 0; c < peaks.size(); c += std::size_t(3 * r))
+                for (int d = 0; d < r && c + std::size_t(d) < peaks.size(); ++d)
+                    canvas.SetPixel(f.Left + int(c) + d, floorY[c], kLabFloorColor);
     }
 
-    // Texts along the top: the measured SNR at the right, the alias by its mark; none in
-    // a view too small for the axes' labels.
-    if (f.Left == 0)
-        return;
-    const int textHeight = text.Height();
-    const LabNoiseFigures figures = MeasureLabNoise(params, settings, 0);
-    const std::string snr = "SNR " + FormatSnr(figures.SnrMeasuredDb) + " measured";
-    text.Draw(snr, TRect{w.Left, 0, w.Right, textHeight + 2}, DT_RIGHT, clWhite);
-    // How many of the measured samples clipped, at the left of the same line.
-    if (const std::string clipped = FormatClipped(figures, settings); !clipped.empty())
-        text.Draw(clipped, TRect{w.Left, 0, std::max(w.Left, w.Right - text.Width(snr) - 12), textHeight + 2}, DT_LEFT,
-            clWhite);
-    if (figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan)) {
-        const int x = f.X(*figures.AliasHz);
-        canvas.Pen.Color = clWhite;
+    // The alias's mark at the top.
+    const bool alias
+        = figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan);
+    if (alias) {        const int x = f.X(*figures.AliasHz);
+        canvas.Pen.Color = kLabFigureColor;
         canvas.MoveTo(x, f.Top);
         canvas.LineTo(x, f.Top + 6 * r);
+    }
+    if (clip)
+        canvas.SetClipRect(*clip);
+    else
+        canvas.ResetClip();
+    if (!labels)
+        return;
+
+    // The labels in the plot, each where it crosses no trace: the alias beside its mark,
+    // from the top down, and the theory beside its line, above it first.
+    const int textHeight = text.Height();
+    const TRect plotW{w.Left + 2, w.Top, w.Right, w.Bottom};
+    if (alias) {
         const std::string label = FormatAlias(figures.AliasHz);
         const int wx = w.X(*figures.AliasHz), labelWidth = text.Width(label);
-        const int l = wx + 3 + labelWidth <= w.Right ? wx + 3 : std::max(w.Left, wx - 3 - labelWidth);
-        text.Draw(label, TRect{l, w.Top, l + labelWidth, w.Top + textHeight}, DT_LEFT, clWhite);
+        std::vector<TRect> at;
+        for (int y = w.Top + 1; y + textHeight <= w.Bottom; y += std::max(textHeight / 2, 1))
+            for (int l : {wx + 4, wx - 4 - labelWidth})
+                at.push_back(TRect{l, y, l + labelWidth, y + textHeight});
+        PlaceLabel(text, plotW, label, at, kLabFigureColor, report);
+    }
+    if (floorShown && settings.Shows(LabTrace::Floor)) {
+        const std::string label = "theory " + FormatSnr(sqnr);
+        const int labelWidth = text.Width(label);
+        std::vector<TRect> at;
+        // The floor's rows under a label that starts at l, in the window's pixels.
+        const auto rows = [&](int l, bool highest) {
+            int row = highest ? INT32_MAX : INT32_MIN;
+            for (int x = std::max(l, w.Left); x < std::min(l + labelWidth, w.Right); ++x) {
+                const int c = (x - w.Left) * r;
+                if (c >= 0 && std::size_t(c) < floorY.size())
+                    row = highest ? std::min(row, floorY[std::size_t(c)] / r) : std::max(row, floorY[std::size_t(c)] / r);
+            }
+            return row;
+        };
+        // Near the line first, then ever farther from it, up to the plot's height.
+        const int steps = (w.Bottom - w.Top) / std::max(textHeight / 2, 1) + 1;
+        for (int step = 0; step <= steps; ++step)
+            for (int i = 0; i < 8; ++i) {
+                const int l = w.Left + 4 + i * std::max((w.PlotWidth() - labelWidth - 8) / 7, 1);
+                const int above = rows(l, true) - 2 - step * (textHeight / 2);
+                at.push_back(TRect{l, above - textHeight, l + labelWidth, above});
+                const int below = rows(l, false) + 3 + step * (textHeight / 2);
+                at.push_back(TRect{l, below, l + labelWidth, below + textHeight});
+            }
+        PlaceLabel(text, plotW, label, at, kLabTextColor, report);
     }
 }

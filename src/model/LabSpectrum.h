@@ -11,6 +11,9 @@
 #include <vector>
 
 class TCanvas;
+namespace dsp {
+struct SampleSpectrum;
+}
 
 // The smallest upper frequency the spectrum's axes label: every tick of either axis, and
 // the step between ticks, is then a normal double, which holds the labels' four digits
@@ -27,8 +30,12 @@ struct LabNoiseFigures {
     std::optional<double> AliasHz;  // the tone's alias in the base band; none below half the sample rate
     std::vector<double> ImagesHz;   // the first images, k x fs +/- f, in rising order
     double SqnrTheoryDb = 0.0;      // 6.02 x bits + 1.76, for the main window's bits
-    double SnrMeasuredDb = 0.0;     // over the samples the spectrum analyses; +inf when nothing is quantised
-    // How many of those samples, from index 0, the converter clipped at its largest or
+    // Over whole periods of the tone in the samples that the spectrum analyses
+    // (dsp::SnrMeasurementLength); +inf when nothing is quantised, NaN where those samples
+    // hold less than one period.
+    double SnrMeasuredDb = 0.0;
+    // How many of those samples (or, where they hold no period, of the spectrum's
+    // dsp::kMaxSpectrumLength), from index 0, the converter clipped at its largest or
     // smallest code (none under the main window's rule, which does not clip), and how many
     // they are; both 0 where nothing was measured.
     std::size_t ClippedSamples = 0;
@@ -42,8 +49,21 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
 
 // "alias 14.1 kHz", or empty when there is no alias.
 std::string FormatAlias(const std::optional<double>& aliasHz);
+// The spectrum's analysis in words: "FFT 48000, rectangular (997 periods)" over whole
+// periods of the tone, "FFT 65536, Blackman-Harris" otherwise; empty for no spectrum.
+std::string FormatSpectrumAnalysis(const dsp::SampleSpectrum& spectrum, double frequencyHz);
+
+// How far above the mean level of white noise's bins, in dB, a column of the spectrum
+// that shows the highest of `bins` independent bins stands on average: the mean of
+// 10 log10 of the largest of that many exponentially distributed powers of mean 1
+// (-2.5 dB for one bin, +6.1 dB for 41).
+double DisplayedNoiseOffsetDb(double bins);
+
 // "98.1 dB", "inf dB" or "-".
 std::string FormatSnr(double db);
+// The measured SNR: "SNR 98.1 dB", or "SNR: too few samples" where the samples hold no
+// whole period (NaN).
+std::string FormatMeasuredSnr(double db);
 // The readout of the clipped samples: "Clipped: 1234 of 48000 samples" when any clipped,
 // "Main Rule: not clipped" under the main window's rule, which never clips, and empty
 // otherwise.
@@ -53,13 +73,18 @@ std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& set
 // axis from 0 (linear) or a thousandth of the limit (logarithmic) up to the limit, and the
 // level axis in dB relative to full scale, with ticks and labels in units; the multiples
 // of half the sample rate as dotted grey fold marks; the spectrum of the quantised samples
-// (its images around every multiple of the sample rate) in blue; the tone as a lime line;
-// the chosen reconstruction's magnitude response in yellow and the output's spectrum (the
-// samples' spectrum weighted by it) in fuchsia; the theoretical noise floor of
-// 6.02 x bits + 1.76 dB as a dotted aqua line, with the measured SNR, the clipped samples
-// (FormatClipped, at the left of the SNR's line) and the alias written at the top. A view
-// too small for the labels is all plot, without labels or texts.
-//
+// (its images around every multiple of the sample rate) in sky blue; the tone as a bluish
+// green line; the chosen reconstruction's magnitude response in yellow and the output's
+// spectrum (the samples' spectrum weighted by it) in reddish purple; the theoretical noise
+// floor of 6.02 x bits + 1.76 dB as a dotted vermilion line, drawn where the display shows
+// such noise (DisplayedNoiseOffsetDb above the mean of a bin: the columns show the highest
+// of their bins). Along the top, in as many lines as they take: the legend, the analysis
+// (FormatSpectrumAnalysis), the clipped samples (FormatClipped) and the measured SNR ("SNR 98.1 dB measured", or
+// "SNR: too few samples"). In
+// the plot the alias by its mark and the theory by its line, each where it crosses no
+// trace and no other label, or else on a background. The traces that the settings leave
+// out are not drawn, and the legend names them in grey. A view too small for the labels
+// is all plot, without labels or texts.//
 // Faults as in the time view: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a tone that is not finite draws the
 // ground and the axes only.
@@ -69,6 +94,9 @@ std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& set
 // the marks stay one pixel thin, and the ticks' and marks' lengths and the dotted lines'
 // pattern keep their size in the window's pixels. The labels are laid out as in a view of
 // width / ratio x height / ratio at ratio 1 in the canvas's font, and drawn there enlarged
-// ratio times, in that font enlarged as many times.
+// ratio times, in that font enlarged as many times. The report, when given, says where the
+// plot, the labels and the legend went.
 void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
     int ratio = 1);
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report);

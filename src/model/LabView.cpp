@@ -4,6 +4,7 @@
 #include "dsp/Measurement.h"
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
+#include "model/LabLabels.h"
 #include "model/NumberText.h"
 #include "model/ViewCoordinates.h"
 #include "platform_base/Exceptions.h"
@@ -27,6 +28,19 @@ constexpr std::int64_t kStemsPerColumn = 128;
 // whose samples the long runs of the shaping's feedback give.
 constexpr double kMaxShapedSamples = double(dsp::kShapedExactSamples);
 
+constexpr double kTwoPi = 6.283185307179586;
+
+// The phase within one turn where it is more than one turn: the angle of its sine and
+// cosine, which the library reduces exactly, is the same tone's phase to a double's
+// precision, while a phase of 1e16 radians added to the tone's argument would leave
+// nothing of it.
+double WithinOneTurn(double radians)
+{
+    if (!(std::fabs(radians) > kTwoPi) || !std::isfinite(radians))
+        return radians;
+    return std::atan2(std::sin(radians), std::cos(radians));
+}
+
 // Raises the fault that a value that is not finite stands for.
 void CheckFinite(const std::vector<double>& values)
 {
@@ -39,19 +53,24 @@ void CheckFinite(const std::vector<double>& values)
 }
 
 // The values every trace of one paint reads.
+// W x H is the plot's size, (OX, OY) its top left corner on the canvas.
 struct LabFrame {
     double W, H, Mid, SamplePeriod, Span, PixelTime;
     bool Drawable; // a positive, finite span over a positive, finite sample rate
+    int OX = 0, OY = 0;
 
-    int X(double t) const { return TruncToPixel(ColumnOf(t, 0.0, Span, W)); }
-    int Y(double v, double zoom) const { return TruncToPixel(RowOf(v, Mid, zoom, H)); }
+    // The row of a value within the plot, and on the canvas.
+    int LocalY(double v, double zoom) const { return TruncToPixel(RowOf(v, Mid, zoom, H)); }
+    int Y(double v, double zoom) const { return SaturatingAdd(OY, LocalY(v, zoom)); }
 };
 
 // The frame, computed with checked arithmetic so that a sample rate or a width of 0 faults
 // as in the main viewport.
-LabFrame MakeFrame(int width, int height, const SignalParameters& p)
+LabFrame MakeFrame(int width, int height, const SignalParameters& p, int ox = 0, int oy = 0)
 {
     LabFrame f{};
+    f.OX = ox;
+    f.OY = oy;
     f.W = double(width);
     f.H = double(height);
     f.Mid = f.H * 0.5;
@@ -63,12 +82,12 @@ LabFrame MakeFrame(int width, int height, const SignalParameters& p)
     return f;
 }
 
-void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& values, double zoom)
+// The first `count` values, one a column from the left.
+void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& values, double zoom, std::size_t count)
 {
-    canvas.PenPos = TPoint{0, TruncToPixel(f.Mid)};
-    for (std::size_t i = 0; i < values.size(); ++i)
-        canvas.LineTo(int(i), f.Y(values[i], zoom));
-}
+    canvas.PenPos = TPoint{f.OX, f.OY + TruncToPixel(f.Mid)};
+    for (std::size_t i = 0; i < std::min(count, values.size()); ++i)
+        canvas.LineTo(f.OX + int(i), f.Y(values[i], zoom));}
 
 // The samples as stems from the axis, merged per pixel column: each column draws one line
 // from the axis to the farthest of its samples on either side, and a dot at the sample
@@ -79,17 +98,20 @@ void Polyline(TCanvas& canvas, const LabFrame& f, const std::vector<double>& val
 void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, double zoom, int ratio)
 {
     const int width = int(f.W), height = int(f.H);
-    const double samples = std::ceil(f.Span / f.SamplePeriod); // those at n T < Span
+    // Those at n T < Span, up to where the samples end.
+    const double samples = std::min(std::ceil(f.Span / f.SamplePeriod), double(LabSamplesEnd(f.SamplePeriod)));
     if (!(samples < 4.0e18))
         return;
-    const auto total = std::int64_t(samples);
     const int mid = TruncToPixel(f.Mid);
     const bool dots = f.SamplePeriod / f.Span * f.W >= 4.0 * ratio;
     const double perColumn = f.Span / f.SamplePeriod / f.W;
     for (int x = 0; x < width; ++x) {
         // The samples whose time falls in the column: x <= n T / Span x W < x + 1.
-        const std::int64_t first = std::int64_t(std::ceil(x * perColumn));
-        const std::int64_t last = std::min(std::int64_t(std::ceil((x + 1) * perColumn)), total) - 1;
+        const double from = std::ceil(x * perColumn);
+        if (!(from < samples))
+            break;
+        const auto first = std::int64_t(from);
+        const std::int64_t last = std::int64_t(std::min(std::ceil((x + 1) * perColumn), samples)) - 1;
         if (last < first)
             continue;
         const std::int64_t count = last - first + 1;
@@ -104,18 +126,83 @@ void Stems(TCanvas& canvas, const LabFrame& f, const dsp::SampledTone& tone, dou
                 throw EOverflow();
             // Rows beyond the view (a coordinate may be saturated) only need to lie beyond
             // it and beyond the reach of their dots.
-            const int y = std::clamp(f.Y(v, zoom), -ratio - 1, height + ratio);
+            const int y = std::clamp(f.LocalY(v, zoom), -ratio - 1, height + ratio);
             top = std::min(top, y);
             bottom = std::max(bottom, y + 1);
-            if (dots) // kept inside the view
-                canvas.FillRect(TRect{std::max(x - ratio, 0), std::max(y - ratio, 0), std::min(x + ratio + 1, width),
-                    std::min(y + ratio + 1, height)});
+            if (dots) // kept inside the plot
+                canvas.FillRect(TRect{f.OX + std::max(x - ratio, 0), f.OY + std::max(y - ratio, 0),
+                    f.OX + std::min(x + ratio + 1, width), f.OY + std::min(y + ratio + 1, height)});
         }
         top = std::max(top, 0);
         bottom = std::min(bottom, height);
         if (top < bottom)
-            canvas.FillRect(TRect{x, top, x + 1, bottom});
+            canvas.FillRect(TRect{f.OX + x, f.OY + top, f.OX + x + 1, f.OY + bottom});
     }
+}
+
+// A tick of an axis: its value and its label.
+struct Tick {
+    double Value;
+    std::string Label;
+};
+
+// The ticks of a value axis whose plot spans -1 / zoom to 1 / zoom, at round numbers about
+// two and a half lines of text apart; full scale (+1 and -1) marked "FS" where asked. Only
+// 0 where the zoom leaves no range to divide.
+std::vector<Tick> ValueTicks(double zoom, int plotHeight, int textHeight, bool fullScale)
+{
+    const std::vector<Tick> zero{Tick{0.0, "0"}};
+    const double range = 1.0 / std::fabs(zoom);
+    if (!(std::isnormal(range) && std::isfinite(2.0 * range)))
+        return zero;
+    const double step = NiceStep(2.0 * range, std::clamp(double(plotHeight) / (2.5 * textHeight), 2.0, 10.0));
+    if (!(std::isnormal(step) && std::isfinite(step)))
+        return zero;
+    const double n = std::min(std::floor(range / step * (1.0 + 1e-9)), 20.0);
+    std::vector<Tick> ticks;
+    for (double k = n; k >= -n; --k) {
+        const double v = k * step;
+        std::string label = k == 0.0 ? std::string("0") : AxisNumberText(v);
+        if (fullScale && std::fabs(v) == 1.0)
+            label += " FS";
+        ticks.push_back(Tick{v, label});
+    }
+    return ticks;
+}
+
+// The ticks of the time axis from 0 to span seconds, at round numbers about 90 of the
+// window's pixels apart, labelled in the largest unit that the span reaches: s, ms, us, ns
+// or ps.
+std::vector<Tick> TimeTicks(double span, int plotWidth)
+{
+    const double step = NiceStep(span, std::clamp(double(plotWidth) / 90.0, 2.0, 100.0));
+    if (!(std::isnormal(step) && std::isfinite(step)))
+        return {};
+    const struct {
+        double Seconds;
+        const char* Name;
+    } units[] = {{1.0, "s"}, {1e-3, "ms"}, {1e-6, "\u00b5s"}, {1e-9, "ns"}, {1e-12, "ps"}};
+    double unit = 1.0;
+    const char* name = "s";
+    for (const auto& u : units)
+        if (span >= u.Seconds * (1.0 - 1e-9)) {
+            unit = u.Seconds;
+            name = u.Name;
+            break;
+        }
+    const double count = std::min(std::floor(span / step * (1.0 + 1e-9)), 200.0);
+    std::vector<Tick> ticks;
+    for (double i = 0.0; i <= count; ++i)
+        ticks.push_back(Tick{i * step, (i == 0.0 ? std::string("0") : AxisNumberText(i * step / unit)) + " " + name});
+    return ticks;
+}
+
+int WidestLabel(WindowText& text, const std::vector<Tick>& ticks)
+{
+    int widest = 0;
+    for (const Tick& t : ticks)
+        widest = std::max(widest, text.Width(t.Label));
+    return widest;
 }
 
 std::string FormatDb(double db)
@@ -224,11 +311,34 @@ dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& sett
         q.Seed = settings.Seed;
         q.Shaping = settings.Shaping;
     }
-    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, params.SignalPhase},
+    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)},
         params.SampleRate, q};
 }
 
 dsp::SampledTone LabTone(const SignalParameters& params) { return LabTone(params, LabSettings{}); }
+
+std::int64_t LabSamplesEnd(double samplePeriodSeconds)
+{
+    const double T = samplePeriodSeconds;
+    if (!(T > 0.0) || !std::isfinite(T))
+        return 0;
+    // Below 2^53 samples the spacing of the doubles at n T is less than 2 T, so that T moves
+    // every time on; from 2^54 on it is more. Between them a time stays where the spacing
+    // exceeds 2 T, which it does from some n on; or, where T is a power of two, where the
+    // spacing is 2 T and the time's last bit even, as at 2^53 itself.
+    const auto stalls = [T](std::int64_t n) {
+        const double t = double(n) * T;
+        return t + T == t;
+    };
+    std::int64_t moves = (std::int64_t(1) << 53) - 1, stops = std::int64_t(1) << 54;
+    if (stalls(moves + 1))
+        return moves + 2;
+    while (stops - moves > 1) {
+        const std::int64_t mid = moves + (stops - moves) / 2;
+        (stalls(mid) ? stops : moves) = mid;
+    }
+    return stops + 1;
+}
 
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings)
 {
@@ -245,40 +355,160 @@ dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings)
 void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
     int ratio)
 {
-    ratio = std::max(ratio, 1);
-    const LabFrame f = MakeFrame(width, height, params);
+    PaintLabView(canvas, width, height, params, settings, ratio, nullptr);
+}
 
-    canvas.Brush.SetColor(clBlack);
+void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* reportOut)
+{
+    ratio = std::max(ratio, 1);
+    const int r = ratio;
+    (void)MakeFrame(width, height, params); // a sample rate or a width of 0 faults here
+
+    LabViewReport local;
+    LabViewReport& report = reportOut ? *reportOut : local;
+    report = LabViewReport{};
+    TCanvasStateSaver saver(canvas);
+    const std::optional<TRect> clip = canvas.ClipRect();
+    WindowText text(canvas, r);
+    const int th = text.Height();
+
+    // The layout in the window's pixels: the legend along the top, the amplitude's numbers
+    // on the left, the error's on the right where it has a zoom of its own, the time's
+    // below; a view too small for them is all plot.
+    const int ww = width / r, wh = height / r;
+    const double zoom = params.AmplitudeZoom, errorZoom = settings.ErrorZoom;
+    const bool errorAxis = errorZoom != zoom;
+    const std::string errorName = errorZoom == 1.0 ? std::string("error") : "error x" + AxisNumberText(errorZoom);
+    TopFlow legend(text, 4, 3, ww - 8);
+    legend.AddLegend(LegendItem{LabTrace::Input, "input", settings.Shows(LabTrace::Input)});
+    legend.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
+    legend.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
+    legend.AddLegend(LegendItem{LabTrace::Error, errorName, settings.Shows(LabTrace::Error)});
+    const int top = legend.Bottom() + 4, bottom = wh - th - 5;
+    const std::vector<Tick> values = ValueTicks(zoom, bottom - top, th, true);
+    const std::vector<Tick> errors = errorAxis ? ValueTicks(errorZoom, bottom - top, th, false) : std::vector<Tick>{};
+    const int left = WidestLabel(text, values) + 8;
+    const int right = ww - (errorAxis ? WidestLabel(text, errors) + 8 : 8);
+    const bool labels = right - left >= 40 && bottom - top >= 30;
+    const TRect plotW = labels ? TRect{left, top, right, bottom} : TRect{0, 0, ww, wh};
+    const TRect plot = labels ? TRect{left * r, top * r, width - (ww - right) * r, height - (wh - bottom) * r}
+                              : TRect{0, 0, width, height};
+    report.Plot = plot;
+    const LabFrame f = MakeFrame(int(plot.Width()), int(plot.Height()), params, plot.Left, plot.Top);
+
+    canvas.Brush.SetColor(kLabGroundColor);
     canvas.Pen.Width = 1;
+    canvas.Pen.Style = psSolid;
     canvas.FillRect(TRect{0, 0, width, height});
-    canvas.Pen.Color = clBlue;
-    canvas.PenPos = TPoint{0, TruncToPixel(f.Mid)};
-    canvas.LineTo(width, TruncToPixel(f.Mid));
+    canvas.Brush.SetStyle(bsClear);
+
+    // The axes: amplitude on the left (full scale dotted across the plot where it lies
+    // inside), the error's own on the right, time below, and the zero line.
+    canvas.Pen.Color = kLabAxisColor;
+    const int mid = f.OY + TruncToPixel(f.Mid);
+    canvas.MoveTo(plot.Left, mid);
+    canvas.LineTo(plot.Right, mid);
+    const auto valueAxis = [&](const std::vector<Tick>& ticks, double z, bool onLeft) {
+        const int x = onLeft ? plot.Left - 1 : plot.Right;
+        canvas.Pen.Color = kLabAxisColor;
+        canvas.MoveTo(x, plot.Top);
+        canvas.LineTo(x, plot.Bottom);
+        for (const Tick& t : ticks) {
+            const int y = std::min(f.Y(t.Value, z), plot.Bottom - 1);
+            if (y < plot.Top)
+                continue;
+            canvas.MoveTo(x, y);
+            canvas.LineTo(onLeft ? x - 3 * r : x + 1 + 3 * r, y);
+            if (onLeft && std::fabs(t.Value) == 1.0)
+                for (int d = plot.Left; d < plot.Right; d += 3 * r)
+                    for (int i = 0; i < r && d + i < plot.Right; ++i)
+                        canvas.SetPixel(d + i, y, kLabAxisColor);
+            // Centred on the tick, between the legend and the time's numbers.
+            const int wy = std::clamp(y / r - th / 2, top - 3, std::max(top - 3, bottom + 4 - th));
+            const int lw = text.Width(t.Label);
+            const TRect at = onLeft ? TRect{left - 5 - lw, wy, left - 5, wy + th} : TRect{right + 5, wy, right + 5 + lw, wy + th};
+            text.Draw(t.Label, at, DT_LEFT, kLabTextColor);
+            report.Labels.push_back(LabLabel{t.Label, at, kLabTextColor});
+        }
+    };
+    if (labels) {
+        valueAxis(values, zoom, true);
+        if (errorAxis)
+            valueAxis(errors, errorZoom, false);
+        canvas.Pen.Color = kLabAxisColor;
+        canvas.MoveTo(plot.Left - 1, plot.Bottom);
+        canvas.LineTo(plot.Right, plot.Bottom);
+        int lastRight = std::numeric_limits<int>::min();
+        if (f.Drawable)
+            for (const Tick& t : TimeTicks(f.Span, int(plotW.Width()))) {
+                const int x = f.OX + TruncToPixel(ColumnOf(t.Value, 0.0, f.Span, f.W));
+                if (x >= plot.Right + 1)
+                    continue;
+                canvas.MoveTo(x, plot.Bottom);
+                canvas.LineTo(x, plot.Bottom + 1 + 3 * r);
+                const int lw = text.Width(t.Label);
+                // Not left of the plot's edge, where the amplitude's labels stand.
+                const int l = std::clamp(x / r - lw / 2, left - 4, std::max(left - 4, ww - lw));
+                if (l <= lastRight + 6)
+                    continue;
+                const TRect at{l, bottom + 5, l + lw, bottom + 5 + th};
+                text.Draw(t.Label, at, DT_LEFT, kLabTextColor);
+                report.Labels.push_back(LabLabel{t.Label, at, kLabTextColor});
+                lastRight = l + lw;
+            }
+        legend.Draw(report);
+    }
     if (!f.Drawable)
         return;
 
+    // The traces, inside the plot.
+    canvas.SetClipRect(clip ? IntersectRect(*clip, plot) : plot);
+    struct ClipBack {
+        TCanvas& Canvas;
+        const std::optional<TRect>& Clip;
+        ~ClipBack()
+        {
+            if (Clip)
+                Canvas.SetClipRect(*Clip);
+            else
+                Canvas.ResetClip();
+        }
+    } clipBack{canvas, clip};
+
     const dsp::SampledTone tone = LabTone(params, settings);
-    const std::size_t columns = std::size_t(width);
+    const std::size_t columns = std::size_t(plot.Width());
     std::vector<double> input(columns);
     for (std::size_t i = 0; i < columns; ++i)
         input[i] = tone.Signal.ValueAt(double(i) * f.PixelTime);
 
-    canvas.Brush.SetColor(clBlue);
-    Stems(canvas, f, tone, params.AmplitudeZoom, ratio);
+    canvas.Brush.SetColor(kLabSamplesColor);
+    if (settings.Shows(LabTrace::Samples))
+        Stems(canvas, f, tone, zoom, ratio);
 
     CheckFinite(input);
-    canvas.Pen.Color = clLime;
-    Polyline(canvas, f, input, params.AmplitudeZoom);
+    canvas.Pen.Color = kLabInputColor;
+    if (settings.Shows(LabTrace::Input))
+        Polyline(canvas, f, input, zoom, columns);
 
-    std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, columns);
+    if (!settings.Shows(LabTrace::Output) && !settings.Shows(LabTrace::Error))
+        return;
+    // The output, and the error with it, where there are samples: up to the last one's time.
+    const double lastSample = double(LabSamplesEnd(f.SamplePeriod) - 1) * f.SamplePeriod;
+    std::size_t sampled = 0;
+    while (sampled < columns && double(sampled) * f.PixelTime <= lastSample)
+        ++sampled;
+    std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, sampled);
     CheckFinite(output);
-    canvas.Pen.Color = clFuchsia;
-    Polyline(canvas, f, output, params.AmplitudeZoom);
+    canvas.Pen.Color = kLabOutputColor;
+    if (settings.Shows(LabTrace::Output))
+        Polyline(canvas, f, output, zoom, sampled);
 
-    for (std::size_t i = 0; i < columns; ++i)
+    for (std::size_t i = 0; i < sampled; ++i)
         output[i] = input[i] - output[i];
-    canvas.Pen.Color = clRed;
-    Polyline(canvas, f, output, settings.ErrorZoom);
+    canvas.Pen.Color = kLabErrorColor;
+    if (settings.Shows(LabTrace::Error))
+        Polyline(canvas, f, output, errorZoom, sampled);
 }
 
 std::string LabShapingNote(const SignalParameters& params, const LabSettings& settings)
@@ -304,18 +534,20 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     // samples past the first 2^20 come from shorter runs: the error is measured over the
     // span's first kMaxShapedSamples sample periods at most.
     const bool shaped = tone.Quantize.Shaping != dsp::NoiseShaping::None && tone.Quantize.Quantizes();
-    const double samples = params.ViewportSamples;
-    const double span = samples * period;
+    const double span = params.ViewportSamples * period;
     if (!rateOk || !(span > 0.0) || !std::isfinite(span)) {
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
     }
-    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, samples,
+    // A span beyond the samples' end is measured up to it, as over the start of a span.
+    const double end = double(LabSamplesEnd(period));
+    const bool ended = params.ViewportSamples > end;
+    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, ended ? end : params.ViewportSamples,
         shaped ? kMaxShapedSamples : std::numeric_limits<double>::infinity());
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;
     r.ErrorOverSamples = e.OverSamples;
-    r.ErrorOverWholeSpan = e.WholeSpan;
+    r.ErrorOverWholeSpan = e.WholeSpan && !ended;
     return r;
 }
 

@@ -3,6 +3,7 @@
 // main window's SignalParameters and the lab's own settings. Pure functions, so that the
 // window only binds its controls to them.
 
+#include "model/LabLabels.h"
 #include "model/SignalParameters.h"
 #include "dsp/Quantizer.h"
 #include "dsp/Reconstruction.h"
@@ -32,6 +33,10 @@ struct LabSettings {
     // The spectrum's upper frequency; none means 3 x the sample rate.
     std::optional<double> SpectrumLimitHz;
     bool LogFrequency = false; // the spectrum's frequency axis logarithmic, over three decades
+    // Which traces the views draw: LabTraceBit of each that shows; every one by default.
+    // The legends name them all, those not shown in grey.
+    unsigned Traces = kAllLabTraces;
+    bool Shows(LabTrace trace) const { return (Traces & LabTraceBit(trace)) != 0; }
 };
 
 // The range of the error zoom that the lab's field and corvelle-render's --error-zoom take.
@@ -70,27 +75,48 @@ void PaintLabEmpty(TCanvas& canvas, int width, int height);
 dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings);
 dsp::SampledTone LabTone(const SignalParameters& params);
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
+// The lab's tone takes SignalParameters' phase within one turn (-pi to pi) where it lies
+// beyond one (its sine and cosine, exactly reduced, give the angle), so that a phase of
+// 1e16 radians is the same tone, not one whose argument has lost every digit of the time.
+// The main window keeps its own arithmetic.
 
-// Paints the lab's time view of the given size on the canvas from scratch: a black ground,
-// the blue zero axis, and over the main viewport's span (ViewportSamples sample periods
-// from time 0) the lime input, the samples as blue stems, the chosen reconstruction in
-// fuchsia, and the error (input - output) in red, scaled by ErrorZoom alone; the input,
-// samples and output use AmplitudeZoom as the main viewport does. The display switches of
-// SignalParameters are not read: the lab shows every trace. The ground and the stems stay
-// inside the view; a trace that runs past its top or bottom is cut by the canvas's clip,
-// as in the main viewport.
+// Where the lab's samples end, as the main viewport's do: the count of samples 0 .. n,
+// n the first whose time n T the sample period T (positive and finite) no longer moves
+// on, n T + T == n T; from 2^53 to 2^54 samples. 0 for a T that is not positive and finite.
+std::int64_t LabSamplesEnd(double samplePeriodSeconds);
+
+// Paints the lab's time view of the given size on the canvas from scratch: a black ground;
+// the legend along the top (input, samples, output, and the error with its zoom: "error
+// x1000"); the amplitude axis on the left, with ticks at round numbers and full scale
+// (+1 and -1) marked "FS" and dotted across the plot where it lies inside; where the
+// error's zoom differs from the amplitude's, the error's own axis on the right; the time
+// axis below, from time 0, at round numbers in s, ms, µs, ns or ps; the grey zero line.
+// In the plot, over the main viewport's span (ViewportSamples sample periods from time 0),
+// the input in bluish green, the samples as sky-blue stems, the chosen reconstruction in
+// reddish purple, and the error (input - output) in vermilion, scaled by ErrorZoom alone;
+// the input, samples and output use AmplitudeZoom as the main viewport does (+1 at the
+// plot's top at zoom 1). The display switches of SignalParameters are not read; the
+// settings' Traces say which traces show. The traces stay inside the plot. A view too
+// small for the labels is all plot, without axes' labels or legend.
+//
+// The samples, and the output and the error that need them, end where LabSamplesEnd says:
+// a span beyond it draws them up to the column of the last sample, the input across.
 //
 // Faults as in the main viewport: a sample rate of 0 or a width of 0 raise the platform's
 // floating-point exception before anything is drawn; a span that is not positive draws the
-// ground and the axis only; a trace whose values are not finite (a huge amplitude) raises
-// EOverflow or EInvalidOp after the traces before it are drawn.
+// ground, the axes and the zero line only; a trace whose values are not finite (a huge
+// amplitude) raises EOverflow or EInvalidOp after the traces before it are drawn.
 //
 // ratio is how many of the canvas's pixels make one pixel of the window (2 on a 2x screen,
-// where the view is worked out at the device's pixels): the traces, the axis and the stems
-// stay one pixel thin, and the dots at the samples keep their size in the window's pixels
-// (2 x ratio + 1 canvas pixels square), shown where a sample period is 4 x ratio pixels wide.
+// where the view is worked out at the device's pixels): the traces, the axes and the stems
+// stay one pixel thin, the dots at the samples keep their size in the window's pixels
+// (2 x ratio + 1 canvas pixels square), shown where a sample period is 4 x ratio pixels
+// wide, and the texts are laid out in the window's pixels and drawn at the canvas's. The
+// report, when given, says where the plot, the labels and the legend went.
 void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
     int ratio = 1);
+void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report);
 
 // With noise shaping the samples past the first 2^20 (dsp::kShapedExactSamples) come from a
 // feedback that starts afresh every few samples (dsp::kShapingShortRunLength), so that a
@@ -111,7 +137,8 @@ struct LabReadouts {
     // sample periods from time 0), or where that is too long to measure in the time of a
     // repaint (and with noise shaping past its first 2^20 sample periods), the first
     // ErrorOverSamples of them, a power of two. A steady tone whose samples repeat is
-    // measured over one period of its pattern, which gives the whole span's figures.
+    // measured over one period of its pattern, which gives the whole span's figures. A span
+    // beyond the samples' end (LabSamplesEnd) is measured up to it at most, and not whole.
     double ErrorOverSamples = 0.0;
     bool ErrorOverWholeSpan = true;
 };

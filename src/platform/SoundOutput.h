@@ -1,27 +1,45 @@
 #pragma once
-// TSoundOutput: plays a buffer of mono samples on the desktop's default audio output.
+// TSoundOutput: plays mono samples on the desktop's default audio output, as they are made.
 //
-// Playing never waits: Play hands the samples to the device and returns at once. The device
-// pulls them on a thread of the sound's own, so that a busy window never starves it, through
-// a buffer of kBufferMs asked of the device; the first sample is heard a few tens of
-// milliseconds after Play, and Stop silences as soon. OnStarted is raised on the user-interface thread when the device has played the
-// first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
+// Playing never waits: Play hands a source of samples to a worker thread of its own, which
+// makes them a block at a time into the sound's buffer, and returns at once. The device
+// starts once the first blocks are made and pulls the samples on a thread of the sound's own,
+// so that a busy window never starves it, through a buffer of kBufferMs asked of the
+// device; nothing on that path waits for the worker or the window. The first sample is
+// heard a few tens of milliseconds after Play and the first blocks, and Stop silences as
+// soon and drops the worker's work. A worker that falls behind the device (the device has
+// had no new frame for as long as its buffer lasts) breaks the sound off, and ErrorText
+// says so. OnStarted is raised
+// on the user-interface thread when the device has played the first frames, and OnFinished when the sound has ended (played out, stopped by Stop or
 // another Play, or broken off by the device). Without an audio device Available() is false,
 // DeviceRate() is 0 and Play refuses with a reason in ErrorText(); nothing blocks on a
 // device that is missing or gone.
 //
 // Samples are reals, full scale -1 to +1 (beyond that they are clipped), at the rate given
 // to Play, which should be the device's own (DeviceRate), so that the desktop's mixer has
-// nothing to resample. They go out as 16-bit integers; a device that wants more channels
-// gets the same sample on each.
+// nothing to resample. They go out as 32-bit floats where the device takes them, so that a
+// quiet sound (an error far below what 16 bits hold) is heard as it is, else as 16-bit
+// integers; a device that wants more channels gets the same sample on each.
 
 #include "platform/Component.h"
 #include "platform/Types.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// Where a sound's samples come from: made in order on the worker's thread, a block at a time.
+class TSoundSource {
+public:
+    virtual ~TSoundSource() = default;
+    // The sound's frames.
+    virtual std::size_t Frames() const = 0;
+    // Writes the next frames to out, at most count; returns how many. Fewer than Frames in
+    // all (a fault in making them) ends the sound there.
+    virtual std::size_t Next(double* out, std::size_t count) = 0;
+};
 
 class TSoundOutput : public TComponent {
 public:
@@ -39,6 +57,10 @@ public:
     // first. Returns false, with the reason in ErrorText, when no sound starts (no device,
     // an empty buffer, a rate or format the device refuses).
     bool Play(const std::vector<double>& samples, int rateHz);
+    // The same for a sound made as it plays; the source is kept until its worker is done.
+    bool Play(std::shared_ptr<TSoundSource> source, int rateHz);
+    // Whether the sound goes out as 32-bit floats.
+    bool PlaysFloat() const { return float_; }
     // Stops the sound now; does nothing when nothing plays.
     void Stop();
     bool Playing() const;
@@ -54,6 +76,11 @@ public:
 
     // The device buffer asked for, in milliseconds of sound.
     static constexpr int kBufferMs = 100;
+    // The frames of each block that the worker makes, and the lead that the device waits
+    // for: three blocks, some 64 ms of sound at 48 kHz made in a few milliseconds at the
+    // lab's defaults, which the worker keeps while it is faster than the device.
+    static constexpr std::size_t kBlockFrames = 1024;
+    static constexpr std::size_t kStartFrames = 3 * kBlockFrames;
 
 private:
     struct Engine;
@@ -63,4 +90,5 @@ private:
 
     std::unique_ptr<Engine> engine_;
     std::string errorText_;
+    bool float_ = false;
 };

@@ -1,5 +1,6 @@
 #include "platform_base/FileWrite.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -7,6 +8,8 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
+#include <optional>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -66,7 +69,7 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
         for (int i = 0; i < 12; ++i)
             suffix += kDigits[random() % 36];
         name = folder + "." + base + suffix;
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
+        const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
         if (fd >= 0 || errno != EEXIST)
             return fd;
     }
@@ -170,23 +173,55 @@ private:
     bool installed_[std::size(kEndingSignals)] = {};
 };
 
+// Writes all of `contents` to `fd` at `offset`; 0 or the errno of the write that failed.
+int WriteAllAt(int fd, std::uint64_t offset, std::string_view contents)
+{
+    while (!contents.empty()) {
+        const ssize_t n = ::pwrite(fd, contents.data(), contents.size(), off_t(offset));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        if (n == 0)
+            return EIO;
+        contents.remove_prefix(static_cast<std::size_t>(n));
+        offset += std::uint64_t(n);
+    }
+    return 0;
+}
+
 } // namespace
 
-FileWriteResult WriteFileWhole(const std::string& path, std::string_view contents)
+struct WholeFileWrite::State {
+    std::string target;
+    bool inPlace = false;   // a device or a pipe: the bytes are kept and written at the end
+    std::string kept;       // in place: the contents so far
+    std::optional<SignalCleanup> cleanup;
+    std::string temporary;
+    int fd = -1;
+    std::uint64_t size = 0;
+    bool finished = false;
+    FileWriteResult failure{true, {}}; // Ok until something fails
+};
+
+// The checks before anything is written, and the temporary file with the old file's
+// owner, group and mode; Ok, or why the file cannot be written.
+FileWriteResult WholeFileWrite::Prepare(const std::string& path)
 {
+    State& s = *state_;
     if (path.empty())
         return Failure(ENOENT);
     if (path.find('\0') != std::string::npos)
         return Failure(EINVAL);
 
     // A link is followed, so that the file it names is the one replaced, or made.
-    std::string target;
-    if (const int error = FollowLinks(path, target))
+    if (const int error = FollowLinks(path, s.target))
         return Failure(error);
 
     bool exists = true;
     struct stat info {};
-    if (::stat(target.c_str(), &info) != 0) {
+    if (::stat(s.target.c_str(), &info) != 0) {
         if (errno != ENOENT)
             return Failure(errno);
         exists = false;
@@ -194,10 +229,12 @@ FileWriteResult WriteFileWhole(const std::string& path, std::string_view content
     if (exists) {
         if (S_ISDIR(info.st_mode))
             return Failure(EISDIR);
-        if (!S_ISREG(info.st_mode))
-            return WriteInPlace(target, contents);
+        if (!S_ISREG(info.st_mode)) {
+            s.inPlace = true;
+            return {true, {}};
+        }
         // Replacing a file that its owner made read-only would be writing it anyway.
-        if (::access(target.c_str(), W_OK) != 0)
+        if (::access(s.target.c_str(), W_OK) != 0)
             return Failure(errno);
         // A new file would part this name from the file's other names, which would go on
         // showing the old contents; writing over it in place would give up the whole or
@@ -205,41 +242,136 @@ FileWriteResult WriteFileWhole(const std::string& path, std::string_view content
         if (info.st_nlink > 1)
             return {false, "it has " + std::to_string(info.st_nlink)
                     + " names (hard links), and a new file under this one would leave the others with the old contents"};
-    } else if (target.back() == '/') {
+    } else if (s.target.back() == '/') {
         return Failure(EISDIR);
     }
 
-    SignalCleanup cleanup;
-    std::string temporary;
-    const int fd = CreateTemporary(target, exists ? (info.st_mode & 07777) : 0666, temporary);
-    if (fd < 0)
+    s.cleanup.emplace();
+    s.fd = CreateTemporary(s.target, exists ? (info.st_mode & 07777) : 0666, s.temporary);
+    if (s.fd < 0)
         return Failure(errno);
-    cleanup.Arm(temporary);
+    s.cleanup->Arm(s.temporary);
     int error = 0;
     std::string reason;
     // The old file's owner and group, before its mode: a change of owner clears the
     // set-user-ID and set-group-ID bits.
     struct stat made {};
-    if (exists && ::fstat(fd, &made) == 0 && (made.st_uid != info.st_uid || made.st_gid != info.st_gid)
-        && ::fchown(fd, info.st_uid, info.st_gid) != 0) {
+    if (exists && ::fstat(s.fd, &made) == 0 && (made.st_uid != info.st_uid || made.st_gid != info.st_gid)
+        && ::fchown(s.fd, info.st_uid, info.st_gid) != 0) {
         error = errno;
         if (error == EPERM)
             reason = "it belongs to another user or group, which a new file made by this user cannot keep";
     }
-    if (exists && !error && ::fchmod(fd, info.st_mode & 07777) != 0)
+    if (exists && !error && ::fchmod(s.fd, info.st_mode & 07777) != 0)
         error = errno;
-    if (!error)
-        error = WriteAll(fd, contents);
-    if (!error && ::fsync(fd) != 0)
+    if (error)
+        return reason.empty() ? Failure(error) : FileWriteResult{false, reason};
+    return {true, {}};
+}
+
+WholeFileWrite::WholeFileWrite(const std::string& path) : state_(std::make_unique<State>())
+{
+    FileWriteResult prepared = Prepare(path);
+    if (!prepared) {
+        Abandon();
+        state_->failure = std::move(prepared);
+    } else {
+        state_->failure = {true, {}};
+    }
+}
+
+WholeFileWrite::~WholeFileWrite()
+{
+    if (!state_->finished)
+        Abandon();
+}
+
+bool WholeFileWrite::Ok() const { return state_->failure.Ok; }
+
+std::uint64_t WholeFileWrite::Size() const { return state_->size; }
+
+bool WholeFileWrite::WriteAt(std::uint64_t offset, std::string_view bytes)
+{
+    State& s = *state_;
+    if (!s.failure.Ok || s.finished)
+        return false;
+    if (s.inPlace) {
+        try {
+            if (offset + bytes.size() > s.kept.size())
+                s.kept.resize(std::size_t(offset + bytes.size()));
+        } catch (const std::bad_alloc&) {
+            s.failure = Failure(ENOMEM);
+            return false;
+        }
+        std::memcpy(s.kept.data() + offset, bytes.data(), bytes.size());
+    } else if (const int error = WriteAllAt(s.fd, offset, bytes)) {
+        Abandon();
+        s.failure = Failure(error);
+        return false;
+    }
+    s.size = std::max(s.size, offset + bytes.size());
+    return true;
+}
+
+std::size_t WholeFileWrite::ReadAt(std::uint64_t offset, char* bytes, std::size_t count) const
+{
+    const State& s = *state_;
+    if (!s.failure.Ok || offset >= s.size)
+        return 0;
+    const std::size_t n = std::size_t(std::min<std::uint64_t>(count, s.size - offset));
+    if (s.inPlace) {
+        std::memcpy(bytes, s.kept.data() + offset, n);
+        return n;
+    }
+    const ssize_t got = ::pread(s.fd, bytes, n, off_t(offset));
+    return got < 0 ? 0 : std::size_t(got);
+}
+
+FileWriteResult WholeFileWrite::Finish()
+{
+    State& s = *state_;
+    if (s.finished)
+        return s.failure.Ok ? FileWriteResult{false, "written already"} : s.failure;
+    if (!s.failure.Ok)
+        return s.failure;
+    s.finished = true;
+    if (s.inPlace)
+        return s.failure = WriteInPlace(s.target, s.kept);
+    int error = 0;
+    if (::fsync(s.fd) != 0)
         error = errno;
-    if (::close(fd) != 0 && !error && errno != EINTR)
+    if (::close(s.fd) != 0 && !error && errno != EINTR)
         error = errno;
-    if (!error && ::rename(temporary.c_str(), target.c_str()) != 0)
+    s.fd = -1;
+    if (!error && ::rename(s.temporary.c_str(), s.target.c_str()) != 0)
         error = errno;
     if (error) {
-        ::unlink(temporary.c_str());
-        cleanup.Disarm();
-        return reason.empty() ? Failure(error) : FileWriteResult{false, reason};
+        ::unlink(s.temporary.c_str());
+        s.cleanup.reset();
+        return s.failure = Failure(error);
     }
+    s.cleanup.reset();
     return {true, {}};
+}
+
+void WholeFileWrite::Abandon()
+{
+    State& s = *state_;
+    s.finished = true;
+    if (s.fd >= 0) {
+        ::close(s.fd);
+        s.fd = -1;
+        ::unlink(s.temporary.c_str());
+    }
+    s.kept.clear();
+    s.cleanup.reset();
+    if (s.failure.Ok)
+        s.failure = {false, "the write was abandoned"};
+}
+
+FileWriteResult WriteFileWhole(const std::string& path, std::string_view contents)
+{
+    WholeFileWrite file(path);
+    file.WriteAt(0, contents);
+    return file.Finish();
 }

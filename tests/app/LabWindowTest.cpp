@@ -3,6 +3,7 @@
 // a radio group, its faults reported once, closed without touching the main window, and
 // without an audio device saying so and still saving the sound.
 
+#include "model/LabLabels.h"
 #include "LabWindows.h"
 
 #include "app/LabForm.h"
@@ -97,7 +98,7 @@ TEST_F(LabTest, F2OpensTheLabBesideTheMainWindowWhichGoesOnTakingInput)
     EXPECT_FALSE(lab->Modal());
     EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125"); // 44100 / 8000
     EXPECT_EQ(lab->ValueNyquist->Caption(), "22.05 kHz");
-    EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
+    EXPECT_GT(apptest::CountColor(View(), kLabOutputColor), 0);
 
     // F2 again, with the focus on a button this time: still the one lab.
     apptest::ClickCentre(form->Button3D1);
@@ -338,8 +339,8 @@ TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)
     EXPECT_NEAR(snr(), 98.08, 0.5);
     EXPECT_TRUE(lab->ALedNearest->Value());
     const QImage nearestTime = View(), nearestSpectrum = apptest::Picture(lab->PaintBoxSpectrum);
-    EXPECT_GT(apptest::CountColor(nearestSpectrum, clBlue), 100);
-    EXPECT_GT(apptest::CountColor(nearestSpectrum, clYellow), 100);
+    EXPECT_GT(apptest::CountColor(nearestSpectrum, kLabSamplesColor), 100);
+    EXPECT_GT(apptest::CountColor(nearestSpectrum, kLabResponseColor), 100);
 
     const QImage mainViewport = apptest::Picture(form->PaintBox1);
     apptest::ClickCentre(lab->ALedMainRule);
@@ -466,7 +467,7 @@ TEST_F(LabTest, ApplyReadsTheFieldsAndBringsThemIntoRange)
     const QImage small = View();
     Enter(lab->EditErrorZoom, "30");
     EXPECT_EQ(lab->Settings.ErrorZoom, 30.0);
-    EXPECT_GT(apptest::CountColor(View(), clRed), apptest::CountColor(small, clRed));
+    EXPECT_GT(apptest::CountColor(View(), kLabErrorColor), apptest::CountColor(small, kLabErrorColor));
     EXPECT_TRUE(dialogs.empty());
 }
 
@@ -524,7 +525,7 @@ TEST_F(LabTest, AFaultIsReportedOnceByOneWindowNeverFromAPaint)
     EXPECT_EQ(dialogs.size(), 2u);
     EXPECT_EQ(lab->ValueSamplesPerPeriod->Caption(), "5.5125");
     EXPECT_EQ(lab->LabelStatus->Caption(), "");
-    EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
+    EXPECT_GT(apptest::CountColor(View(), kLabOutputColor), 0);
 }
 
 // Each opening of the lab starts its status line with the state of now.
@@ -979,8 +980,8 @@ TEST_F(LabTest, NumbersThatCannotBeShownAreNotPlayedNorSaved)
 
     // Good numbers: the views are drawn again.
     Enter(form->EditSampleRate, "44.1e3");
-    EXPECT_GT(apptest::CountColor(View(), clFuchsia), 0);
-    EXPECT_GT(apptest::CountColor(apptest::Picture(lab->PaintBoxSpectrum), clBlue), 0);
+    EXPECT_GT(apptest::CountColor(View(), kLabOutputColor), 0);
+    EXPECT_GT(apptest::CountColor(apptest::Picture(lab->PaintBoxSpectrum), kLabSamplesColor), 0);
     EXPECT_EQ(dialogs.size(), 1u); // the main window's, for the sample rate of 0
 }
 

@@ -324,4 +324,59 @@ TEST(DspSound, TheErrorOfAnExactReconstructionIsSilence)
     }
 }
 
+TEST(DspSound, MadeInBlocksItIsTheSoundMadeWhole)
+{
+    // Every path of the device's signal (the lines and the hold in closed form and, at a
+    // high sample rate, at a multiple of it; the sinc as it is, decimated and dense; the
+    // filters at a multiple and dense), for every kind of sound, cut into blocks of uneven
+    // sizes: the same samples, bit for bit, as one call gives.
+    struct Case {
+        Kind kind;
+        double fs;
+        bool removeDelay;
+    };
+    const Case cases[] = {
+        {Kind::ZeroOrderHold, 44100.0, true},
+        {Kind::Linear, 8000.0, false},
+        {Kind::Linear, 600000.0, false},
+        {Kind::Sinc, 8000.0, false},
+        {Kind::Sinc, 96000.0, false},
+        {Kind::Sinc, 250000.0, false},
+        {Kind::Sinc, 2e6, false},
+        {Kind::Butterworth, 44100.0, true},
+        {Kind::Chebyshev, 2e6, false},
+    };
+    const std::size_t blocks[] = {1, 7, 1000, 4097, 333};
+    for (const Case& c : cases) {
+        for (auto sound : {dsp::SoundKind::Input, dsp::SoundKind::Output, dsp::SoundKind::Error}) {
+            SCOPED_TRACE(std::string(NameOf(c.kind)) + " at " + std::to_string(c.fs) + ", sound "
+                + std::to_string(int(sound)));
+            const dsp::SampledTone tone{dsp::Tone{997.0, 0.9, 0.3}, c.fs, dsp::Quantizer::NearestRule(16.0)};
+            dsp::ReconstructionSettings reconstruction = SettingsOf(c.kind);
+            reconstruction.RemoveDelay = c.removeDelay;
+            dsp::SoundSettings settings;
+            settings.Kind = sound;
+            settings.Seconds = 0.25;
+            settings.DeviceRateHz = 48000.0;
+            const std::vector<double> whole = dsp::SynthesizeSound(tone, reconstruction, settings);
+            ASSERT_EQ(whole.size(), 12000u);
+
+            dsp::SoundMaker maker(tone, reconstruction, settings);
+            ASSERT_EQ(maker.Frames(), whole.size());
+            std::vector<double> pieced(whole.size() + 5000);
+            std::size_t made = 0;
+            for (std::size_t i = 0; made < pieced.size(); ++i) {
+                const std::size_t n = maker.Next(pieced.data() + made, blocks[i % std::size(blocks)]);
+                if (n == 0)
+                    break;
+                made += n;
+            }
+            EXPECT_EQ(made, whole.size());
+            EXPECT_EQ(maker.Made(), whole.size());
+            pieced.resize(made);
+            EXPECT_TRUE(pieced == whole);
+        }
+    }
+}
+
 } // namespace

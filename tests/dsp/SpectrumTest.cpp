@@ -123,6 +123,50 @@ TEST(DspSpectrum, MeasuredSnrOfAFullScaleToneAgreesWithTheory)
     EXPECT_TRUE(std::isinf(dsp::MeasuredSnrDb(ToneAt(997.0, 48000.0, dsp::Quantizer::Unquantized()), 100)));
 }
 
+TEST(DspSpectrum, TheSnrIsTakenOverWholePeriodsOfTheSamplesOrNotAtAll)
+{
+    // Over the samples that the SNR takes, the squares of the samples hold the tone's power
+    // N A^2 / 2: the sum of cos(4 pi f n T + 2 phi), summed here directly, stays within 1
+    // of 0, and then the SNR of 16 bits rounded to nearest is 6.02 x 16 + 1.76 dB. Where
+    // 2^16 samples hold less than one period of what they show (a slow tone, a tone that
+    // the sample rate makes slow, the beat next to half the sample rate) there is none.
+    struct Case {
+        double f, fs;
+        bool measurable;
+    };
+    const Case cases[] = {
+        {997.0, 48000.0, true},               // 997 whole periods in 48000 samples
+        {1000.0 * std::sqrt(2.0), 48000.0, true}, // no whole number of samples holds whole periods
+        {1.5, 48000.0, true},                 // one period of 32000 samples
+        {0.9, 48000.0, true},                 // one period of 53333.3 samples
+        {30000.0, 44100.0, true},             // its alias, 14.1 kHz
+        {23900.3, 48000.0, true},             // alternating samples beating at 199.4 Hz
+        {0.001, 44100.0, false},              // 1.5e-3 of a period in 2^16 samples
+        {8000.0, 1e14, false},                // 5.2e-6 of a period
+        {44100.001, 44100.0, false},          // the samples of 0.001 Hz
+        {22049.99, 44100.0, false},           // a beat of 0.02 Hz
+    };
+    const double bits = 16.0, step = 2.0 / std::pow(2.0, bits), phase = 0.4;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        const std::size_t n = dsp::SnrMeasurementLength(c.f, c.fs);
+        const dsp::SampledTone tone = ToneAt(c.f, c.fs, dsp::Quantizer::NearestRule(bits), 1.0 - step, phase);
+        if (!c.measurable) {
+            EXPECT_EQ(n, 0u);
+            EXPECT_TRUE(std::isnan(dsp::MeasuredSnrDb(tone, n)));
+            continue;
+        }
+        EXPECT_GE(n, dsp::kMinSpectrumLength);
+        EXPECT_LE(n, dsp::kMaxSpectrumLength);
+        long double cosines = 0.0L;
+        for (std::size_t i = 0; i < n; ++i)
+            cosines += std::cos(4.0L * std::numbers::pi_v<long double> * (long double)c.f * (long double)i
+                    / (long double)c.fs + 2.0L * phase);
+        EXPECT_LE(std::fabs(double(cosines)), 1.0);
+        EXPECT_NEAR(dsp::MeasuredSnrDb(tone, n), 6.02 * bits + 1.76, 0.5);
+    }
+}
+
 // The mean power of the bins, as a power ratio, leaving out 0 Hz and the tone's bin.
 double FloorPower(const dsp::SampleSpectrum& s, std::size_t toneBin)
 {

@@ -6,6 +6,7 @@
 
 #include "gfx/Canvas.h"
 #include "model/LabSpectrum.h"
+#include "model/LabView.h"
 
 #include <QImage>
 
@@ -42,12 +43,20 @@ struct Thickness {
     int Flat = 0, FlatThick = 0, Steep = 0, SteepThick = 0;
 };
 
-Thickness Measure(const QImage& image, TColor color)
+// The legend's swatches (given in the window's pixels) are left out: they are bars.
+Thickness Measure(const QImage& image, TColor color, const std::vector<LabLegendEntry>& legend = {})
 {
     Thickness t;
+    const auto inLegend = [&](int x, int y) {
+        for (const LabLegendEntry& e : legend)
+            if (x >= e.Rect.Left * kRatio && x < e.Rect.Right * kRatio && y >= e.Rect.Top * kRatio
+                && y < e.Rect.Bottom * kRatio)
+                return true;
+        return false;
+    };
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
-            if (!Is(image, x, y, color))
+            if (!Is(image, x, y, color) || inLegend(x, y))
                 continue;
             if (Is(image, x - 1, y, color) && Is(image, x + 1, y, color)) {
                 ++t.Flat;
@@ -65,87 +74,32 @@ struct Box {
     int Left, Top, Right, Bottom; // half-open
 };
 
-// The bounding boxes of the ink (pixels that are not black) in the region, split where
-// `gap` whole rows (byRows) or columns of the region in a row are free of ink.
-std::vector<Box> InkBoxes(const QImage& image, const Box& region, bool byRows, int gap)
+// The bounding box of the ink (pixels that are not black) in the region.
+Box InkBox(const QImage& image, const Box& region)
 {
-    const auto ink = [&](int x, int y) { return apptest::At(image, x, y) != clBlack; };
-    std::vector<Box> boxes;
-    const int from = byRows ? region.Top : region.Left, to = byRows ? region.Bottom : region.Right;
-    int empty = gap;
-    for (int i = from; i <= to; ++i) {
-        Box line{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-        if (i < to) {
-            const int x0 = byRows ? region.Left : i, x1 = byRows ? region.Right : i + 1;
-            const int y0 = byRows ? i : region.Top, y1 = byRows ? i + 1 : region.Bottom;
-            for (int y = y0; y < y1; ++y)
-                for (int x = x0; x < x1; ++x)
-                    if (ink(x, y))
-                        line = Box{std::min(line.Left, x), std::min(line.Top, y), std::max(line.Right, x + 1),
-                            std::max(line.Bottom, y + 1)};
-        }
-        if (line.Left == INT32_MAX) {
-            ++empty;
-            continue;
-        }
-        if (empty >= gap)
-            boxes.push_back(line);
-        empty = 0;
-        Box& b = boxes.back();
-        b = Box{std::min(b.Left, line.Left), std::min(b.Top, line.Top), std::max(b.Right, line.Right),
-            std::max(b.Bottom, line.Bottom)};
-    }
-    return boxes;
+    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+    for (int y = std::max(region.Top, 0); y < std::min(region.Bottom, image.height()); ++y)
+        for (int x = std::max(region.Left, 0); x < std::min(region.Right, image.width()); ++x)
+            if (apptest::At(image, x, y) != clBlack)
+                b = Box{std::min(b.Left, x), std::min(b.Top, y), std::max(b.Right, x + 1), std::max(b.Bottom, y + 1)};
+    return b;
 }
 
-// The spectrum's labels, found from the picture: the level axis is the column with the most
-// grey, the frequency axis the row with the most, and the ticks are the grey runs that leave
-// them outward. The labels are the ink beyond the ticks: the levels on the left (one box
-// each), the frequencies below (one box each, apart by more than a space is wide at the
-// picture's scale), and the measured SNR above the top of the level axis.
-struct Labels {
-    std::vector<Box> Levels, Frequencies;
-    Box Snr{};
-};
-
-Labels FindLabels(const QImage& image, int scale)
+// The region of a label, a pixel of room around it, at the given scale.
+Box Around(const TRect& r, int scale)
 {
-    std::vector<int> columns(std::size_t(image.width())), rows(std::size_t(image.height()));
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            if (Is(image, x, y, clGray)) {
-                ++columns[std::size_t(x)];
-                ++rows[std::size_t(y)];
-            }
-    const int axisX = int(std::max_element(columns.begin(), columns.end()) - columns.begin());
-    const int axisY = int(std::max_element(rows.begin(), rows.end()) - rows.begin());
-    int axisTop = 0;
-    while (axisTop < axisY && !Is(image, axisX, axisTop, clGray))
-        ++axisTop;
-    int tickLeft = axisX, tickBottom = axisY;
-    for (int y = axisTop; y < axisY; ++y)
-        for (int x = axisX - 1; Is(image, x, y, clGray); --x)
-            tickLeft = std::min(tickLeft, x);
-    for (int x = axisX; x < image.width(); ++x)
-        for (int y = axisY + 1; Is(image, x, y, clGray); ++y)
-            tickBottom = std::max(tickBottom, y);
-
-    Labels labels;
-    labels.Levels = InkBoxes(image, Box{0, 0, tickLeft, axisY}, true, 3 * scale);
-    labels.Frequencies = InkBoxes(image, Box{0, tickBottom + 1, image.width(), image.height()}, false, 6 * scale);
-    const std::vector<Box> top = InkBoxes(image, Box{axisX + 1, 0, image.width(), axisTop}, true, 3 * scale);
-    if (top.size() == 1)
-        labels.Snr = top[0];
-    return labels;
+    return Box{(r.Left - 1) * scale, (r.Top - 1) * scale, (r.Right + 1) * scale, (r.Bottom + 1) * scale};
 }
 
-// Within two device pixels of the 1x box enlarged.
+// Within two device pixels of the 1x box enlarged, the far end of a text within three and
+// 2 % of its width (the enlarged font's glyphs are hinted to whole device pixels).
 ::testing::AssertionResult SameSize(const Box& at2x, const Box& at1x)
 {
     const int d[] = {at2x.Left - kRatio * at1x.Left, at2x.Top - kRatio * at1x.Top, at2x.Right - kRatio * at1x.Right,
         at2x.Bottom - kRatio * at1x.Bottom};
-    for (int v : d)
-        if (std::abs(v) > 2)
+    const int slack[] = {2, 2, 3 + kRatio * (at1x.Right - at1x.Left) / 50, 2};
+    for (int i = 0; i < 4; ++i)
+        if (std::abs(d[i]) > slack[i])
             return ::testing::AssertionFailure() << "2x box (" << at2x.Left << ", " << at2x.Top << ", " << at2x.Right
                                                  << ", " << at2x.Bottom << ") against the 1x box (" << at1x.Left
                                                  << ", " << at1x.Top << ", " << at1x.Right << ", " << at1x.Bottom
@@ -165,6 +119,33 @@ int UnevenBlocks(const QImage& image, const Box& region)
     return n;
 }
 
+// The labels outside the plot (the axes' numbers, the legend, the texts along the top),
+// found from the 1x paint's report: each one's ink at 2x is the 1x ink enlarged, and the
+// longest is drawn at device resolution. How many were compared.
+int CompareLabels(const QImage& at2xPicture, const QImage& oneX, const LabViewReport& report)
+{
+    const TRect plot = report.Plot;
+    int compared = 0;
+    const LabLabel* longest = nullptr;
+    for (const LabLabel& l : report.Labels) {
+        const bool inPlot = l.Rect.Left < plot.Right && plot.Left < l.Rect.Right && l.Rect.Top < plot.Bottom
+            && plot.Top < l.Rect.Bottom;
+        if (inPlot)
+            continue;
+        const Box at1x = InkBox(oneX, Around(l.Rect, 1)), at2x = InkBox(at2xPicture, Around(l.Rect, kRatio));
+        EXPECT_GT(at1x.Right, at1x.Left) << l.Text;
+        EXPECT_TRUE(SameSize(at2x, at1x)) << l.Text;
+        ++compared;
+        if (!longest || l.Text.size() > longest->Text.size())
+            longest = &l;
+    }
+    if (longest) {
+        EXPECT_GT(UnevenBlocks(at2xPicture, InkBox(at2xPicture, Around(longest->Rect, kRatio))), 40)
+            << longest->Text << ": the text is drawn at device resolution";
+    }
+    return compared;
+}
+
 // The time view, with the band-limited output over the input and its tiny error along the
 // axis, and with the hold's staircase, which runs flat and steep in turn: each trace is one
 // device pixel thin, where it runs flat and where it runs steep. (The hold's error is left
@@ -174,20 +155,28 @@ TEST_F(LabHiDpiTest, TheTimeViewsTracesAreOneDevicePixelThin)
     const struct {
         TALed* Lamp;
         std::vector<TColor> Traces;
-    } cases[] = {{lab->ALedSinc, {clLime, clFuchsia, clRed}}, {lab->ALedHold, {clLime, clFuchsia}}};
+    } cases[] = {{lab->ALedSinc, {kLabInputColor, kLabOutputColor, kLabErrorColor}},
+        {lab->ALedHold, {kLabInputColor, kLabOutputColor}}};
     for (const auto& c : cases) {
         apptest::ClickCentre(c.Lamp);
         const QImage view = apptest::Picture(lab->PaintBoxLab);
-        ASSERT_EQ(view.size(), QSize(lab->PaintBoxLab->Width() * kRatio, lab->PaintBoxLab->Height() * kRatio));
+        const int w = lab->PaintBoxLab->Width(), h = lab->PaintBoxLab->Height();
+        ASSERT_EQ(view.size(), QSize(w * kRatio, h * kRatio));
+        QImage oneX(w, h, QImage::Format_RGB32);
+        TCanvas canvas(&oneX);
+        canvas.Font = lab->PaintBoxLab->Font();
+        LabViewReport report;
+        PaintLabView(canvas, w, h, form->SignalParameters, lab->Settings, 1, &report);
         int flat = 0, steep = 0;
         for (TColor trace : c.Traces) {
-            const Thickness t = Measure(view, trace);
+            const Thickness t = Measure(view, trace, report.Legend);
             EXPECT_EQ(t.FlatThick, 0) << c.Lamp->Name() << ", colour " << trace << ": " << t.Flat << " flat";
             EXPECT_EQ(t.SteepThick, 0) << c.Lamp->Name() << ", colour " << trace << ": " << t.Steep << " steep";
             flat += t.Flat;
             steep += t.Steep;
         }
         EXPECT_GT(flat, 200) << c.Lamp->Name();
+        EXPECT_GT(CompareLabels(view, oneX, report), 10) << c.Lamp->Name();
         EXPECT_GT(steep, 200) << c.Lamp->Name();
     }
 }
@@ -203,7 +192,14 @@ TEST_F(LabHiDpiTest, TheSpectrumsTracesAreThinAndItsLabelsTheirOneXSize)
     const QImage spectrum = apptest::Picture(lab->PaintBoxSpectrum);
     const int w = lab->PaintBoxSpectrum->Width(), h = lab->PaintBoxSpectrum->Height();
     ASSERT_EQ(spectrum.size(), QSize(w * kRatio, h * kRatio));
-    const Thickness response = Measure(spectrum, clYellow), tone = Measure(spectrum, clLime);
+    QImage oneX(w, h, QImage::Format_RGB32);
+    TCanvas canvas(&oneX);
+    canvas.Font = lab->PaintBoxSpectrum->Font();
+    LabViewReport report;
+    PaintLabSpectrum(canvas, w, h, form->SignalParameters, lab->Settings, 1, &report);
+
+    const Thickness response = Measure(spectrum, kLabResponseColor, report.Legend);
+    const Thickness tone = Measure(spectrum, kLabInputColor, report.Legend);
     EXPECT_GT(response.Flat, 100);
     EXPECT_GT(response.Steep, 20);
     EXPECT_EQ(response.FlatThick, 0);
@@ -211,23 +207,7 @@ TEST_F(LabHiDpiTest, TheSpectrumsTracesAreThinAndItsLabelsTheirOneXSize)
     EXPECT_GT(tone.Steep, 20);
     EXPECT_EQ(tone.SteepThick, 0);
 
-    QImage oneX(w, h, QImage::Format_RGB32);
-    TCanvas canvas(&oneX);
-    canvas.Font = lab->PaintBoxSpectrum->Font();
-    PaintLabSpectrum(canvas, w, h, form->SignalParameters, lab->Settings);
-
-    const Labels at2x = FindLabels(spectrum, kRatio), at1x = FindLabels(oneX, 1);
-    ASSERT_GE(at1x.Levels.size(), 3u);
-    ASSERT_GE(at1x.Frequencies.size(), 3u);
-    ASSERT_EQ(at2x.Levels.size(), at1x.Levels.size());
-    ASSERT_EQ(at2x.Frequencies.size(), at1x.Frequencies.size());
-    for (std::size_t i = 0; i < at1x.Levels.size(); ++i)
-        EXPECT_TRUE(SameSize(at2x.Levels[i], at1x.Levels[i])) << "level label " << i;
-    for (std::size_t i = 0; i < at1x.Frequencies.size(); ++i)
-        EXPECT_TRUE(SameSize(at2x.Frequencies[i], at1x.Frequencies[i])) << "frequency label " << i;
-    ASSERT_GT(at1x.Snr.Right, at1x.Snr.Left);
-    EXPECT_TRUE(SameSize(at2x.Snr, at1x.Snr)) << "the measured SNR";
-    EXPECT_GT(UnevenBlocks(spectrum, at2x.Snr), 40) << "the text is drawn at device resolution";
+    EXPECT_GT(CompareLabels(spectrum, oneX, report), 10);
 }
 
 } // namespace

@@ -132,6 +132,14 @@ TEST(LabSound, WhatTheListenerIsTold)
     a = AdviseLabSound(p, request);
     EXPECT_FALSE(a.Playable);
     EXPECT_EQ(a.Message, "Not played: 21 kHz is above half the sound device's rate of 22.05 kHz.");
+    // Exactly half the device's rate is not played either: there its samples may all be 0.
+    request.DeviceRateHz = 42000;
+    a = AdviseLabSound(p, request);
+    EXPECT_FALSE(a.Playable);
+    EXPECT_EQ(a.Message, "Not played: 21 kHz is exactly half the sound device's rate of 42 kHz, where its samples may "
+                         "all be zero.");
+    request.DeviceRateHz = 42002;
+    EXPECT_TRUE(AdviseLabSound(p, request).Playable);
     // The error of a sample rate above the device's is heard up to half the device's rate.
     p.SampleRate = 96000;
     p.SignalFrequency = 10;

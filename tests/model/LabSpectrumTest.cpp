@@ -3,12 +3,16 @@
 // by the time view, the sound and the figures.
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
+#include "model/LabLabels.h"
+#include "dsp/Spectrum.h"
 #include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -67,7 +71,7 @@ TEST(LabSpectrum, TheSamplesLinesStandAtTheImagesOnBothAxes)
             expected.insert(int(u * W));
         }
         for (int x = 0; x < W; ++x) {
-            const int top = surface.Top(x, clBlue);
+            const int top = surface.Top(x, kLabSamplesColor);
             if (top >= 0 && top <= RowOf(-3.0, -180.0, H))
                 found.insert(x);
         }
@@ -90,7 +94,7 @@ TEST(LabSpectrum, TheOutputKeepsEachImageAsTheReconstructionWeighsIt)
         const double x = f / 44100.0;
         const double db = 20.0 * std::log10(std::fabs(std::sin(kPi * x) / (kPi * x)));
         const int column = int(f / 132300.0 * W);
-        EXPECT_NEAR(surface.Top(column, clFuchsia), RowOf(db, -180.0, H), 1) << f;
+        EXPECT_NEAR(surface.Top(column, kLabOutputColor), RowOf(db, -180.0, H), 1) << f;
     }
     // The texts: the alias named, none for a tone below half the sample rate.
     const LabNoiseFigures figures = MeasureLabNoise(p, s);
@@ -110,11 +114,12 @@ TEST(LabSpectrum, TheLabsQuantiserRulesTheTimeViewTheSoundAndTheFigures)
     main.Rounding = dsp::QuantizerKind::MainWindow;
     const auto blueBelow = [&](const LabSettings& s) {
         Surface surface(W, H);
-        PaintLabView(surface.canvas, W, H, p, s);
+        LabViewReport report;
+        PaintLabView(surface.canvas, W, H, p, s, 1, &report);
         int count = 0;
-        for (int y = H / 2 + 5; y < H; ++y)
-            for (int x = 0; x < W; ++x)
-                count += surface.At(x, y) == clBlue;
+        for (int y = (report.Plot.Top + report.Plot.Bottom) / 2 + 5; y < report.Plot.Bottom; ++y)
+            for (int x = report.Plot.Left; x < report.Plot.Right; ++x)
+                count += surface.At(x, y) == kLabSamplesColor;
         return count;
     };
     EXPECT_GT(blueBelow(nearest), 20);
@@ -131,6 +136,41 @@ TEST(LabSpectrum, TheLabsQuantiserRulesTheTimeViewTheSoundAndTheFigures)
     EXPECT_NEAR(MeasureLabNoise(t, nearest).SnrMeasuredDb, 98.08, 0.5);
     EXPECT_NEAR(MeasureLabNoise(t, main).SnrMeasuredDb, 98.08 - 10.0 * std::log10(7.0), 0.5);
     EXPECT_NEAR(MeasureLabNoise(t, main).SqnrTheoryDb, 98.08, 1e-9);
+}
+
+TEST(LabSpectrum, TheMeasuredSnrSaysSoWhereTheSamplesHoldNoPeriod)
+{
+    // 16 bits rounded to nearest: 6.02 x 16 + 1.76 dB within 0.5 dB (the full-scale tones
+    // clip a few peaks by one step) wherever the spectrum's samples hold whole periods of
+    // what they show, also of a tone whose phase of 1e18 degrees the lab takes within one
+    // turn; none where they hold less than one period, and the spectrum says so.
+    struct Case {
+        double fs, f, phaseDegrees;
+        bool measurable;
+    };
+    const Case cases[] = {
+        {44100.0, 8000.0, 0.0, true},
+        {48000.0, 1.5, 0.0, true},     // one period in 32000 samples
+        {44100.0, 8000.0, 1e18, true}, // 1.7e16 radians
+        {44100.0, 0.001, 0.0, false},  // 1.5e-3 of a period in 2^16 samples
+        {1e14, 8000.0, 0.0, false},    // 5.2e-6 of a period
+        {44100.0, 44100.001, 0.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.f);
+        SignalParameters p = Tone(c.fs, c.f, 16);
+        p.SignalPhase = c.phaseDegrees * kPi / 180.0;
+        const LabNoiseFigures figures = MeasureLabNoise(p, LabSettings{});
+        if (c.measurable) {
+            EXPECT_NEAR(figures.SnrMeasuredDb, 6.02 * 16 + 1.76, 0.5);
+            EXPECT_EQ(FormatMeasuredSnr(figures.SnrMeasuredDb), "SNR " + FormatSnr(figures.SnrMeasuredDb));
+        } else {
+            EXPECT_TRUE(std::isnan(figures.SnrMeasuredDb));
+            EXPECT_EQ(FormatMeasuredSnr(figures.SnrMeasuredDb), "SNR: too few samples");
+            EXPECT_EQ(figures.MeasuredSamples, dsp::kMaxSpectrumLength); // the spectrum's, for the clips
+        }
+    }
+    EXPECT_EQ(FormatMeasuredSnr(std::numeric_limits<double>::infinity()), "SNR inf dB");
 }
 
 // How many of the first count ideal samples of amplitude x sin(2 pi f n / fs) round (to
@@ -198,21 +238,22 @@ TEST(LabSpectrum, TheConverterClipsAtFullScaleAndTheFiguresSaySo)
     for (std::int64_t n = 0; n < 48000; ++n)
         ASSERT_TRUE(tone.Sample(n) >= -1.0 && tone.Sample(n) <= 127.0 / 128.0) << n;
 
-    // The spectrum writes the line at the left of its top row, beside the measured SNR.
-    const auto topLeftWhite = [](const SignalParameters& p) {
+    // The spectrum writes the line along its top, beside the measured SNR.
+    const auto written = [](const SignalParameters& p) {
         const int W = 640, H = 240;
         Surface surface(W, H);
-        PaintLabSpectrum(surface.canvas, W, H, p, LabSettings{});
-        int count = 0;
-        for (int y = 0; y < 16; ++y)
-            for (int x = 0; x < W / 3; ++x)
-                count += surface.At(x, y) == clWhite;
-        return count;
+        LabViewReport report;
+        PaintLabSpectrum(surface.canvas, W, H, p, LabSettings{}, 1, &report);
+        std::string texts;
+        for (const LabLabel& l : report.Labels)
+            if (l.Rect.Bottom <= report.Plot.Top)
+                texts += l.Text + "|";
+        return texts;
     };
     SignalParameters quiet = loud;
     quiet.SignalAmplitude = 0.5;
-    EXPECT_GT(topLeftWhite(loud), 20);
-    EXPECT_EQ(topLeftWhite(quiet), 0);
+    EXPECT_NE(written(loud).find("|Clipped: "), std::string::npos) << written(loud);
+    EXPECT_EQ(written(quiet).find("Clipped"), std::string::npos) << written(quiet);
 }
 
 TEST(LabSpectrum, WithShapingTheErrorIsMeasuredOverTheSpansFirst2To20Samples)
@@ -322,6 +363,293 @@ TEST(LabSpectrum, FaultsAsInTheTimeView)
     EXPECT_FALSE(LabSettingsProblem(s).empty());
     s.SpectrumLimitHz = 20000.0;
     EXPECT_TRUE(LabSettingsProblem(s).empty());
+}
+
+// The colours of every trace that the views draw.
+const TColor kTraceColors[] = {kLabInputColor, kLabSamplesColor, kLabOutputColor, kLabErrorColor, kLabResponseColor,
+    kLabFloorColor};
+
+bool IsTrace(TColor c)
+{
+    for (TColor t : kTraceColors)
+        if (c == t)
+            return true;
+    return false;
+}
+
+bool Meet(const TRect& a, const TRect& b)
+{
+    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
+}
+
+TEST(LabSpectrum, NoLabelCrossesATraceOrAnotherLabel)
+{
+    // The alias just under the 0 dB line of the response, the theory's line inside the
+    // noise it predicts, a logarithmic axis, a floor near the top of the plot (4 bits), and
+    // the clipped samples' line along the top: every label's rectangle holds no pixel of a
+    // trace, meets no other label, lies inside the view, and needed no background.
+    LabSettings hold;
+    hold.Reconstruction = dsp::ReconstructionKind::ZeroOrderHold;
+    LabSettings log;
+    log.LogFrequency = true;
+    LabSettings upToNyquist;
+    upToNyquist.SpectrumLimitHz = 24000.0;
+    SignalParameters loud = Tone(48000, 997, 16);
+    loud.SignalAmplitude = 1.5;
+    const struct {
+        const char* name;
+        SignalParameters params;
+        LabSettings settings;
+        int width, height;
+    } cases[] = {
+        {"alias under 0 dB", Tone(44100, 30000, 16), hold, 800, 280},
+        {"noise at the theory", Tone(48000, 997, 8), upToNyquist, 800, 280},
+        {"log axis", Tone(48000, 997, 16), log, 800, 280},
+        {"log axis, alias", Tone(44100, 30000, 12), log, 700, 240},
+        {"4 bits", Tone(48000, 1234.5, 4), LabSettings{}, 800, 280},
+        {"clipped", loud, upToNyquist, 640, 240},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface surface(c.width, c.height);
+        LabViewReport report;
+        PaintLabSpectrum(surface.canvas, c.width, c.height, c.params, c.settings, 1, &report);
+        ASSERT_GT(report.Labels.size(), 10u);
+        bool theory = false;
+        for (std::size_t i = 0; i < report.Labels.size(); ++i) {
+            const LabLabel& l = report.Labels[i];
+            SCOPED_TRACE(l.Text);
+            theory = theory || l.Text.rfind("theory ", 0) == 0;
+            EXPECT_FALSE(l.OnBackground);
+            EXPECT_GE(l.Rect.Left, 0);
+            EXPECT_GE(l.Rect.Top, 0);
+            EXPECT_LE(l.Rect.Right, c.width);
+            EXPECT_LE(l.Rect.Bottom, c.height);
+            int traced = 0;
+            for (int y = l.Rect.Top; y < l.Rect.Bottom; ++y)
+                for (int x = l.Rect.Left; x < l.Rect.Right; ++x)
+                    traced += IsTrace(surface.At(x, y));
+            EXPECT_EQ(traced, 0);
+            for (std::size_t j = i + 1; j < report.Labels.size(); ++j)
+                EXPECT_FALSE(Meet(l.Rect, report.Labels[j].Rect)) << report.Labels[j].Text;
+        }
+        EXPECT_TRUE(theory);
+    }
+    // The alias's label is there where there is an alias.
+    Surface surface(800, 280);
+    LabViewReport report;
+    PaintLabSpectrum(surface.canvas, 800, 280, Tone(44100, 30000, 16), hold, 1, &report);
+    EXPECT_TRUE(std::any_of(report.Labels.begin(), report.Labels.end(),
+        [](const LabLabel& l) { return l.Text == "alias 14.1 kHz"; }));
+}
+
+TEST(LabSpectrum, ALabelWithNoFreeSpaceGetsABackground)
+{
+    // A tone of 5 bits with noise shaping at a high limit fills the plot's low part with
+    // noise; a view only just tall enough for labels leaves the theory no free space.
+    const int W = 200, H = 75;
+    LabSettings shaped;
+    shaped.Shaping = dsp::NoiseShaping::FirstOrder;
+    shaped.Dither = dsp::DitherKind::Triangular;
+    Surface surface(W, H);
+    LabViewReport report;
+    PaintLabSpectrum(surface.canvas, W, H, Tone(44100, 1000, 1.5), shaped, 1, &report);
+    for (const LabLabel& l : report.Labels) {
+        if (!l.OnBackground)
+            continue;
+        SCOPED_TRACE(l.Text);
+        for (int y = l.Rect.Top; y < l.Rect.Bottom; ++y)
+            for (int x = l.Rect.Left; x < l.Rect.Right; ++x)
+                EXPECT_FALSE(IsTrace(surface.At(x, y))) << x << ", " << y;
+    }
+}
+
+// The mean of 10 log10 of the largest of m exponentially distributed powers of mean 1, by
+// the trapezoidal rule over its density m (1 - e^-x)^(m - 1) e^-x.
+double ExpectedMaximumDb(int m)
+{
+    double sum = 0.0;
+    const double dx = 1e-4;
+    for (double x = dx; x < 60.0; x += dx)
+        sum += 10.0 * std::log10(x) * m * std::pow(1.0 - std::exp(-x), m - 1) * std::exp(-x) * dx;
+    return sum;
+}
+
+TEST(LabSpectrum, TheTheoryLineMeetsTheNoiseWhereTheDisplayShowsIt)
+{
+    // 997 Hz at 48 kHz over 48000 samples (whole periods, a rectangular window: independent
+    // bins of 1 Hz) at 16 bits, up to 24 kHz. Quantisation noise of -98.08 dB in 24000 bins
+    // reads -98.08 - 10 log10 24000 = -141.9 dB a bin on average, and a column of M bins
+    // shows their highest, ExpectedMaximumDb(M) above that: there stands the line. RPDF
+    // dither makes the noise white, and doubles it: the painted noise stands 3.01 dB above
+    // the line. (Without dither the error of a tone over whole periods is no white noise:
+    // its power is the theory's, but held in fewer bins, whose highest stand higher.)
+    const int W = 800, H = 420;
+    LabSettings s;
+    s.SpectrumLimitHz = 24000.0;
+    s.Dither = dsp::DitherKind::Rectangular;
+    s.Traces &= ~LabTraceBit(LabTrace::Input); // the tone's line aside
+    SignalParameters p = Tone(48000, 997, 16);
+    p.SignalAmplitude = 0.9; // no sample clips
+    Surface surface(W, H);
+    LabViewReport report;
+    PaintLabSpectrum(surface.canvas, W, H, p, s, 1, &report);
+    const TRect plot = report.Plot;
+    const double bottomDb = -180.0; // the floor at -142 dB puts the axis's bottom there
+    const double mean = -98.08 + 10.0 * std::log10(2.0 / 48000.0);
+    const int bins = int(std::lround(24000.0 / double(plot.Width())));
+    EXPECT_NEAR(DisplayedNoiseOffsetDb(1.0), ExpectedMaximumDb(1), 0.4);
+    EXPECT_NEAR(DisplayedNoiseOffsetDb(40.0), ExpectedMaximumDb(40), 0.1);
+    const double dbPerRow = (10.0 - bottomDb) / double(plot.Height() - 1);
+    const auto row = [&](double db) { return plot.Top + (10.0 - db) / dbPerRow; };
+    // The floor's dots, and the noise: the middle of the samples' trace in each column
+    // away from the tone, on average.
+    std::vector<int> dots;
+    double noise = 0.0;
+    int columns = 0;
+    for (int x = plot.Left + 40; x < plot.Right - 2; ++x) {
+        int first = -1, last = -1;
+        for (int y = plot.Top; y < plot.Bottom; ++y) {
+            const TColor c = surface.At(x, y);
+            if (c == kLabFloorColor)
+                dots.push_back(y);
+            if (c == kLabOutputColor || c == kLabSamplesColor) {
+                first = first < 0 ? y : first;
+                last = y;
+            }
+        }
+        if (first >= 0) {
+            noise += (first + last) * 0.5;
+            ++columns;
+        }
+    }
+    ASSERT_GT(dots.size(), 100u);
+    const double line = row(mean + ExpectedMaximumDb(bins));
+    for (int y : dots)
+        EXPECT_NEAR(y, line, 1.0);
+    EXPECT_NEAR(noise / columns, row(mean + 10.0 * std::log10(2.0) + ExpectedMaximumDb(bins)), 0.75 / dbPerRow)
+        << "the noise's mean row; the line's " << line;
+}
+
+TEST(LabSpectrum, TheSpectrumNamesItsAnalysisAndItsTraces)
+{
+    // Whole periods: 997 Hz at 48 kHz in 48000 samples; otherwise 65536 samples under
+    // Blackman-Harris.
+    const auto texts = [](const SignalParameters& p, const LabSettings& s) {
+        Surface surface(800, 280);
+        LabViewReport report;
+        PaintLabSpectrum(surface.canvas, 800, 280, p, s, 1, &report);
+        return report;
+    };
+    const auto has = [](const LabViewReport& r, const std::string& text) {
+        return std::any_of(r.Labels.begin(), r.Labels.end(), [&](const LabLabel& l) { return l.Text == text; });
+    };
+    EXPECT_TRUE(has(texts(Tone(48000, 997, 16), LabSettings{}), "FFT 48000, rectangular (997 periods)"));
+    EXPECT_TRUE(has(texts(Tone(48000, 1000.0 / 3.0 + 0.001, 16), LabSettings{}), "FFT 65536, Blackman-Harris"));
+
+    // The legend: each trace named once, its swatch in its colour; a trace left out is
+    // not drawn, and its name stays.
+    LabSettings noResponse;
+    noResponse.Traces &= ~LabTraceBit(LabTrace::Response);
+    for (const LabSettings& s : {LabSettings{}, noResponse}) {
+        Surface surface(800, 280);
+        LabViewReport report;
+        PaintLabSpectrum(surface.canvas, 800, 280, Tone(44100, 8000, 16), s, 1, &report);
+        std::vector<std::string> names;
+        for (const LabLegendEntry& e : report.Legend) {
+            names.push_back(e.Name);
+            const int mid = (e.Rect.Top + e.Rect.Bottom) / 2;
+            EXPECT_EQ(surface.At(e.Rect.Left + 2, mid) == LabTraceColor(e.Trace), e.Shown) << e.Name;
+        }
+        EXPECT_EQ(names, (std::vector<std::string>{"samples", "tone", "response", "output", "theory floor"}));
+        int yellow = 0;
+        for (int y = report.Plot.Top; y < report.Plot.Bottom; ++y)
+            for (int x = report.Plot.Left; x < report.Plot.Right; ++x)
+                yellow += surface.At(x, y) == kLabResponseColor;
+        EXPECT_EQ(yellow > 100, s.Shows(LabTrace::Response));
+    }
+}
+
+// WCAG 2's relative luminance and contrast ratio.
+double Luminance(TColor c)
+{
+    const auto channel = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(GetRValue(c)) + 0.7152 * channel(GetGValue(c)) + 0.0722 * channel(GetBValue(c));
+}
+
+double Contrast(TColor a, TColor b)
+{
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+TEST(LabColours, EveryTextStandsOnItsGroundAtFourAndAHalfToOne)
+{
+    for (TColor c : {kLabTextColor, kLabFigureColor, kLabHiddenColor})
+        EXPECT_GE(Contrast(c, kLabGroundColor), 4.5) << c;
+    // And every text that the views write: those of both views at their default settings.
+    Surface spectrum(800, 280), view(800, 280);
+    LabViewReport a, b;
+    PaintLabSpectrum(spectrum.canvas, 800, 280, Tone(44100, 30000, 16), LabSettings{}, 1, &a);
+    LabSettings zoomed;
+    zoomed.ErrorZoom = 1000.0;
+    zoomed.Traces = LabTraceBit(LabTrace::Input);
+    PaintLabView(view.canvas, 800, 280, Tone(44100, 8000, 16), zoomed, 1, &b);
+    for (const LabViewReport* r : {&a, &b})
+        for (const LabLabel& l : r->Labels)
+            EXPECT_GE(Contrast(l.Color, kLabGroundColor), 4.5) << l.Text;
+    // The old palette's blue on black did not: 2.44.
+    EXPECT_NEAR(Contrast(clBlue, clBlack), 2.44, 0.01);
+}
+
+// A colour as a dichromat sees it, by the matrices of Machado, Oliveira and Fernandes
+// (2009, severity 1) on linear RGB, in CIE L*a*b* (D65).
+std::array<double, 3> Seen(TColor c, const double (*m)[3])
+{
+    const auto linear = [](std::uint8_t v) {
+        const double s = v / 255.0;
+        return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+    };
+    const double in[3] = {linear(GetRValue(c)), linear(GetGValue(c)), linear(GetBValue(c))};
+    double rgb[3];
+    for (int i = 0; i < 3; ++i)
+        rgb[i] = m ? std::clamp(m[i][0] * in[0] + m[i][1] * in[1] + m[i][2] * in[2], 0.0, 1.0) : in[i];
+    const double X = (0.4124 * rgb[0] + 0.3576 * rgb[1] + 0.1805 * rgb[2]) / 0.95047;
+    const double Y = 0.2126 * rgb[0] + 0.7152 * rgb[1] + 0.0722 * rgb[2];
+    const double Z = (0.0193 * rgb[0] + 0.1192 * rgb[1] + 0.9505 * rgb[2]) / 1.08883;
+    const auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116.0; };
+    return {116.0 * f(Y) - 16.0, 500.0 * (f(X) - f(Y)), 200.0 * (f(Y) - f(Z))};
+}
+
+// The smallest CIE76 distance between two of the colours, as a dichromat sees them.
+double ClosestPair(const std::vector<TColor>& colours, const double (*m)[3])
+{
+    double closest = 1e9;
+    for (std::size_t i = 0; i < colours.size(); ++i)
+        for (std::size_t j = i + 1; j < colours.size(); ++j) {
+            const auto a = Seen(colours[i], m), b = Seen(colours[j], m);
+            closest = std::min(closest, std::hypot(a[0] - b[0], a[1] - b[1], a[2] - b[2]));
+        }
+    return closest;
+}
+
+TEST(LabColours, RedGreenColourBlindnessTellsTheTracesOfAViewApart)
+{
+    static const double protanopia[3][3]
+        = {{0.152286, 1.052583, -0.204868}, {0.114503, 0.786281, 0.099216}, {-0.003882, -0.048116, 1.051998}};
+    static const double deuteranopia[3][3]
+        = {{0.367322, 0.860646, -0.227968}, {0.280085, 0.672501, 0.047413}, {-0.011820, 0.042940, 0.968881}};
+    const std::vector<TColor> timeView{kLabInputColor, kLabSamplesColor, kLabOutputColor, kLabErrorColor};
+    const std::vector<TColor> spectrum{kLabInputColor, kLabSamplesColor, kLabOutputColor, kLabResponseColor, kLabFloorColor};
+    for (const double(*m)[3] : {static_cast<const double(*)[3]>(nullptr), protanopia, deuteranopia}) {
+        EXPECT_GT(ClosestPair(timeView, m), 15.0);
+        EXPECT_GT(ClosestPair(spectrum, m), 15.0);
+    }
+    // The old lime and yellow were 8 apart to a protanope.
+    EXPECT_LT(ClosestPair({clLime, clYellow}, protanopia), 10.0);
 }
 
 } // namespace

@@ -11,7 +11,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <utility>
+#include <memory>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -365,6 +368,117 @@ TEST(LabReadouts, ASpanTooLongToMeasureQuicklyIsMeasuredOverItsStartAndSaysSo)
     EXPECT_EQ(MeasureLab(Tone(44100, 8000, 16, 1e8), shaped).ErrorRmsDb, huge.ErrorRmsDb);
 }
 
+// Whether the sample period T no longer moves the time of sample n on.
+bool Stalls(std::int64_t n, double T)
+{
+    const double t = double(n) * T;
+    return t + T == t;
+}
+
+TEST(LabReadouts, TheSamplesEndWhereTheirTimeNoLongerAdvances)
+{
+    // The first sample whose time T leaves where it is: from the first time whose
+    // spacing is more than 2 T, at or past 2^(ilogb(T) + 54); where T is a power of two,
+    // at 2^53 samples, whose time's spacing is 2 T and its last bit even.
+    for (double T : {1.0 / 44100.0, 1.0 / 48000.0, 1e-14, 1.0 / 3.0, 1e-300, 1e10, 0x1p-10, 1.0}) {
+        SCOPED_TRACE(T);
+        const std::int64_t n = LabSamplesEnd(T) - 1;
+        EXPECT_TRUE(Stalls(n, T));
+        EXPECT_FALSE(Stalls(n - 1, T));
+        if (T == std::exp2(std::ilogb(T))) {
+            EXPECT_EQ(n, std::int64_t(1) << 53);
+        } else {
+            const double from = std::ldexp(1.0, std::ilogb(T) + 54);
+            EXPECT_GE(double(n) * T, from);
+            EXPECT_LT(double(n - 1) * T, from);
+        }
+    }
+    EXPECT_EQ(LabSamplesEnd(0.0), 0);
+    EXPECT_EQ(LabSamplesEnd(std::numeric_limits<double>::infinity()), 0);
+}
+
+// The samples of 0.99 sin(2 pi 8000 n / 44100 + phi) repeat every 441: the RMS of their
+// rounding to nearest at 16 bits over one such period, relative to a full-scale sine, phi
+// taken by the extended precision's own sine and cosine.
+double RoundingOfThePatternDb(double phase)
+{
+    const long double s = std::sin((long double)phase), c = std::cos((long double)phase);
+    const double step = 2.0 / 65536.0;
+    double power = 0.0;
+    for (int n = 0; n < 441; ++n) {
+        const long double x = 2.0L * std::numbers::pi_v<long double> * 8000.0L * n / 44100.0L;
+        const double v = double(0.99L * (s * std::cos(x) + c * std::sin(x)));
+        const double e = v - std::clamp(std::round(v / step) * step, -1.0, 1.0 - step);
+        power += e * e;
+    }
+    return 10.0 * std::log10(power / 441.0 / 0.5);
+}
+
+TEST(LabReadouts, HugeSpansAndPhasesGiveTheTonesFiguresOrSayWhatTheyAreTakenOver)
+{
+    // 8 kHz at 44.1 kHz, 16 bits rounded to nearest at 0.99 of full scale, through the sinc:
+    // over whole repeats of the samples' pattern the error is their rounding's, worked out
+    // here over one; with TPDF dither the rounding's power three times over,
+    // -(6.02 x 16 + 1.76) + 4.77 dB. Past the samples' end (2^53 to 2^54 sample periods)
+    // the figures are taken up to it, and say so; a dithered span is taken over its first
+    // 2^k.
+    struct Case {
+        double cycles, phaseDegrees;
+        dsp::DitherKind dither;
+        bool whole;
+    };
+    const auto none = dsp::DitherKind::None, tpdf = dsp::DitherKind::Triangular;
+    const Case cases[] = {
+        {80.0, 0.0, none, true}, {8e8, 0.0, none, true}, {8e12, 0.0, none, true}, {8e13, 0.0, none, true},
+        {1e17, 0.0, none, false}, {1e18, 0.0, none, false}, {1e19, 0.0, none, false}, {1e300, 0.0, none, false},
+        {80.0, 1e18, none, true}, {8e13, 1e18, none, true}, {80.0, -7.2e15 + 45.0, none, true},
+        {1e14, 0.0, tpdf, false}, {1e18, 1e18, tpdf, false},
+    };
+    const double end = double(LabSamplesEnd(1.0 / 44100.0));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.cycles << " cycles, phase " << c.phaseDegrees);
+        SignalParameters p = Tone(44100, 8000, 16, c.cycles);
+        p.SignalAmplitude = 0.99;
+        p.SignalPhase = c.phaseDegrees * kPi / 180.0;
+        LabSettings s;
+        s.Dither = c.dither;
+        const LabReadouts r = MeasureLab(p, s);
+        if (c.dither == none)
+            EXPECT_NEAR(r.ErrorRmsDb, RoundingOfThePatternDb(p.SignalPhase), 0.05);
+        else
+            EXPECT_NEAR(r.ErrorRmsDb, -(6.02 * 16 + 1.76) + 10.0 * std::log10(3.0), 0.5);
+        EXPECT_LT(r.ErrorPeakDb, r.ErrorRmsDb + 12.0);
+        EXPECT_EQ(r.ErrorOverWholeSpan, c.whole);
+        EXPECT_EQ(FormatLabReadouts(r).ErrorOver.empty(), c.whole);
+        EXPECT_LE(r.ErrorOverSamples, std::min(p.ViewportSamples, end));
+        if (!c.whole && c.dither == none) {
+            EXPECT_EQ(r.ErrorOverSamples, end);
+        }
+    }
+}
+
+TEST(LabReadouts, AHugePhaseIsTheSameTonesPhaseWithinOneTurn)
+{
+    // sin(x + phi) = sin(phi) cos(x) + cos(phi) sin(x), phi reduced by the extended
+    // precision's own sine and cosine; within the rounding of the tone's argument.
+    for (double degrees : {1e18, -3.3e17, 7.2e15 + 45.0, 1e300, 400.0}) {
+        SCOPED_TRACE(degrees);
+        SignalParameters p = Tone(44100, 8000, 16);
+        p.SignalPhase = degrees * kPi / 180.0;
+        const dsp::SampledTone tone = LabTone(p);
+        EXPECT_LE(std::fabs(tone.Signal.PhaseRadians), kPi);
+        const long double s = std::sin((long double)p.SignalPhase), c = std::cos((long double)p.SignalPhase);
+        for (std::int64_t n : {0, 1, 2, 3, 1000, 44101}) {
+            const long double x = 2.0L * std::numbers::pi_v<long double> * 8000.0L * (long double)n / 44100.0L;
+            EXPECT_NEAR(tone.IdealSample(n), double(s * std::cos(x) + c * std::sin(x)), 1e-10) << n;
+        }
+    }
+    // A phase within one turn is the main window's own.
+    SignalParameters p = Tone(44100, 8000, 16);
+    p.SignalPhase = 6.0;
+    EXPECT_EQ(LabTone(p).Signal.PhaseRadians, 6.0);
+}
+
 TEST(LabSettingsProblem, RangesOfTheSettingsThatTheReconstructionReads)
 {
     using K = dsp::ReconstructionKind;
@@ -413,7 +527,31 @@ struct Surface {
     TCanvas canvas;
 };
 
+// The time view painted so that its plot is width x height (the margins found by a first
+// paint); At reads the plot's pixels from its top left corner, View the view's.
+struct Plot {
+    Plot(int width, int height, const SignalParameters& p, const LabSettings& s)
+    {
+        LabViewReport probe;
+        {
+            Surface first(width + 200, height + 100);
+            PaintLabView(first.canvas, width + 200, height + 100, p, s, 1, &probe);
+        }
+        const int viewWidth = 2 * width + 200 - int(probe.Plot.Width());
+        const int viewHeight = 2 * height + 100 - int(probe.Plot.Height());
+        surface = std::make_unique<Surface>(viewWidth, viewHeight);
+        PaintLabView(surface->canvas, viewWidth, viewHeight, p, s, 1, &report);
+        EXPECT_EQ(report.Plot.Width(), width);
+        EXPECT_EQ(report.Plot.Height(), height);
+    }
+    TColor At(int x, int y) const { return surface->At(report.Plot.Left + x, report.Plot.Top + y); }
+    TColor View(int x, int y) const { return surface->At(x, y); }
+    std::unique_ptr<Surface> surface;
+    LabViewReport report;
+};
+
 int Trunc(double v) { return int(v); }
+
 
 TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
 {
@@ -424,8 +562,7 @@ TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
     SignalParameters p = Tone(8.0, 1.0, 2000.0, 1.0);
     LabSettings s = Using(dsp::ReconstructionKind::Linear);
     s.ErrorZoom = 0.0;
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, s);
+    const Plot surface(W, H, p, s);
 
     const double mid = H * 0.5;
     const auto y = [&](double v) { return Trunc(mid - v * H * 0.5); };
@@ -438,8 +575,8 @@ TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
     };
     int checkedInput = 0, checkedOutput = 0;
     for (int x = 1; x < W - 1; ++x) {
-        if (y(output(x)) != Trunc(mid)) {
-            EXPECT_EQ(surface.At(x, y(output(x))), clFuchsia) << x;
+        if (y(output(x)) != Trunc(mid) && y(output(x)) < H) { // -1 lies on the row below the plot
+            EXPECT_EQ(surface.At(x, y(output(x))), kLabOutputColor) << x;
             ++checkedOutput;
         }
         // Where the output's line passes well clear of the input's point.
@@ -447,26 +584,29 @@ TEST(LabView, TracesLieWhereTheSineAndItsSamplesPutThem)
         for (int d = -1; d <= 1; ++d)
             clear = clear && std::abs(y(output(x + d)) - y(input(x))) > 2;
         if (clear && y(input(x)) != Trunc(mid) && x % 50 > 2 && x % 50 < 48) {
-            EXPECT_EQ(surface.At(x, y(input(x))), clLime) << x;
+            EXPECT_EQ(surface.At(x, y(input(x))), kLabInputColor) << x;
             ++checkedInput;
         }
     }
     EXPECT_GT(checkedInput, 100);
     EXPECT_GT(checkedOutput, 300);
 
-    // The error at zoom 0 lies on the axis; the ground is black, nothing is drawn outside.
-    EXPECT_EQ(surface.At(200, Trunc(mid)), clRed);
+    // The error at zoom 0 lies on the axis; the ground is black, nothing is drawn outside
+    // the view, and no trace outside the plot.
+    EXPECT_EQ(surface.At(200, Trunc(mid)), kLabErrorColor);
     EXPECT_EQ(surface.At(175, 190), clBlack);
-    EXPECT_EQ(surface.At(-1, 100), kGuide);
-    EXPECT_EQ(surface.At(W, 100), kGuide);
+    EXPECT_EQ(surface.View(-1, 100), kGuide);
+    EXPECT_EQ(surface.View(int(surface.report.Plot.Right + surface.report.Plot.Left) + 8, 100), kGuide);
+    for (int y = -10; y < 0; ++y)
+        EXPECT_NE(surface.At(100, y), kLabSamplesColor) << y;
 
     // Sample 2 (value 1) stands on column 100 as a blue stem from the axis up to the top,
     // with a dot on it; between samples the stems leave the ground black.
-    EXPECT_EQ(surface.At(100, 50), clBlue);
-    EXPECT_EQ(surface.At(101, 1), clBlue);
+    EXPECT_EQ(surface.At(100, 50), kLabSamplesColor);
+    EXPECT_EQ(surface.At(101, 1), kLabSamplesColor);
     EXPECT_EQ(surface.At(75, 50), clBlack);
     // Sample 6 (value -1) reaches down to the bottom.
-    EXPECT_EQ(surface.At(300, 150), clBlue);
+    EXPECT_EQ(surface.At(300, 150), kLabSamplesColor);
 }
 
 TEST(LabView, DenseSamplesFillTheWholeWidth)
@@ -476,14 +616,13 @@ TEST(LabView, DenseSamplesFillTheWholeWidth)
     // from -0.309 to -0.279: its stem reaches from the axis down to row 130.
     const int W = 600, H = 200;
     const SignalParameters p = Tone(1e6, 1.0, 16.0, 3.0);
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, LabSettings{});
+    const Plot surface(W, H, p, LabSettings{});
     for (int y = 101; y < 127; ++y)
-        EXPECT_EQ(surface.At(590, y), clBlue) << y;
+        EXPECT_EQ(surface.At(590, y), kLabSamplesColor) << y;
     EXPECT_EQ(surface.At(590, 140), clBlack);
     EXPECT_EQ(surface.At(590, 90), clBlack);
     // Column 75 (0.375 periods, the sine near 0.707): up to row 29.
-    EXPECT_EQ(surface.At(75, 40), clBlue);
+    EXPECT_EQ(surface.At(75, 40), kLabSamplesColor);
     EXPECT_EQ(surface.At(75, 110), clBlack);
 }
 
@@ -504,8 +643,7 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
     LabSettings settings = Using(dsp::ReconstructionKind::ZeroOrderHold);
     settings.Shaping = dsp::NoiseShaping::FirstOrder;
     settings.ErrorZoom = 0.0;
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, settings);
+    const Plot surface(W, H, p, settings);
 
     std::vector<double> y(std::size_t(4 * perColumn));
     double e = 0.0;
@@ -526,7 +664,10 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
         }
         EXPECT_GT(bottom, 101) << x; // shaped: some sample reached -1
         for (int row = 0; row < H; ++row)
-            EXPECT_EQ(surface.At(x, row) != clBlack, row >= top && row < bottom) << x << ", " << row;
+        {
+            const TColor c = surface.At(x, row); // the grey zero line and full-scale dots aside
+            EXPECT_EQ(c != clBlack && c != kLabAxisColor, row >= top && row < bottom) << x << ", " << row;
+        }
     }
 
     // The window-name line says where the exact samples end.
@@ -535,6 +676,37 @@ TEST(LabView, AHugeShapedSpanPaintsItsExactColumnsAsTheFeedbackGivesThem)
     exact.ViewportSamples = double(std::int64_t(1) << 20);
     EXPECT_EQ(LabShapingNote(exact, settings), "");
     EXPECT_EQ(LabShapingNote(p, Using(dsp::ReconstructionKind::ZeroOrderHold)), "");
+}
+
+TEST(LabView, ASpanBeyondTheSamplesEndDrawsThemUpToIt)
+{
+    // 10^17 periods of 8 kHz at 44.1 kHz: 5.5e17 sample periods, of which the samples take
+    // those up to 2^53 to 2^54 (2^(ilogb(T) + 54) / T): the stems, the output and the error
+    // stop in the plot's column of the last sample, the input runs across. Further still
+    // the samples are all in the first column, and nothing faults.
+    const int W = 400, H = 200;
+    const double T = 1.0 / 44100.0;
+    const SignalParameters p = Tone(44100, 8000, 16, 1e17);
+    Surface surface(W, H);
+    LabViewReport report;
+    PaintLabView(surface.canvas, W, H, p, LabSettings{}, 1, &report);
+    const TRect plot = report.Plot;
+    const int last = plot.Left + int(std::ldexp(1.0, std::ilogb(T) + 54) / T / p.ViewportSamples * plot.Width());
+    ASSERT_LT(last + 2, plot.Right);
+    const auto count = [&](int from, int to, TColor color) {
+        int found = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = plot.Top; y < plot.Bottom; ++y)
+                found += surface.At(x, y) == color;
+        return found;
+    };
+    EXPECT_GT(count(plot.Left, last + 1, kLabSamplesColor), 0);
+    EXPECT_GT(count(plot.Left, last + 1, kLabOutputColor) + count(plot.Left, last + 1, kLabErrorColor), 0);
+    for (TColor color : {kLabSamplesColor, kLabOutputColor, kLabErrorColor})
+        EXPECT_EQ(count(last + 2, plot.Right, color), 0) << std::hex << color;
+    EXPECT_GT(count(last + 2, plot.Right, kLabInputColor), plot.Right - last - 2);
+    for (double cycles : {1e18, 1e19, 1e300})
+        EXPECT_NO_THROW(PaintLabView(surface.canvas, W, H, Tone(44100, 8000, 16, cycles), LabSettings{})) << cycles;
 }
 
 TEST(LabView, TheErrorHasItsOwnZoom)
@@ -546,14 +718,114 @@ TEST(LabView, TheErrorHasItsOwnZoom)
     p.AmplitudeZoom = 0.5;
     LabSettings s = Using(dsp::ReconstructionKind::Linear);
     s.ErrorZoom = 6.0;
-    Surface surface(W, H);
-    PaintLabView(surface.canvas, W, H, p, s);
+    const Plot surface(W, H, p, s);
     for (int x : {10, 25, 40, 60, 125, 222, 333}) {
         const int n = x / 50;
         const double u = (x % 50) / 50.0;
         const double a = std::sin(2 * kPi * n / 8.0), b = std::sin(2 * kPi * (n + 1) / 8.0);
         const double e = std::sin(2 * kPi * x / double(W)) - (a + (b - a) * u);
-        EXPECT_EQ(surface.At(x, Trunc(H * 0.5 - e * 6.0 * H * 0.5)), clRed) << x;
+        EXPECT_EQ(surface.At(x, Trunc(H * 0.5 - e * 6.0 * H * 0.5)), kLabErrorColor) << x;
+    }
+}
+
+TEST(LabView, TheAxesTickRoundNumbersWhereTheyLie)
+{
+    // Ten periods of 8 kHz at 44.1 kHz span 1.25 ms: on a plot 600 wide, ticks every 0.2 ms
+    // at 600 x t / 1.25 ms, labelled "0 ms" to "1.2 ms"; the amplitude at 0, +/-0.5 and
+    // full scale, at 100 - v x 100 on a plot 200 high; the error zoomed 1000 times has its
+    // own axis, +/-0.001 at the plot's top and bottom, and the legend says so.
+    LabSettings s;
+    s.ErrorZoom = 1000.0;
+    const Plot surface(600, 200, Tone(44100, 8000, 16), s);
+    const TRect plot = surface.report.Plot;
+    const auto label = [&](const std::string& text) -> const LabLabel* {
+        for (const LabLabel& l : surface.report.Labels)
+            if (l.Text == text)
+                return &l;
+        return nullptr;
+    };
+    for (int i = 0; i <= 6; ++i) {
+        const std::string text = std::vector<std::string>{"0", "0.2", "0.4", "0.6", "0.8", "1", "1.2"}[i] + " ms";
+        SCOPED_TRACE(text);
+        const int x = Trunc(i * 0.2e-3 / 1.25e-3 * 600.0);
+        EXPECT_EQ(surface.View(plot.Left + x, plot.Bottom + 2), kLabAxisColor);
+        EXPECT_NE(surface.View(plot.Left + x + 3, plot.Bottom + 2), kLabAxisColor);
+        const LabLabel* l = label(text);
+        ASSERT_NE(l, nullptr);
+        if (i > 0)
+            EXPECT_NEAR((l->Rect.Left + l->Rect.Right) / 2.0, plot.Left + x, 1.0);
+    }
+    EXPECT_EQ(label("1.4 ms"), nullptr);
+    for (const auto& [text, value] : {std::pair{"1 FS", 1.0}, {"0.5", 0.5}, {"0", 0.0}, {"-0.5", -0.5}, {"-1 FS", -1.0}}) {
+        SCOPED_TRACE(text);
+        const int y = std::min(Trunc(100.0 - value * 100.0), 199);
+        EXPECT_EQ(surface.View(plot.Left - 3, plot.Top + y), kLabAxisColor);
+        const LabLabel* l = label(text);
+        ASSERT_NE(l, nullptr);
+        EXPECT_LT(l->Rect.Right, plot.Left);
+    }
+    for (const char* text : {"0.001", "0.0005", "-0.0005", "-0.001"}) {
+        const LabLabel* l = label(text);
+        ASSERT_NE(l, nullptr) << text;
+        EXPECT_GT(l->Rect.Left, plot.Right) << text;
+    }
+    std::vector<std::string> names;
+    for (const LabLegendEntry& e : surface.report.Legend) {
+        names.push_back(e.Name);
+        EXPECT_EQ(surface.View(e.Rect.Left + 2, (e.Rect.Top + e.Rect.Bottom) / 2), LabTraceColor(e.Trace)) << e.Name;
+    }
+    EXPECT_EQ(names, (std::vector<std::string>{"input", "samples", "output", "error x1000"}));
+}
+
+TEST(LabView, NoLabelCrossesATraceOrAnotherLabel)
+{
+    // The default tone, a zoomed error with its own axis, an amplitude zoomed out and in,
+    // a small view, a 2x canvas: every label lies inside the view, holds no pixel of a
+    // trace and meets no other label.
+    const TColor traces[] = {kLabInputColor, kLabSamplesColor, kLabOutputColor, kLabErrorColor};
+    LabSettings zoomed;
+    zoomed.ErrorZoom = 1000.0;
+    SignalParameters small = Tone(44100, 8000, 16), large = small;
+    small.AmplitudeZoom = 0.5;
+    large.AmplitudeZoom = 3.0;
+    const struct {
+        const char* name;
+        SignalParameters params;
+        LabSettings settings;
+        int width, height, ratio;
+    } cases[] = {
+        {"default", Tone(44100, 8000, 16), LabSettings{}, 700, 250, 1},
+        {"error x1000", Tone(44100, 8000, 16), zoomed, 700, 250, 1},
+        {"zoom 0.5", small, zoomed, 640, 200, 1},
+        {"zoom 3", large, LabSettings{}, 640, 200, 1},
+        {"small", Tone(48000, 997, 8, 3.0), zoomed, 260, 110, 1},
+        {"2x", Tone(44100, 8000, 16), zoomed, 1400, 500, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Surface surface(c.width, c.height);
+        LabViewReport report;
+        PaintLabView(surface.canvas, c.width, c.height, c.params, c.settings, c.ratio, &report);
+        ASSERT_GT(report.Labels.size(), 8u);
+        for (std::size_t i = 0; i < report.Labels.size(); ++i) {
+            const LabLabel& l = report.Labels[i];
+            SCOPED_TRACE(l.Text);
+            EXPECT_GE(l.Rect.Left, 0);
+            EXPECT_GE(l.Rect.Top, 0);
+            EXPECT_LE(l.Rect.Right * c.ratio, c.width);
+            EXPECT_LE(l.Rect.Bottom * c.ratio, c.height);
+            int traced = 0;
+            for (int y = l.Rect.Top * c.ratio; y < l.Rect.Bottom * c.ratio; ++y)
+                for (int x = l.Rect.Left * c.ratio; x < l.Rect.Right * c.ratio; ++x)
+                    traced += std::count(std::begin(traces), std::end(traces), surface.At(x, y)) > 0;
+            EXPECT_EQ(traced, 0);
+            for (std::size_t j = i + 1; j < report.Labels.size(); ++j) {
+                const TRect& o = report.Labels[j].Rect;
+                EXPECT_FALSE(l.Rect.Left < o.Right && o.Left < l.Rect.Right && l.Rect.Top < o.Bottom
+                    && o.Top < l.Rect.Bottom)
+                    << report.Labels[j].Text;
+            }
+        }
     }
 }
 
@@ -568,11 +840,11 @@ TEST(LabView, FaultsAsInTheMainViewport)
     p = Tone(44100, 8000, 16);
     EXPECT_THROW(PaintLabView(surface.canvas, 0, 50, p, LabSettings{}), EZeroDivide);
 
-    // A negative span: the ground and the axis only.
+    // A negative span: the ground and the zero line only, at a size too small for labels.
     p = Tone(44100, 8000, 16, -10.0);
     PaintLabView(surface.canvas, 100, 50, p, LabSettings{});
     for (int x = 0; x < 100; ++x) {
-        EXPECT_EQ(surface.At(x, 25), clBlue);
+        EXPECT_EQ(surface.At(x, 25), kLabAxisColor);
         EXPECT_EQ(surface.At(x, 24), clBlack);
     }
 

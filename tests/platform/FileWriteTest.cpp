@@ -104,6 +104,47 @@ TEST_F(FileWrite, ALinkStaysALinkAndItsFileIsReplaced)
     EXPECT_EQ(Names(), (std::vector<std::string>{"link.png", "real.png"}));
 }
 
+TEST_F(FileWrite, AFileWrittenInPiecesReplacesTheOldOneOnlyWhenFinished)
+{
+    Put(Path("old.wav"), "old");
+    ::chmod(Path("old.wav").c_str(), 0640);
+    {
+        // Dropped unfinished: the old file as it was, and nothing left beside it.
+        WholeFileWrite file(Path("old.wav"));
+        ASSERT_TRUE(file.Ok());
+        EXPECT_TRUE(file.WriteAt(0, "half"));
+        EXPECT_EQ(Read(Path("old.wav")), "old");
+    }
+    EXPECT_EQ(Names(), (std::vector<std::string>{"old.wav"}));
+
+    WholeFileWrite file(Path("old.wav"));
+    ASSERT_TRUE(file.Ok());
+    // A header left open and filled in at the end, as an encoder does.
+    EXPECT_TRUE(file.WriteAt(0, "HEAD"));
+    EXPECT_TRUE(file.WriteAt(4, "body"));
+    EXPECT_TRUE(file.WriteAt(8, "tail"));
+    EXPECT_TRUE(file.WriteAt(0, "head"));
+    char back[12] = {};
+    EXPECT_EQ(file.ReadAt(2, back, sizeof back), 10u);
+    EXPECT_EQ(std::string(back, 10), "adbodytail");
+    EXPECT_EQ(file.Size(), 12u);
+    EXPECT_EQ(Read(Path("old.wav")), "old");
+    ASSERT_TRUE(file.Finish());
+    EXPECT_EQ(Read(Path("old.wav")), "headbodytail");
+    EXPECT_EQ(Mode(Path("old.wav")), 0640u);
+    EXPECT_EQ(Names(), (std::vector<std::string>{"old.wav"}));
+}
+
+TEST_F(FileWrite, AFileThatCannotBeWrittenSaysSoBeforeAnyPiece)
+{
+    WholeFileWrite file(Path("missing/new.wav"));
+    EXPECT_FALSE(file.Ok());
+    EXPECT_FALSE(file.WriteAt(0, "data"));
+    const FileWriteResult result = file.Finish();
+    EXPECT_FALSE(result);
+    EXPECT_EQ(result.Reason, std::strerror(ENOENT));
+}
+
 TEST_F(FileWrite, AFailureGivesTheSystemsReasonAndLeavesWhatWasThere)
 {
     Put(Path("old.png"), "old");

@@ -24,8 +24,8 @@ if "$probe" wait Corvelle 20; then
     if "$probe" wait "Corvelle Lab" 20; then
         sleep 1 # the first paint
         "$probe" shot "$shot" "Corvelle Lab"
-        # The time view draws the output in fuchsia.
-        if [ "$(convert "$shot" -fill black +opaque '#FF00FF' -fill white -opaque '#FF00FF' -format '%[fx:mean>0]' info:)" != 1 ]; then
+        # The time view draws the output in reddish purple.
+        if [ "$(convert "$shot" -fill black +opaque '#CC79A7' -fill white -opaque '#CC79A7' -format '%[fx:mean>0]' info:)" != 1 ]; then
             echo "smoke: the lab window shows no output trace" >&2
             status=1
         fi

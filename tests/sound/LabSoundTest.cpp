@@ -71,21 +71,25 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
 }
 
 // At the lab's defaults (the band-limited output of 128 samples a side, the main window's
-// 8 kHz at 44.1 kHz), a click on Play Input or Play Output is heard, and a click on Stop
-// silences it, as soon as a desktop's player plays and stops a sound that it has ready:
-// within 100 ms of paplay, beyond the time that the sound takes to make on this machine
-// (measured here, and printed with the figures).
+// 8 kHz at 44.1 kHz), a click on Play Input, Play Output or Play Error is heard, and a click
+// on Stop silences it, as soon as a desktop's player plays and stops a sound that it has
+// ready: within 100 ms of paplay. The sound is made as it plays, a block at a time: what
+// making it whole would take (measured here, and printed with the figures) is not waited
+// for.
 TEST_F(LabSoundTest, PlayIsHeardAndStopSilencesAsSoonAsWithPaplay)
 {
     const auto makingMs = [&](dsp::SoundKind kind) {
         LabSoundRequest request;
         request.Kind = kind;
         request.DeviceRateHz = lab->Sound->DeviceRate();
+        request.ErrorGainDb = 60.0;
         const double start = NowMs();
         const std::vector<double> samples = LabSoundSamples(form->SignalParameters, lab->Settings, request);
         EXPECT_FALSE(samples.empty());
         return NowMs() - start;
     };
+    // The error at 16 bits, raised by 60 dB, plays at about -38 dB: loud enough to be found.
+    Enter(lab->EditErrorGain, "60");
     MonitorRecorder recorder;
     const Paplay reference(Tone(8000, 0.25, 2, kRecordRate), 500);
     struct Played {
@@ -100,28 +104,29 @@ TEST_F(LabSoundTest, PlayIsHeardAndStopSilencesAsSoonAsWithPaplay)
         TButton3D* Button;
         dsp::SoundKind Kind;
     } sounds[] = {{"Play Input", lab->ButtonPlayInput, dsp::SoundKind::Input},
-        {"Play Output", lab->ButtonPlayOutput, dsp::SoundKind::Output}};
+        {"Play Output", lab->ButtonPlayOutput, dsp::SoundKind::Output},
+        {"Play Error", lab->ButtonPlayError, dsp::SoundKind::Error}};
     for (const auto& [name, button, kind] : sounds) {
         const double making = makingMs(kind);
         QTest::qWait(300);
         const double startMs = NowMs();
         apptest::ClickCentre(button);
-        // The click waited for nothing: the sound is being made, and the button says so.
-        EXPECT_TRUE(lab->MakingSound()) << name;
-        EXPECT_EQ(button->Caption(), "Making...") << name;
+        // The click waited for nothing: the sound is on its way.
+        EXPECT_TRUE(lab->Sound->Playing()) << name;
+        EXPECT_FALSE(lab->MakingSound()) << name;
         QTest::qWait(500);
         const double stopMs = NowMs();
         apptest::ClickCentre(lab->ButtonStop);
         played.push_back({name, making, startMs, stopMs});
     }
     QTest::qWait(300);
-    const std::vector<soundtest::Burst> heard = Bursts(recorder.Stop());
+    const std::vector<soundtest::Burst> heard = Bursts(recorder.Stop(), 0.002);
     ASSERT_EQ(heard.size(), 1 + played.size()) << "paplay's tone and each of ours, apart";
     for (std::size_t i = 0; i < played.size(); ++i) {
         const soundtest::Lateness late = LaterThanPaplay(reference, heard[0], played[i].StartMs, played[i].StopMs, heard[i + 1]);
-        std::printf("%s: later than paplay by %.1f ms to start (%.1f ms of it to make the sound), %.1f ms to stop\n",
+        std::printf("%s: later than paplay by %.1f ms to start (making it whole takes %.1f ms), %.1f ms to stop\n",
             played[i].Name, late.StartMs, played[i].MakingMs, late.StopMs);
-        EXPECT_LT(late.StartMs - played[i].MakingMs, 100) << played[i].Name;
+        EXPECT_LT(late.StartMs, 100) << played[i].Name;
         EXPECT_LT(late.StopMs, 100) << played[i].Name;
     }
     EXPECT_TRUE(dialogs.empty());

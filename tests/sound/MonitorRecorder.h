@@ -15,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -56,16 +57,16 @@ inline int SourceOutputs()
     return pactl.readAllStandardOutput().count('\n');
 }
 
-// Records the null sink's monitor (mono, 16 bits, 48 kHz) from start to Stop, into a file
+// Records the null sink's monitor (mono, 16 bits or 32-bit floats, 48 kHz) from start to Stop, into a file
 // of its own: a pipe that the test's event loop does not drain in time would stall the
 // recorder, and the server would drop what it missed.
 class MonitorRecorder {
 public:
-    MonitorRecorder()
+    explicit MonitorRecorder(bool floats = false) : floats_(floats)
     {
         const int before = SourceOutputs();
         process_.setStandardOutputFile(dir_.filePath("monitor.raw"));
-        process_.start("parec", {"--device=corvelle_null.monitor", "--format=s16le", "--channels=1",
+        process_.start("parec", {"--device=corvelle_null.monitor", floats ? "--format=float32le" : "--format=s16le", "--channels=1",
                                     "--rate=" + QString::number(kRecordRate), "--raw", "--latency-msec=20"});
         EXPECT_TRUE(process_.waitForStarted(5000));
         // Recording once the server lists the recorder's stream and the monitor's frames
@@ -87,14 +88,23 @@ public:
         QFile file(dir_.filePath("monitor.raw"));
         EXPECT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
-        std::vector<double> samples(static_cast<std::size_t>(bytes.size() / 2));
-        const auto* raw = reinterpret_cast<const std::int16_t*>(bytes.constData());
-        for (std::size_t i = 0; i < samples.size(); ++i)
-            samples[i] = raw[i] / 32768.0;
+        std::vector<double> samples(static_cast<std::size_t>(bytes.size() / (floats_ ? 4 : 2)));
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            if (floats_) {
+                float v = 0;
+                std::memcpy(&v, bytes.constData() + 4 * i, 4);
+                samples[i] = v;
+            } else {
+                std::int16_t v = 0;
+                std::memcpy(&v, bytes.constData() + 2 * i, 2);
+                samples[i] = v / 32768.0;
+            }
+        }
         return samples;
     }
 
 private:
+    bool floats_;
     QTemporaryDir dir_;
     QProcess process_;
 };

@@ -9,7 +9,11 @@
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <memory>
+#include <thread>
 #include <cstdio>
 #include <vector>
 
@@ -170,9 +174,95 @@ TEST_F(SoundOutputTest, ABusyWindowThreadLeavesNoGapInTheSound)
     EXPECT_NEAR(double(heard[0].Last - heard[0].First) / kRecordRate, seconds, 0.001);
 }
 
+TEST_F(SoundOutputTest, AQuietSoundIsHeardAtItsLevelNotAsSilence)
+{
+    // A 1 kHz tone at 1e-6 of full scale (-120 dB), far below a 16-bit step (3e-5): it goes
+    // out as floats and reaches the sink's monitor at its level, by a single-bin DFT.
+    const int rate = sound.DeviceRate();
+    const double amplitude = 1e-6;
+    std::vector<double> tone(static_cast<std::size_t>(rate / 10), 0.0);
+    const std::vector<double> sine = Tone(1000, amplitude, 0.6, rate);
+    tone.insert(tone.end(), sine.begin(), sine.end());
+
+    MonitorRecorder recorder(true);
+    ASSERT_TRUE(sound.Play(tone, rate)) << sound.ErrorText();
+    EXPECT_TRUE(sound.PlaysFloat());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 20000));
+    QTest::qWait(300);
+    const std::vector<double> recorded = recorder.Stop();
+    EXPECT_EQ(sound.ErrorText(), "");
+
+    // The null sink adds nothing: the tone is where the recording is not exactly 0.
+    std::size_t first = recorded.size(), last = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        if (recorded[i] != 0.0) {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first, last);
+    EXPECT_NEAR(double(last - first) / kRecordRate, 0.6, 0.01);
+    // 0.4 s from its middle: 400 periods.
+    const std::size_t mid = (first + last) / 2;
+    const std::vector<double> middle(recorded.begin() + std::ptrdiff_t(mid - kRecordRate / 5),
+        recorded.begin() + std::ptrdiff_t(mid + kRecordRate / 5));
+    EXPECT_NEAR(AmplitudeAt(middle, 1000, kRecordRate), amplitude, 0.02 * amplitude);
+    double peak = 0;
+    for (double v : middle)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_NEAR(peak, amplitude, 0.02 * amplitude);
+}
+
+// A sound made barely faster than it plays, a block at a time (each block of 21 ms takes
+// 15 ms, with a jitter of 15 ms more now and then): the device plays it whole, without a
+// gap; one made slower than it plays breaks off and says why.
+class SlowSource : public TSoundSource {
+public:
+    SlowSource(std::vector<double> samples, int msPerBlock) : samples_(std::move(samples)), ms_(msPerBlock) {}
+    std::size_t Frames() const override { return samples_.size(); }
+    std::size_t Next(double* out, std::size_t count) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms_ + (++blocks_ % 7 == 0 ? ms_ : 0)));
+        const std::size_t n = std::min(count, samples_.size() - at_);
+        std::copy_n(samples_.data() + at_, n, out);
+        at_ += n;
+        return n;
+    }
+
+private:
+    std::vector<double> samples_;
+    int ms_;
+    int blocks_ = 0;
+    std::size_t at_ = 0;
+};
+
+TEST_F(SoundOutputTest, ASoundMadeAsItPlaysIsHeardWholeOrBreaksOffWhenMadeTooSlowly)
+{
+    const int rate = sound.DeviceRate();
+    ASSERT_EQ(TSoundOutput::kBlockFrames * 1000 / std::size_t(rate), 21u);
+    std::vector<double> tone(static_cast<std::size_t>(rate / 10), 0.0);
+    const std::vector<double> sine = Tone(1000, 0.5, 1.0, rate);
+    tone.insert(tone.end(), sine.begin(), sine.end());
+    {
+        MonitorRecorder recorder;
+        ASSERT_TRUE(sound.Play(std::make_shared<SlowSource>(tone, 15), rate)) << sound.ErrorText();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 0; }, 20000));
+        QTest::qWait(300);
+        const std::vector<double> recorded = recorder.Stop();
+        EXPECT_EQ(sound.ErrorText(), "");
+        EXPECT_EQ(sound.ProcessedFrames(), static_cast<std::int64_t>(tone.size()));
+        const std::vector<soundtest::Burst> heard = Bursts(recorded);
+        ASSERT_EQ(heard.size(), 1u) << "one sound, no gap";
+        EXPECT_NEAR(double(heard[0].Last - heard[0].First) / kRecordRate, 1.0, 0.01);
+    }
+    ASSERT_TRUE(sound.Play(std::make_shared<SlowSource>(tone, 40), rate)) << sound.ErrorText();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return finished > 1; }, 20000));
+    EXPECT_EQ(sound.ErrorText(), "The sound could not be made as fast as the device plays it");
+    EXPECT_LT(sound.ProcessedFrames(), static_cast<std::int64_t>(tone.size()));
+}
+
 TEST_F(SoundOutputTest, RefusesWhatItCannotPlayAndSaysWhy)
 {
-    EXPECT_FALSE(sound.Play({}, sound.DeviceRate()));
+    EXPECT_FALSE(sound.Play(std::vector<double>{}, sound.DeviceRate()));
     EXPECT_EQ(sound.ErrorText(), "Nothing to play");
     EXPECT_FALSE(sound.Play(Tone(440, 0.5, 0.1, 48000), 0));
     EXPECT_EQ(sound.ErrorText(), "The audio device cannot play 0 samples per second");

@@ -31,12 +31,13 @@ start)
     rm -rf "$dir"
     mkdir -p "$HOME" "$PULSE_RUNTIME_PATH" "$PULSE_STATE_PATH"
     chmod 700 "$dir" "$PULSE_RUNTIME_PATH"
-    # -n: no default script; the two modules are all it has. It never exits on idle, and
+    # -n: no default script; the two modules are all it has. The sink mixes in floats, as
+    # a desktop's often does, so that a sound far below 16 bits reaches its monitor. It never exits on idle, and
     # --daemonize returns once the server is up.
     pulseaudio -n --daemonize=yes --use-pid-file=yes --exit-idle-time=-1 --disallow-exit=no \
         --disable-shm=yes --log-target=file:"$dir/server.log" \
         --load="module-native-protocol-unix socket=$dir/native auth-anonymous=1" \
-        --load="module-null-sink sink_name=corvelle_null rate=48000 channels=2" \
+        --load="module-null-sink sink_name=corvelle_null rate=48000 channels=2 format=float32le" \
         --load="module-always-sink" 2>>"$dir/server.log" || {
         cat "$dir/server.log" >&2
         exit 1

@@ -1,6 +1,7 @@
 // corvelle-render's lab options run as a teacher would run them: the readouts as JSON, the
 // lab's time view as a PNG, a sound as a WAV file, and the values it refuses.
 #include <QByteArray>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QJsonArray>
@@ -145,8 +146,9 @@ TEST_F(RenderLab, MeasureGivesTheAliasTheImagesAndTheNoise)
 
 TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
 {
-    // 30 kHz at 44.1 kHz over 0 to 132.3 kHz: the samples' lines (blue) at the images, the
-    // tone (lime) at 30 kHz, the output (fuchsia) at the alias, the alias written.
+    // 30 kHz at 44.1 kHz over 0 to 132.3 kHz: the samples' lines (sky blue) at the images,
+    // the tone (bluish green) at 30 kHz, the output (reddish purple) at the alias, the
+    // response (yellow), the alias written.
     const Result r = Render({"--frequency", "30e3", "--view", "spectrum", "--size", "640x240", "-o", Out("s.png")});
     ASSERT_EQ(r.status, 0) << r.err;
     const QImage image(Out("s.png"));
@@ -155,10 +157,10 @@ TEST_F(RenderLab, TheSpectrumViewShowsTheAliasWhereItComesFrom)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
-            lime += rgb == 0x00FF00;
-            fuchsia += rgb == 0xFF00FF;
-            blue += rgb == 0x0000FF;
-            yellow += rgb == 0xFFFF00;
+            lime += rgb == 0x009E73;
+            fuchsia += rgb == 0xCC79A7;
+            blue += rgb == 0x56B4E9;
+            yellow += rgb == 0xF0E442;
             white += rgb == 0xFFFFFF;
         }
     EXPECT_GT(lime, 50);
@@ -179,9 +181,9 @@ TEST_F(RenderLab, TheLabViewShowsEveryTrace)
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x) {
             const std::uint32_t rgb = image.pixel(x, y) & 0xFFFFFF;
-            lime += rgb == 0x00FF00;
-            fuchsia += rgb == 0xFF00FF;
-            red += rgb == 0xFF0000;
+            lime += rgb == 0x009E73;
+            fuchsia += rgb == 0xCC79A7;
+            red += rgb == 0xD55E00;
         }
     EXPECT_GT(lime, 100);
     EXPECT_GT(fuchsia, 100);
@@ -227,7 +229,7 @@ TEST_F(RenderLab, SoundWritesAWavOfTheRateAndLengthAsked)
         EXPECT_LT(amplitude(other), at14k1 * 0.01) << other;
 }
 
-TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
+TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndSounds)
 {
     // A tenth-order filter at 1e50 Hz passes the staircase; at 1e-50 Hz it stops the tone.
     for (const char* cutoff : {"1e50", "1e-50"}) {
@@ -255,13 +257,6 @@ TEST_F(RenderLab, ExtremeCutoffsGiveFiguresAndASoundWithNoValueIsAFault)
         }
         QFile::remove(Out("c.wav"));
     }
-
-    // An error gain past what a double holds makes samples that are not finite: the fault,
-    // and no file.
-    const Result fault = Render({"--sound", "error", "--error-gain", "1e4", "--seconds", "0.1", "-o", Out("e.wav")});
-    EXPECT_EQ(fault.status, 1);
-    EXPECT_NE(fault.err.find("floating point"), std::string::npos) << fault.err;
-    EXPECT_FALSE(QFile::exists(Out("e.wav")));
 }
 
 // --cutoff, --limit and --error-zoom read their values as the lab's fields do, and the
@@ -372,7 +367,7 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s",
              "spectrum", "--limit", "--log", "--quantiser", "--dither", "rpdf", "tpdf", "--seed", "--shaping",
              "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples", "--wav", "pcm16", "pcm24", "float",
-             "clipped"})
+             "clipped", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -427,6 +422,67 @@ TEST_F(RenderLab, TheAnswerThatFlipsIsHeard)
     EXPECT_EQ(f.formatTag, 3u);
     EXPECT_EQ(c.bits, 24u);
     EXPECT_NEAR(RmsDb(c.samples, 65536) - RmsDb(f.samples, 65536), apart, 1.0);
+}
+
+TEST_F(RenderLab, ALongSoundTellsItsProgressOnATerminalOnly)
+{
+    // Some seconds of work (10 s of the sinc with 1024 samples a side): piped, standard
+    // error holds nothing; on a terminal (a pseudo-terminal, from bsdutils' script) a line
+    // that counts up to 100 %, and nothing with --quiet. Every run writes the same file.
+    const QStringList slow = {"--taps", "1024", "--sound", "output", "--seconds", "10", "--wav", "pcm16"};
+    const Result piped = Render(QStringList(slow) << "-o" << Out("piped.wav"));
+    ASSERT_EQ(piped.status, 0) << piped.err;
+    EXPECT_EQ(piped.err, "");
+
+    const auto onTerminal = [&](const QStringList& args) {
+        QString command = "'" + QString(CORVELLE_RENDER) + "'";
+        for (const QString& a : args)
+            command += " '" + a + "'";
+        QProcess p;
+        return RunTool(p, "script", {"-q", "-e", "-c", command, "/dev/null"});
+    };
+    const Result shown = onTerminal(QStringList(slow) << "-o" << Out("shown.wav"));
+    ASSERT_EQ(shown.status, 0) << shown.out << shown.err;
+    EXPECT_NE(shown.out.find("corvelle-render: making the sound,"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("making the sound, 100%"), std::string::npos) << shown.out;
+    const Result quiet = onTerminal(QStringList(slow) << "--quiet" << "-o" << Out("quiet.wav"));
+    ASSERT_EQ(quiet.status, 0) << quiet.out << quiet.err;
+    EXPECT_EQ(quiet.out, "");
+
+    QFile a(Out("piped.wav")), b(Out("shown.wav")), c(Out("quiet.wav"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly) && c.open(QIODevice::ReadOnly));
+    const QByteArray bytes = a.readAll();
+    EXPECT_EQ(bytes.size(), 44 + 2 * 480000);
+    EXPECT_TRUE(bytes == b.readAll());
+    EXPECT_TRUE(bytes == c.readAll());
+}
+
+TEST_F(RenderLab, ASoundWrittenAsItIsMadeIsTheFileOfTheWholeSound)
+{
+    // With --wav the samples go to the file block by block; without, they are held to
+    // choose the format: the same bytes. A file that cannot be written is named before
+    // any work, and a fault in the sound leaves the old file as it was.
+    const QStringList sound = {"--filter", "butterworth", "--sound", "error", "--error-gain", "40", "--seconds", "1.5"};
+    ASSERT_EQ(Render(QStringList(sound) << "-o" << Out("held.wav")).status, 0);
+    ASSERT_EQ(Render(QStringList(sound) << "--wav" << "pcm16" << "-o" << Out("streamed.wav")).status, 0);
+    QFile held(Out("held.wav")), streamed(Out("streamed.wav"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly) && streamed.open(QIODevice::ReadOnly));
+    const QByteArray bytes = held.readAll();
+    EXPECT_EQ(bytes.size(), 44 + 2 * 72000);
+    EXPECT_TRUE(bytes == streamed.readAll());
+    EXPECT_EQ(ReadOut("streamed.wav").samples.size(), 72000u);
+
+    const Result missing = Render(QStringList(sound) << "-o" << Out("no/such/folder.wav"));
+    EXPECT_EQ(missing.status, 3);
+    EXPECT_NE(missing.err.find("No such file or directory"), std::string::npos) << missing.err;
+
+    const Result fault
+        = Render({"--sound", "error", "--error-gain", "1e4", "--seconds", "0.1", "--wav", "float", "-o", Out("held.wav")});
+    EXPECT_NE(fault.status, 0) << fault.err;
+    held.close();
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(held.readAll() == bytes);
+    EXPECT_EQ(QDir(Out("")).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
 TEST_F(RenderLab, SoundsBeyondFullScaleAreClippedAndSaySo)

@@ -2,6 +2,7 @@
 // line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG;
 // or the lab's time view, its sounds as a WAV file, or its readouts as JSON.
 #include "dsp/AnalogFilter.h"
+#include "dsp/Reconstruction.h"
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/LabView.h"
@@ -11,28 +12,37 @@
 #include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 #include "platform_base/FileWrite.h"
+#include "platform_base/FloatMath.h"
 #include "version/Version.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 #include <cstdlib>
 #include <memory>
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +55,10 @@ constexpr int kExitWrite = 3;
 constexpr double kMaxSoundSeconds = 60.0;
 constexpr int kMinSoundRate = 8000;
 constexpr int kMaxSoundRate = 192000;
+// The error sound's gain is a factor 10^(dB / 20), which a double holds up to 20 log10 of
+// its largest value, 6165.4 dB.
+constexpr double kMaxErrorGainDb = 6165.0;
+constexpr double kMostDouble = std::numeric_limits<double>::max();
 
 const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n";
 
@@ -141,7 +155,9 @@ is 1500000).
   --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3
                       (default 1)
   --cutoff HZ         the filters' cutoff in hertz, at most 100 x the sample
-                      rate (default half the sample rate)
+                      rate (default half the sample rate): the Butterworth's
+                      3 dB point, the Chebyshev's edge of its ripple band (an
+                      even order of which stands the ripple below 0 dB at 0 Hz)
   --no-delay          take away the reconstruction's delay at the tone's
                       frequency, so that the output lines up with the input
   --error-zoom Z      the error trace's own vertical magnification, 1 to 1e12
@@ -157,28 +173,37 @@ is 1500000).
                       error_rms_db plus the gain, within 1 dB, where the error
                       lies below half of --rate (what lies above is left out);
                       20 ms fades; samples beyond full scale are clipped, and
-                      standard error says how many
-  --seconds S         the sound's length, more than 0 and at most 60
-                      (default 2)
+                      standard error says how many. A sound needs a sample
+                      rate above 0, and its output and error span at most
+                      4e18 sample periods (at a sample rate of 1e18 Hz, about
+                      4 s)
+  --seconds S         the sound's length in seconds, from one sample at --rate
+                      (1/R) to 60 (default 2)
   --rate R            the sound's sample rate, a whole number from 8000 to
                       192000 (default 48000); a sound whose main frequency is
                       above half of it cannot be written
-  --error-gain DB     the error sound's gain over its true size in dB
-                      (default 0)
+  --error-gain DB     the error sound's gain over its true size in dB, at most
+                      6165, where its factor fills the double range (default 0)
   --wav FORMAT        the WAV file's samples: pcm16, pcm24 or float (32-bit);
                       by default pcm16, or pcm24 for a sound whose RMS is below
                       -80 dB relative to a full-scale sine and float below
                       -128 dB, so that the sound lies well above the format's
                       own rounding
+  --quiet             no progress line: without it, a sound that takes more
+                      than a second tells how far it has come on standard
+                      error, when that is a terminal
   --measure           print the lab's readouts as one JSON object on standard
                       output and write no file: samples_per_period, nyquist_hz,
                       error_rms_db (relative to a full-scale sine),
                       error_peak_db (relative to full scale), delay_s, alias_hz
                       (the tone's alias in the base band, null when the tone
-                      lies below half the sample rate), images_hz
+                      lies below half the sample rate or exactly at it),
+                      images_hz
                       (the first four images, k x fs +/- f), sqnr_theory_db
                       (6.02 x bits + 1.76), snr_measured_db (the ideal
-                      samples' power over that of their departure from them),
+                      samples' power over that of their departure from them,
+                      over the spectrum's own 16384 to 65536 samples from time
+                      0, not over the view's span),
                       clipped_samples (how many of those same samples, from
                       time 0, the nearest quantiser clipped at its largest or
                       smallest code; 0 under --quantiser main, which never
@@ -196,8 +221,13 @@ Exit status:
      dialog; the message is printed on standard error. A fault while reading
      the fields writes nothing; a fault while painting writes the picture as
      far as it was drawn (where nothing was drawn, the grey of the window
-     shows); a fault while making a sound writes nothing
-  2  an unknown option or a malformed value; nothing is written
+     shows); a fault while making a sound writes nothing. Zero cycles, a span
+     of no sample periods, is the fault the main window reports when it
+     draws the samples ("Floating point division by zero"): so it is in the
+     lab's views and for --measure, which always take the samples
+  2  an unknown option, a malformed value, or a value beyond the range that
+     the program can work with; the message names the value and its range,
+     and nothing is written
   3  the picture, the sound or the readouts could not be written; the reason is
      printed on standard error, and a FILE that existed is left as it was
 
@@ -220,13 +250,15 @@ Examples:
       rises by 4.8 dB
 )";
 
+enum class View { Main, Lab, Spectrum };
+enum class Answer { None, Help, Version };
+
 struct Options {
     ParameterInputs inputs;
     int width = 624;
     int height = 180;
     std::string output;
-    bool lab = false;
-    bool spectrum = false;
+    View view = View::Main;
     LabSettings labSettings;
     std::optional<dsp::SoundKind> sound;
     double seconds = 2.0;
@@ -234,6 +266,8 @@ struct Options {
     double errorGainDb = 0.0;
     std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
     bool measure = false;
+    bool quiet = false;            // no progress line on standard error
+    Answer answer = Answer::None; // --help or --version: answer and stop
 };
 
 int UsageError(const std::string& problem)
@@ -241,6 +275,17 @@ int UsageError(const std::string& problem)
     std::fprintf(stderr, "corvelle-render: %s\n%sTry 'corvelle-render --help' for more information.\n",
         problem.c_str(), kUsage);
     return kExitUsage;
+}
+
+// A number as the tool writes it, in its messages as in JSON: the shortest text that
+// reads back as the same double, with "." under every locale; null where it is not finite.
+std::string JsonNumber(double v)
+{
+    if (!std::isfinite(v))
+        return "null";
+    char buffer[64];
+    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
+    return ec == std::errc() ? std::string(buffer, end) : std::string("null");
 }
 
 std::optional<int> ParseSide(std::string_view text)
@@ -277,6 +322,16 @@ std::optional<int> ParseWhole(std::string_view text, int min, int max)
     return value;
 }
 
+// A whole number from 0 to 2^64 - 1, digits alone.
+std::optional<std::uint64_t> ParseSeed(std::string_view text)
+{
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size())
+        return std::nullopt;
+    return value;
+}
+
 // A finite real number with "." as the decimal point under every locale, nothing else in
 // the text.
 std::optional<double> ParseFinite(std::string_view text)
@@ -295,6 +350,32 @@ std::optional<double> ParseLabNumber(std::string_view text)
     if (!value || !std::isfinite(*value))
         return std::nullopt;
     return value;
+}
+
+std::optional<double> Within(std::optional<double> value, double min, double max)
+{
+    return value && *value >= min && *value <= max ? value : std::nullopt;
+}
+
+std::optional<double> Positive(std::optional<double> value) { return value && *value > 0.0 ? value : std::nullopt; }
+
+// Stores a value that was read; false when there is none.
+template <class T, class U>
+bool Store(const std::optional<T>& value, U& to)
+{
+    if (value)
+        to = *value;
+    return value.has_value();
+}
+
+// The value that text names in a table of names, or none.
+template <class T, std::size_t N>
+std::optional<T> Named(std::string_view text, const std::pair<std::string_view, T> (&names)[N])
+{
+    for (const auto& [name, value] : names)
+        if (text == name)
+            return value;
+    return std::nullopt;
 }
 
 bool ParseShow(std::string_view list, ParameterInputs& inputs)
@@ -321,258 +402,278 @@ bool ParseShow(std::string_view list, ParameterInputs& inputs)
     }
 }
 
-// Parses the command line; an exit status when the tool is to stop at once.
-std::optional<int> Parse(int argc, char** argv, Options& options)
+// A parameter option: the field's text as typed, read later as the main window reads it.
+template <std::string ParameterInputs::*Text>
+bool Field(std::string_view text, Options& options)
 {
-    struct Field {
-        const char* name;
-        std::string ParameterInputs::*text;
-    };
-    static const Field fields[] = {
-        {"--sample-rate", &ParameterInputs::SampleRate},
-        {"--frequency", &ParameterInputs::SignalFrequency},
-        {"--amplitude", &ParameterInputs::SignalAmplitude},
-        {"--phase", &ParameterInputs::SignalPhase},
-        {"--cycles", &ParameterInputs::ViewportCycles},
-        {"--bits", &ParameterInputs::ViewportBits},
-        {"--zoom", &ParameterInputs::AmplitudeZoom},
-    };
-    for (int i = 1; i < argc; ++i) {
-        std::string_view arg = argv[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(kHelp, stdout);
-            return FinishStandardOutput("corvelle-render", 0, kExitWrite);
-        }
-        if (arg == "--version") {
-            PrintVersion("corvelle-render");
-            return FinishStandardOutput("corvelle-render", 0, kExitWrite);
-        }
-        std::optional<std::string_view> inlineValue;
-        if (arg.starts_with("--")) {
-            if (const auto eq = arg.find('='); eq != std::string_view::npos) {
-                inlineValue = arg.substr(eq + 1);
-                arg = arg.substr(0, eq);
-            }
-        }
-        if (inlineValue && (arg == "--help" || arg == "--version"))
-            return UsageError(std::string(arg) + " takes no value");
-        // The option's value: after "=", or the next argument whatever it looks like, so
-        // that "--phase -90" works.
-        const auto value = [&]() -> std::optional<std::string_view> {
-            if (inlineValue)
-                return inlineValue;
-            if (i + 1 < argc)
-                return std::string_view(argv[++i]);
-            return std::nullopt;
-        };
-        const Field* field = nullptr;
-        for (const Field& f : fields)
-            if (arg == f.name)
-                field = &f;
-        if (field) {
-            const auto v = value();
-            if (!v)
-                return UsageError(std::string(arg) + " needs the field's text");
-            options.inputs.*(field->text) = std::string(*v);
-        } else if (arg == "--show") {
-            const auto v = value();
-            if (!v || !ParseShow(*v, options.inputs))
-                return UsageError("--show takes a comma-separated list of input, digital, output and error, or none");
-        } else if (arg == "--size") {
-            const auto v = value();
-            if (!v || !ParseSize(*v, options))
-                return UsageError("--size takes WIDTHxHEIGHT, each from 1 to " + std::to_string(kMaxSide));
-        } else if (arg == "--view") {
-            const auto v = value();
-            if (!v || (*v != "main" && *v != "lab" && *v != "spectrum"))
-                return UsageError("--view takes main, lab or spectrum");
-            options.lab = *v == "lab";
-            options.spectrum = *v == "spectrum";
-        } else if (arg == "--limit") {
-            const auto v = value();
-            const auto hz = v ? ParseLabNumber(*v) : std::nullopt;
-            if (!hz || !(*hz > 0.0))
-                return UsageError("--limit takes a positive number of hertz");
-            options.labSettings.SpectrumLimitHz = *hz;
-        } else if (arg == "--log") {
-            if (inlineValue)
-                return UsageError("--log takes no value");
-            options.labSettings.LogFrequency = true;
-        } else if (arg == "--quantiser") {
-            const auto v = value();
-            if (v && *v == "nearest")
-                options.labSettings.Rounding = dsp::QuantizerKind::Nearest;
-            else if (v && *v == "main")
-                options.labSettings.Rounding = dsp::QuantizerKind::MainWindow;
-            else
-                return UsageError("--quantiser takes nearest or main");
-        } else if (arg == "--dither") {
-            const auto v = value();
-            if (v && *v == "none")
-                options.labSettings.Dither = dsp::DitherKind::None;
-            else if (v && *v == "rpdf")
-                options.labSettings.Dither = dsp::DitherKind::Rectangular;
-            else if (v && *v == "tpdf")
-                options.labSettings.Dither = dsp::DitherKind::Triangular;
-            else
-                return UsageError("--dither takes none, rpdf or tpdf");
-        } else if (arg == "--seed") {
-            const auto v = value();
-            std::uint64_t seed = 0;
-            const auto [end, ec] = v ? std::from_chars(v->data(), v->data() + v->size(), seed)
-                                     : std::from_chars_result{nullptr, std::errc::invalid_argument};
-            if (!v || v->empty() || ec != std::errc() || end != v->data() + v->size())
-                return UsageError("--seed takes a whole number from 0 to 18446744073709551615");
-            options.labSettings.Seed = seed;
-        } else if (arg == "--shaping") {
-            const auto v = value();
-            if (v && *v == "none")
-                options.labSettings.Shaping = dsp::NoiseShaping::None;
-            else if (v && *v == "first")
-                options.labSettings.Shaping = dsp::NoiseShaping::FirstOrder;
-            else
-                return UsageError("--shaping takes none or first");
-        } else if (arg == "--filter") {
-            static const std::pair<std::string_view, dsp::ReconstructionKind> kinds[] = {
-                {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
-                {"linear", dsp::ReconstructionKind::Linear},
-                {"sinc", dsp::ReconstructionKind::Sinc},
-                {"butterworth", dsp::ReconstructionKind::Butterworth},
-                {"chebyshev", dsp::ReconstructionKind::Chebyshev},
-            };
-            const auto v = value();
-            const auto* kind = std::find_if(std::begin(kinds), std::end(kinds), [&](const auto& k) { return v && k.first == *v; });
-            if (kind == std::end(kinds))
-                return UsageError("--filter takes zoh, linear, sinc, butterworth or chebyshev");
-            options.labSettings.Reconstruction = kind->second;
-        } else if (arg == "--taps") {
-            const auto v = value();
-            const auto n = v ? ParseWhole(*v, dsp::kMinSincTaps, dsp::kMaxSincTaps) : std::nullopt;
-            if (!n)
-                return UsageError("--taps takes a whole number from 1 to 1024");
-            options.labSettings.Taps = *n;
-        } else if (arg == "--order") {
-            const auto v = value();
-            const auto n = v ? ParseWhole(*v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder) : std::nullopt;
-            if (!n)
-                return UsageError("--order takes a whole number from 1 to 10");
-            options.labSettings.Order = *n;
-        } else if (arg == "--ripple") {
-            const auto v = value();
-            const auto db = v ? ParseFinite(*v) : std::nullopt;
-            if (!db || *db < dsp::kMinRippleDb || *db > dsp::kMaxRippleDb)
-                return UsageError("--ripple takes a number of dB from 0.1 to 3");
-            options.labSettings.RippleDb = *db;
-        } else if (arg == "--cutoff") {
-            const auto v = value();
-            const auto hz = v ? ParseLabNumber(*v) : std::nullopt;
-            if (!hz || !(*hz > 0.0))
-                return UsageError("--cutoff takes a positive number of hertz");
-            options.labSettings.CutoffHz = *hz;
-        } else if (arg == "--no-delay") {
-            if (inlineValue)
-                return UsageError("--no-delay takes no value");
-            options.labSettings.RemoveDelay = true;
-        } else if (arg == "--error-zoom") {
-            const auto v = value();
-            const auto zoom = v ? ParseLabNumber(*v) : std::nullopt;
-            if (!zoom || *zoom < kMinLabErrorZoom || *zoom > kMaxLabErrorZoom)
-                return UsageError("--error-zoom takes a number from 1 to 1e12");
-            options.labSettings.ErrorZoom = *zoom;
-        } else if (arg == "--sound") {
-            const auto v = value();
-            if (v && *v == "input")
-                options.sound = dsp::SoundKind::Input;
-            else if (v && *v == "output")
-                options.sound = dsp::SoundKind::Output;
-            else if (v && *v == "error")
-                options.sound = dsp::SoundKind::Error;
-            else
-                return UsageError("--sound takes input, output or error");
-        } else if (arg == "--seconds") {
-            const auto v = value();
-            const auto seconds = v ? ParseFinite(*v) : std::nullopt;
-            if (!seconds || !(*seconds > 0.0) || *seconds > kMaxSoundSeconds)
-                return UsageError("--seconds takes a number of seconds more than 0 and at most 60");
-            options.seconds = *seconds;
-        } else if (arg == "--rate") {
-            const auto v = value();
-            const auto rate = v ? ParseWhole(*v, kMinSoundRate, kMaxSoundRate) : std::nullopt;
-            if (!rate)
-                return UsageError("--rate takes a whole number of hertz from 8000 to 192000");
-            options.rate = *rate;
-        } else if (arg == "--error-gain") {
-            const auto v = value();
-            const auto db = v ? ParseFinite(*v) : std::nullopt;
-            if (!db)
-                return UsageError("--error-gain takes a number of dB");
-            options.errorGainDb = *db;
-        } else if (arg == "--wav") {
-            const auto v = value();
-            options.wav = v ? dsp::WavFormatNamed(*v) : std::nullopt;
-            if (!options.wav)
-                return UsageError("--wav takes pcm16, pcm24 or float");
-        } else if (arg == "--measure") {
-            if (inlineValue)
-                return UsageError("--measure takes no value");
-            options.measure = true;
-        } else if (arg == "-o" || arg == "--output") {
-            const auto v = value();
-            if (!v || v->empty())
-                return UsageError(std::string(arg) + " needs a file name");
-            options.output = std::string(*v);
-        } else if (arg.starts_with("-")) {
-            return UsageError("unknown option " + std::string(arg));
-        } else {
-            return UsageError("unexpected argument " + std::string(arg));
-        }
-    }
+    options.inputs.*Text = std::string(text);
+    return true;
+}
+
+const std::pair<std::string_view, View> kViews[] = {
+    {"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
+const std::pair<std::string_view, dsp::QuantizerKind> kQuantisers[] = {
+    {"nearest", dsp::QuantizerKind::Nearest}, {"main", dsp::QuantizerKind::MainWindow}};
+const std::pair<std::string_view, dsp::DitherKind> kDithers[] = {
+    {"none", dsp::DitherKind::None}, {"rpdf", dsp::DitherKind::Rectangular}, {"tpdf", dsp::DitherKind::Triangular}};
+const std::pair<std::string_view, dsp::NoiseShaping> kShapings[] = {
+    {"none", dsp::NoiseShaping::None}, {"first", dsp::NoiseShaping::FirstOrder}};
+const std::pair<std::string_view, dsp::ReconstructionKind> kFilters[] = {
+    {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
+    {"linear", dsp::ReconstructionKind::Linear},
+    {"sinc", dsp::ReconstructionKind::Sinc},
+    {"butterworth", dsp::ReconstructionKind::Butterworth},
+    {"chebyshev", dsp::ReconstructionKind::Chebyshev},
+};
+const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
+    {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
+
+// Every option of the command line: its names, what its value must be (told after the
+// name when the value is missing or refused; an option without it takes no value), and
+// what it sets, false when it refuses the value. Qt's QCommandLineParser would read the
+// lines that are right alike, but not say what is wrong as these messages do: it words
+// its own, with no option named for a value that is missing or unexpected, and it loses
+// the order of unknown options against the others (--version --bogus answers, --bogus
+// --version does not); it also takes "-ofile" for "-o file", and its arguments are text,
+// where a file name is bytes.
+struct OptionRow {
+    std::string_view name;
+    std::string_view shortName; // empty where there is none
+    std::string_view takes;     // empty for an option that takes no value
+    bool (*apply)(std::string_view value, Options& options);
+};
+
+using O = Options;
+using V = std::string_view;
+const OptionRow kOptionRows[] = {
+    {"--sample-rate", "", " needs the field's text", Field<&ParameterInputs::SampleRate>},
+    {"--frequency", "", " needs the field's text", Field<&ParameterInputs::SignalFrequency>},
+    {"--amplitude", "", " needs the field's text", Field<&ParameterInputs::SignalAmplitude>},
+    {"--phase", "", " needs the field's text", Field<&ParameterInputs::SignalPhase>},
+    {"--cycles", "", " needs the field's text", Field<&ParameterInputs::ViewportCycles>},
+    {"--bits", "", " needs the field's text", Field<&ParameterInputs::ViewportBits>},
+    {"--zoom", "", " needs the field's text", Field<&ParameterInputs::AmplitudeZoom>},
+    {"--show", "", " takes a comma-separated list of input, digital, output and error, or none",
+        [](V v, O& o) { return ParseShow(v, o.inputs); }},
+    {"--size", "", " takes WIDTHxHEIGHT, each from 1 to 16384", [](V v, O& o) { return ParseSize(v, o); }},
+    {"--output", "-o", " needs a file name", [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.output); }},
+    {"--help", "-h", "", [](V, O& o) { o.answer = Answer::Help; return true; }},
+    {"--version", "", "", [](V, O& o) { o.answer = Answer::Version; return true; }},
+    {"--view", "", " takes main, lab or spectrum", [](V v, O& o) { return Store(Named(v, kViews), o.view); }},
+    {"--limit", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.SpectrumLimitHz); }},
+    {"--log", "", "", [](V, O& o) { return o.labSettings.LogFrequency = true; }},
+    {"--quantiser", "", " takes nearest or main",
+        [](V v, O& o) { return Store(Named(v, kQuantisers), o.labSettings.Rounding); }},
+    {"--dither", "", " takes none, rpdf or tpdf",
+        [](V v, O& o) { return Store(Named(v, kDithers), o.labSettings.Dither); }},
+    {"--seed", "", " takes a whole number from 0 to 18446744073709551615",
+        [](V v, O& o) { return Store(ParseSeed(v), o.labSettings.Seed); }},
+    {"--shaping", "", " takes none or first",
+        [](V v, O& o) { return Store(Named(v, kShapings), o.labSettings.Shaping); }},
+    {"--filter", "", " takes zoh, linear, sinc, butterworth or chebyshev",
+        [](V v, O& o) { return Store(Named(v, kFilters), o.labSettings.Reconstruction); }},
+    {"--taps", "", " takes a whole number from 1 to 1024",
+        [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinSincTaps, dsp::kMaxSincTaps), o.labSettings.Taps); }},
+    {"--order", "", " takes a whole number from 1 to 10",
+        [](V v, O& o) {
+            return Store(ParseWhole(v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder), o.labSettings.Order);
+        }},
+    {"--ripple", "", " takes a number of dB from 0.1 to 3",
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), dsp::kMinRippleDb, dsp::kMaxRippleDb), o.labSettings.RippleDb);
+        }},
+    {"--cutoff", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.CutoffHz); }},
+    {"--no-delay", "", "", [](V, O& o) { return o.labSettings.RemoveDelay = true; }},
+    {"--error-zoom", "", " takes a number from 1 to 1e12",
+        [](V v, O& o) {
+            return Store(Within(ParseLabNumber(v), kMinLabErrorZoom, kMaxLabErrorZoom), o.labSettings.ErrorZoom);
+        }},
+    {"--sound", "", " takes input, output or error", [](V v, O& o) { return Store(Named(v, kSounds), o.sound); }},
+    {"--seconds", "", " takes a number of seconds more than 0 and at most 60",
+        [](V v, O& o) { return Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds); }},
+    {"--rate", "", " takes a whole number of hertz from 8000 to 192000",
+        [](V v, O& o) { return Store(ParseWhole(v, kMinSoundRate, kMaxSoundRate), o.rate); }},
+    {"--error-gain", "", " takes a number of dB up to 6165",
+        [](V v, O& o) { return Store(Within(ParseFinite(v), -kMostDouble, kMaxErrorGainDb), o.errorGainDb); }},
+    {"--wav", "", " takes pcm16, pcm24 or float", [](V v, O& o) { return Store(dsp::WavFormatNamed(v), o.wav); }},
+    {"--measure", "", "", [](V, O& o) { return o.measure = true; }},
+    {"--quiet", "", "", [](V, O& o) { return o.quiet = true; }},
+};
+
+const OptionRow* FindOption(std::string_view name)
+{
+    for (const OptionRow& row : kOptionRows)
+        if (name == row.name || (!row.shortName.empty() && name == row.shortName))
+            return &row;
+    return nullptr;
+}
+
+// How a refused value is named after what the option takes: none where it is empty.
+std::string Refused(std::string_view value) { return value.empty() ? "" : ", not \"" + std::string(value) + "\""; }
+
+int AnswerAndStop(Answer answer)
+{
+    if (answer == Answer::Help)
+        std::fputs(kHelp, stdout);
+    else
+        PrintVersion("corvelle-render");
+    return FinishStandardOutput("corvelle-render", 0, kExitWrite);
+}
+
+// What the options ask of each other, once all are read.
+std::optional<int> CheckTogether(const Options& options)
+{
     if (options.measure && options.sound)
         return UsageError("--measure prints the readouts and --sound writes a sound: give one of them");
     if (options.measure && !options.output.empty())
         return UsageError("--measure writes no file: leave out -o");
     if (!options.measure && options.output.empty())
         return UsageError("no output file given (-o FILE)");
+    // A length that rounds to no sample at all would make an empty sound.
+    if (std::round(options.seconds * options.rate) < 1.0) {
+        const std::string rate = std::to_string(options.rate);
+        return UsageError("--seconds " + JsonNumber(options.seconds) + " is less than one sample at --rate " + rate
+            + ": a sound lasts from one sample, 1/" + rate + " s (" + JsonNumber(1.0 / options.rate) + " s), to 60 s");
+    }
     return std::nullopt;
 }
 
-// A JSON number, or null for a figure that is not finite. The shortest text that reads
-// back as the same double, with "." under every locale.
-std::string JsonNumber(double v)
+// Parses the command line in order, each option as its row says; an exit status when the
+// tool is to stop at once: at the first option that is refused, or at --help or --version.
+std::optional<int> Parse(int argc, char** argv, Options& options)
 {
-    if (!std::isfinite(v))
-        return "null";
-    char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return ec == std::errc() ? std::string(buffer, end) : std::string("null");
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::optional<std::string_view> value;
+        if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            value = arg.substr(eq + 1);
+            arg = arg.substr(0, eq);
+        }
+        const OptionRow* row = FindOption(arg);
+        if (!row)
+            return UsageError((arg.starts_with("-") ? "unknown option " : "unexpected argument ") + std::string(arg));
+        const std::string named(arg);
+        if (row->takes.empty() && value)
+            return UsageError(named + " takes no value");
+        // The value: after "=", or the next argument whatever it looks like, so that
+        // "--phase -90" works.
+        if (!row->takes.empty() && !value && i + 1 < argc)
+            value = std::string_view(argv[++i]);
+        if (!row->takes.empty() && !value)
+            return UsageError(named + std::string(row->takes));
+        if (!row->apply(value.value_or(""), options))
+            return UsageError(named + std::string(row->takes) + Refused(value.value_or("")));
+        if (options.answer != Answer::None)
+            return AnswerAndStop(options.answer);
+    }
+    return CheckTogether(options);
 }
+
+// The reconstruction indexes the samples up to dsp::kMaxSamplePosition sample periods, and
+// a sound's output and error reach past its ends by the device's low-pass, within 128 of
+// the device's samples: a longer sound at that sample rate cannot be made. The input
+// takes no sample, but every sound needs a sample rate above 0.
+std::optional<std::string> SoundRangeProblem(const SignalParameters& params, const Options& options)
+{
+    const double rate = params.SampleRate;
+    if (!(rate > 0.0))
+        return "--sample-rate " + JsonNumber(rate) + " gives no sound: a sound takes a sample rate above 0 Hz";
+    if (options.sound == dsp::SoundKind::Input)
+        return std::nullopt;
+    const double most = dsp::kMaxSamplePosition / rate - 128.0 / options.rate;
+    if (options.seconds <= most)
+        return std::nullopt;
+    const std::string span = "--seconds " + JsonNumber(options.seconds) + " at --sample-rate " + JsonNumber(rate)
+        + " spans " + JsonNumber(options.seconds * rate) + " sample periods: a sound's output or error spans at most "
+        + JsonNumber(dsp::kMaxSamplePosition);
+    if (!(most * options.rate >= 1.0))
+        return span + ", which at that sample rate is less than one sample at --rate " + std::to_string(options.rate);
+    // Four digits, rounded down, so that the length it names can be made.
+    const double scale = std::pow(10.0, 3.0 - std::floor(std::log10(most)));
+    double digits = std::floor(most * scale);
+    if (digits / scale > most)
+        digits -= 1.0;
+    return span + ", at that sample rate at most " + JsonNumber(digits / scale) + " s";
+}
+
+// The lab's views and readouts always take the samples, which the main viewport draws as
+// bars one sample period wide over its span: there a span of no sample periods (zero
+// cycles) faults, and so it does in every view, whatever --show says.
+void FaultOnAnEmptySpan(const SignalParameters& params)
+{
+    const Real period = Real(1.0) / params.SampleRate;
+    static_cast<void>(period / (Real(params.ViewportSamples) * period));
+}
+
+// A figure of the readouts, null where the parameters leave it undefined.
+QJsonValue Figure(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(); }
 
 int Measure(const SignalParameters& params, const LabSettings& settings)
 {
     LabReadouts r;
     LabNoiseFigures noise;
     try {
+        FaultOnAnEmptySpan(params);
         r = MeasureLab(params, settings);
         noise = MeasureLabNoise(params, settings);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
     }
-    std::string images = "[";
-    for (std::size_t i = 0; i < noise.ImagesHz.size(); ++i)
-        images += (i ? ", " : "") + JsonNumber(noise.ImagesHz[i]);
-    images += "]";
-    std::printf("{\"samples_per_period\": %s, \"nyquist_hz\": %s, \"error_rms_db\": %s, \"error_peak_db\": %s, "
-                "\"delay_s\": %s, \"alias_hz\": %s, \"images_hz\": %s, \"sqnr_theory_db\": %s, "
-                "\"snr_measured_db\": %s, \"clipped_samples\": %s, \"error_over_samples\": %s}\n",
-        JsonNumber(r.SamplesPerPeriod).c_str(), JsonNumber(r.NyquistHz).c_str(), JsonNumber(r.ErrorRmsDb).c_str(),
-        JsonNumber(r.ErrorPeakDb).c_str(), JsonNumber(r.DelaySeconds).c_str(),
-        noise.AliasHz ? JsonNumber(*noise.AliasHz).c_str() : "null", images.c_str(),
-        JsonNumber(noise.SqnrTheoryDb).c_str(), JsonNumber(noise.SnrMeasuredDb).c_str(),
-        noise.MeasuredSamples ? std::to_string(noise.ClippedSamples).c_str() : "null",
-        JsonNumber(r.ErrorOverSamples).c_str());
+    QJsonArray images;
+    for (double hz : noise.ImagesHz)
+        images.append(Figure(hz));
+    const QJsonObject readouts {
+        {"samples_per_period", Figure(r.SamplesPerPeriod)},
+        {"nyquist_hz", Figure(r.NyquistHz)},
+        {"error_rms_db", Figure(r.ErrorRmsDb)},
+        {"error_peak_db", Figure(r.ErrorPeakDb)},
+        {"delay_s", Figure(r.DelaySeconds)},
+        {"alias_hz", noise.AliasHz ? Figure(*noise.AliasHz) : QJsonValue()},
+        {"images_hz", images},
+        {"sqnr_theory_db", Figure(noise.SqnrTheoryDb)},
+        {"snr_measured_db", Figure(noise.SnrMeasuredDb)},
+        {"clipped_samples", noise.MeasuredSamples ? QJsonValue(qint64(noise.ClippedSamples)) : QJsonValue()},
+        {"error_over_samples", Figure(r.ErrorOverSamples)},
+    };
+    const QByteArray text = QJsonDocument(readouts).toJson(QJsonDocument::Compact) + '\n';
+    std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
 }
+
+// A line on standard error that tells how far a sound has come while it takes more than a
+// second: only on a terminal, never with --quiet, redrawn at most ten times a second.
+class SoundProgress {
+public:
+    explicit SoundProgress(bool quiet) : shown_(!quiet && ::isatty(STDERR_FILENO) == 1) {}
+
+    void Report(std::size_t made, std::size_t frames)
+    {
+        if (!shown_ || frames == 0)
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now - start_ < std::chrono::seconds(1) || (drawn_ && now - last_ < std::chrono::milliseconds(100)))
+            return;
+        last_ = now;
+        drawn_ = true;
+        std::fprintf(stderr, "\rcorvelle-render: making the sound, %3d%%", int(100.0 * double(made) / double(frames)));
+        std::fflush(stderr);
+    }
+    // Ends the line, so that what follows starts on one of its own.
+    void End(bool complete)
+    {
+        if (drawn_)
+            std::fprintf(stderr, complete ? "\rcorvelle-render: making the sound, 100%%\n" : "\n");
+        drawn_ = false;
+    }
+
+private:
+    bool shown_;
+    bool drawn_ = false;
+    std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now(), last_;
+};
 
 int WriteSound(const SignalParameters& params, const Options& options)
 {
@@ -586,60 +687,73 @@ int WriteSound(const SignalParameters& params, const Options& options)
         return UsageError("the sound's main frequency, " + JsonNumber(f) + " Hz, is above half of --rate "
             + std::to_string(options.rate) + ": it cannot be written");
     }
-    std::string wav;
-    LabSound sound;
-    try {
-        sound = ClippedLabSound(LabSoundSamples(params, options.labSettings, request));
-        const dsp::WavFormat format = options.wav ? *options.wav : dsp::WavFormatFor(sound.Samples);
-        wav = LabSoundWav(sound.Samples, request.DeviceRateHz, format);
-    } catch (const std::bad_alloc&) {
-        std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the sound\n", options.output.c_str());
+    // The sound goes to the file a block at a time as it is made, the file whole or not at
+    // all. Without --wav the format follows the whole sound's level: its samples are kept
+    // (8 bytes each, not the many more that making them takes) and written at the end.
+    WholeFileWrite file(options.output);
+    const auto cannotWrite = [&options](const std::string& reason) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), reason.c_str());
         return kExitWrite;
+    };
+    if (!file.Ok())
+        return cannotWrite(file.Finish().Reason);
+    SoundProgress progress(options.quiet);
+    std::size_t clipped = 0, frames = 0;
+    try {
+        const auto maker = LabSoundMaker(params, options.labSettings, request);
+        frames = maker->Frames();
+        std::vector<double> block(std::size_t(1) << 16);
+        const auto next = [&] {
+            const std::size_t n = maker->Next(block.data(), block.size());
+            block.resize(n);
+            CheckLabSoundBlock(block.data(), n);
+            clipped += dsp::ClipToFullScale(block);
+            progress.Report(maker->Made(), frames);
+            return n;
+        };
+        const auto rate = std::uint32_t(options.rate);
+        if (options.wav) {
+            dsp::WavWriter wav(file, rate, *options.wav);
+            while (const std::size_t n = next())
+                if (!wav.Write(block.data(), n))
+                    break;
+            wav.Close();
+        } else {
+            std::vector<double> samples;
+            samples.reserve(frames);
+            while (next())
+                samples.insert(samples.end(), block.begin(), block.end());
+            dsp::WavWriter wav(file, rate, dsp::WavFormatFor(samples));
+            if (wav.Write(samples.data(), samples.size()))
+                wav.Close();
+        }
+    } catch (const std::bad_alloc&) {
+        progress.End(false);
+        file.Abandon();
+        return cannotWrite("not enough memory for the sound");
     } catch (const Exception& e) {
+        progress.End(false);
+        file.Abandon();
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
     }
-    const FileWriteResult written = WriteFileWhole(options.output, wav);
-    if (!written) {
-        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), written.Reason.c_str());
-        return kExitWrite;
-    }
-    if (sound.ClippedSamples > 0)
-        std::fprintf(stderr, "corvelle-render: %zu of %zu samples clipped at full scale\n", sound.ClippedSamples,
-            sound.Samples.size());
+    progress.End(true);
+    const FileWriteResult written = file.Finish();
+    if (!written)
+        return cannotWrite(written.Reason);
+    if (clipped > 0)
+        std::fprintf(stderr, "corvelle-render: %zu of %zu samples clipped at full scale\n", clipped, frames);
     return 0;
 }
 
-} // namespace
-
-int main(int argc, char** argv)
+// Paints the view asked for on a new picture and writes it as a PNG; a fault while
+// painting writes the picture as far as it was drawn.
+int WritePicture(const SignalParameters& params, const Options& options, int argc, char** argv)
 {
-    // Past a file-size limit a write then fails with its reason instead of killing the tool.
-    std::signal(SIGXFSZ, SIG_IGN);
-    Options options;
-    if (const auto status = Parse(argc, argv, options))
-        return *status;
-
-    // The record as the main window holds it before its first reading.
-    SignalParameters params;
-    try {
-        ReadParameters(params, options.inputs);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", e.Message().c_str());
-        return kExitFault;
-    }
-    // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
-    BoundLabSettings(options.labSettings, params);
-
-    if (options.measure)
-        return Measure(params, options.labSettings);
-    if (options.sound)
-        return WriteSound(params, options);
-
-    // The spectrum writes its labels, whose glyphs need the toolkit's fonts: on Qt's
+    // The lab's views write their labels, whose glyphs need the toolkit's fonts: on Qt's
     // offscreen platform, so that no display is needed.
     std::unique_ptr<QGuiApplication> glyphs;
-    if (options.spectrum) {
+    if (options.view == View::Spectrum || options.view == View::Lab) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         glyphs = std::make_unique<QGuiApplication>(argc, argv);
     }
@@ -656,9 +770,11 @@ int main(int argc, char** argv)
     TCanvas canvas(&image);
     int status = 0;
     try {
-        if (options.lab)
+        if (options.view != View::Main)
+            FaultOnAnEmptySpan(params);
+        if (options.view == View::Lab)
             PaintLabView(canvas, options.width, options.height, params, options.labSettings);
-        else if (options.spectrum)
+        else if (options.view == View::Spectrum)
             PaintLabSpectrum(canvas, options.width, options.height, params, options.labSettings);
         else
             PaintViewport(canvas, options.width, options.height, params);
@@ -691,4 +807,35 @@ int main(int argc, char** argv)
         return kExitWrite;
     }
     return status;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Past a file-size limit a write then fails with its reason instead of killing the tool.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Options options;
+    if (const auto status = Parse(argc, argv, options))
+        return *status;
+
+    // The record as the main window holds it before its first reading.
+    SignalParameters params;
+    try {
+        ReadParameters(params, options.inputs);
+    } catch (const Exception& e) {
+        std::fprintf(stderr, "%s\n", e.Message().c_str());
+        return kExitFault;
+    }
+    // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
+    BoundLabSettings(options.labSettings, params);
+
+    if (options.measure)
+        return Measure(params, options.labSettings);
+    if (options.sound) {
+        if (const auto problem = SoundRangeProblem(params, options))
+            return UsageError(*problem);
+        return WriteSound(params, options);
+    }
+    return WritePicture(params, options, argc, argv);
 }
