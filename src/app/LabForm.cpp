@@ -195,16 +195,6 @@ private:
 
 } // namespace
 
-bool TLabForm::Key::operator==(const Key& other) const
-{
-    const LabSettings& x = Settings;
-    const LabSettings& y = other.Settings;
-    return Params == other.Params && x.Reconstruction == y.Reconstruction && x.Taps == y.Taps && x.Order == y.Order
-        && x.RippleDb == y.RippleDb && x.CutoffHz == y.CutoffHz && x.RemoveDelay == y.RemoveDelay
-        && x.ErrorZoom == y.ErrorZoom && x.Rounding == y.Rounding && x.Dither == y.Dither && x.Seed == y.Seed
-        && x.Shaping == y.Shaping && x.SpectrumLimitHz == y.SpectrumLimitHz && x.LogFrequency == y.LogFrequency;
-}
-
 TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
 {
     params_ = &ownParams_;
@@ -307,7 +297,7 @@ void TLabForm::RunReported(Work&& work)
 
 void TLabForm::ShowNumbersFault(const std::string& message)
 {
-    for (TLabel* value : {ValueSamplesPerPeriod, ValueNyquist, ValueErrorRms, ValueErrorPeak, ValueDelay, ValueNoise})
+    for (TLabel* value : readoutValues_)
         value->SetCaption("");
     SetStatus("The main window's numbers cannot be shown here: " + Sentence(message));
     statusTellsFault_ = true;
@@ -418,16 +408,9 @@ void TLabForm::Apply(TObject* /*Sender*/)
 // One reconstruction at a time: the lamp clicked lights, the others go out.
 void TLabForm::ChooseReconstruction(TObject* Sender)
 {
-    const std::pair<TALed*, dsp::ReconstructionKind> lamps[] = {
-        {ALedHold, dsp::ReconstructionKind::ZeroOrderHold},
-        {ALedLinear, dsp::ReconstructionKind::Linear},
-        {ALedSinc, dsp::ReconstructionKind::Sinc},
-        {ALedButterworth, dsp::ReconstructionKind::Butterworth},
-        {ALedChebyshev, dsp::ReconstructionKind::Chebyshev},
-    };
-    for (const auto& [led, kind] : lamps)
-        if (led == Sender)
-            Settings.Reconstruction = kind;
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+        if (ReconstructionLamps[i] == Sender)
+            Settings.Reconstruction = dsp::kReconstructionRows[i].Kind;
     ShowReconstruction();
     ReadSettings();
     Refresh(Cause::Lab);
@@ -435,11 +418,8 @@ void TLabForm::ChooseReconstruction(TObject* Sender)
 
 void TLabForm::ShowReconstruction()
 {
-    ALedHold->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::ZeroOrderHold);
-    ALedLinear->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Linear);
-    ALedSinc->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Sinc);
-    ALedButterworth->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Butterworth);
-    ALedChebyshev->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Chebyshev);
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+        ReconstructionLamps[i]->SetValue(Settings.Reconstruction == dsp::kReconstructionRows[i].Kind);
 }
 
 // The quantiser's lamps and the dither's are radio groups, the shaping and the axis switches.

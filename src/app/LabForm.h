@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TALed;
 class TAliasForm;
@@ -50,6 +51,10 @@ public:
     TPanel* PanelSettings = nullptr;
     TShape* ShapeReconstruction = nullptr;
     TLabel* LabelReconstruction = nullptr;
+    // One lamp and its caption per row of dsp::kReconstructionRows, in its order.
+    TLabel* ReconstructionLabels[dsp::kReconstructionCount] = {};
+    TALed* ReconstructionLamps[dsp::kReconstructionCount] = {};
+    // The same lamps by name.
     TLabel* LabelHold = nullptr;
     TALed* ALedHold = nullptr;
     TLabel* LabelLinear = nullptr;
@@ -178,10 +183,13 @@ public:
 
 private:
     // The numbers and settings a picture or a readout was computed from.
+    // Every readout's value, as the description makes them: what a fault empties.
+    std::vector<TLabel*> readoutValues_;
+
     struct Key {
         ::SignalParameters Params;
         LabSettings Settings;
-        bool operator==(const Key& other) const;
+        bool operator==(const Key&) const = default;
     };
 
     // A sound on its way: what it is for, and the samples once they are made.

@@ -14,6 +14,9 @@
 #include "platform/SoundOutput.h"
 
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,17 +148,27 @@ void TLabForm::CreateControls()
     LabelReconstruction =
         NewLabel(this, PanelSettings, "LabelReconstruction", {8, 6, 120, 14}, "Reconstruction:", clFuchsia, taLeftJustify);
 
-    auto lamp = [this](const char* labelName, TLabel*& label, const char* ledName, TALed*& led, int top,
-                    const char* caption) {
-        label = NewLabel(this, PanelSettings, labelName, {24, top, 180, 14}, caption, clYellow);
-        led = NewLed(this, PanelSettings, ledName, 212, top, clLime, clGreen, false);
-        led->OnClick = [this](TObject* Sender) { ChooseReconstruction(Sender); };
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i) {
+        const dsp::ReconstructionRow& row = dsp::kReconstructionRows[i];
+        const int top = 30 + 18 * static_cast<int>(i);
+        const std::string tag(row.Tag);
+        ReconstructionLabels[i] = NewLabel(this, PanelSettings, ("Label" + tag).c_str(), {24, top, 180, 14},
+            (std::string(row.WindowText) + ":").c_str(), clYellow);
+        ReconstructionLamps[i] = NewLed(this, PanelSettings, ("ALed" + tag).c_str(), 212, top, clLime, clGreen, false);
+        ReconstructionLamps[i]->OnClick = [this](TObject* Sender) { ChooseReconstruction(Sender); };
+    }
+    auto named = [this](dsp::ReconstructionKind kind, TLabel*& label, TALed*& led) {
+        for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+            if (dsp::kReconstructionRows[i].Kind == kind) {
+                label = ReconstructionLabels[i];
+                led = ReconstructionLamps[i];
+            }
     };
-    lamp("LabelHold", LabelHold, "ALedHold", ALedHold, 30, "Zero-Order Hold:");
-    lamp("LabelLinear", LabelLinear, "ALedLinear", ALedLinear, 48, "Linear Interp:");
-    lamp("LabelSinc", LabelSinc, "ALedSinc", ALedSinc, 66, "Band-Limited (Sinc):");
-    lamp("LabelButterworth", LabelButterworth, "ALedButterworth", ALedButterworth, 84, "Butterworth:");
-    lamp("LabelChebyshev", LabelChebyshev, "ALedChebyshev", ALedChebyshev, 102, "Chebyshev:");
+    named(dsp::ReconstructionKind::ZeroOrderHold, LabelHold, ALedHold);
+    named(dsp::ReconstructionKind::Linear, LabelLinear, ALedLinear);
+    named(dsp::ReconstructionKind::Sinc, LabelSinc, ALedSinc);
+    named(dsp::ReconstructionKind::Butterworth, LabelButterworth, ALedButterworth);
+    named(dsp::ReconstructionKind::Chebyshev, LabelChebyshev, ALedChebyshev);
 
     LabelTaps = NewLabel(this, PanelSettings, "LabelTaps", {256, 12, 140, 14}, "Sinc Samples per Side:", clYellow);
     LabelOrder = NewLabel(this, PanelSettings, "LabelOrder", {256, 36, 140, 14}, "Filter Order:", clYellow);
@@ -234,6 +247,7 @@ void TLabForm::CreateControls()
         led->OnClick = [this](TObject* Sender) { ChooseDither(Sender); };
     LabelSeed = NewLabel(this, PanelSpectrumSettings, "LabelSeed", {244, 36, 70, 14}, "Dither Seed:", clYellow);
     ValueNoise = NewLabel(this, PanelSpectrumSettings, "ValueNoise", {408, 36, 284, 14}, "", clLime, taLeftJustify);
+    readoutValues_.push_back(ValueNoise);
     // Empty: 3 x the sample rate, whatever the sample rate is.
     EditLimit = NewField(this, PanelSpectrumSettings, "EditLimit", {112, 6, 76, 22}, 0, "");
     EditSeed = NewField(this, PanelSpectrumSettings, "EditSeed", {318, 32, 81, 22}, 1, "1");
@@ -251,6 +265,7 @@ void TLabForm::CreateControls()
                        const char* caption) {
         label = NewLabel(this, PanelReadouts, labelName, {10, top, 130, 14}, caption, clYellow, taLeftJustify);
         value = NewLabel(this, PanelReadouts, valueName, {10, top + 15, 130, 14}, "", clLime, taRightJustify);
+        readoutValues_.push_back(value);
     };
     readout("LabelSamplesPerPeriod", LabelSamplesPerPeriod, "ValueSamplesPerPeriod", ValueSamplesPerPeriod, 28,
         "Samples per Period:");
@@ -279,21 +294,23 @@ void TLabForm::CreateControls()
     PanelView->SetTabOrder(5);
 
     // Names for the screen reader: each field and lamp after the caption beside it.
-    for (auto [control, label] : std::initializer_list<std::pair<TControl*, TLabel*>>{{EditTaps, LabelTaps},
-             {EditOrder, LabelOrder}, {EditRipple, LabelRipple}, {EditCutoff, LabelCutoff},
-             {EditErrorZoom, LabelErrorZoom}, {ALedRemoveDelay, LabelRemoveDelay}, {ALedHold, LabelHold},
-             {ALedLinear, LabelLinear}, {ALedSinc, LabelSinc}, {ALedButterworth, LabelButterworth},
-             {ALedChebyshev, LabelChebyshev}, {EditLevel, LabelLevel}, {EditErrorGain, LabelErrorGain},
-             {EditLimit, LabelLimit}, {ALedLog, LabelLog}, {ALedNearest, LabelNearest}, {ALedMainRule, LabelMainRule},
-             {ALedShaping, LabelShaping}, {ALedDitherNone, LabelDitherNone}, {ALedRpdf, LabelRpdf},
-             {ALedTpdf, LabelTpdf}, {EditSeed, LabelSeed}}) {
+    std::vector<std::pair<TControl*, TLabel*>> captioned{{EditTaps, LabelTaps}, {EditOrder, LabelOrder},
+        {EditRipple, LabelRipple}, {EditCutoff, LabelCutoff}, {EditErrorZoom, LabelErrorZoom},
+        {ALedRemoveDelay, LabelRemoveDelay}, {EditLevel, LabelLevel}, {EditErrorGain, LabelErrorGain},
+        {EditLimit, LabelLimit}, {ALedLog, LabelLog}, {ALedNearest, LabelNearest}, {ALedMainRule, LabelMainRule},
+        {ALedShaping, LabelShaping}, {ALedDitherNone, LabelDitherNone}, {ALedRpdf, LabelRpdf},
+        {ALedTpdf, LabelTpdf}, {EditSeed, LabelSeed}};
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+        captioned.emplace_back(ReconstructionLamps[i], ReconstructionLabels[i]);
+    for (auto [control, label] : captioned) {
         std::string name = label->Caption();
         if (!name.empty() && name.back() == ':')
             name.pop_back();
         control->SetAccessibleName(name);
     }
-    for (TALed* led : {ALedHold, ALedLinear, ALedSinc, ALedButterworth, ALedChebyshev, ALedNearest, ALedMainRule,
-             ALedDitherNone, ALedRpdf, ALedTpdf})
+    for (TALed* led : ReconstructionLamps)
+        led->SetAccessibleRole(arRadioButton);
+    for (TALed* led : {ALedNearest, ALedMainRule, ALedDitherNone, ALedRpdf, ALedTpdf})
         led->SetAccessibleRole(arRadioButton);
     for (TALed* led : {ALedRemoveDelay, ALedShaping, ALedLog})
         led->SetAccessibleRole(arCheckBox);

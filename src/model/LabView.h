@@ -37,6 +37,7 @@ struct LabSettings {
     // The legends name them all, those not shown in grey.
     unsigned Traces = kAllLabTraces;
     bool Shows(LabTrace trace) const { return (Traces & LabTraceBit(trace)) != 0; }
+    bool operator==(const LabSettings&) const = default;
 };
 
 // The range of the error zoom that the lab's field and corvelle-render's --error-zoom take.

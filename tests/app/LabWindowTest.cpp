@@ -320,6 +320,27 @@ TEST_F(LabTest, TheReconstructionLampsAreARadioGroup)
     EXPECT_TRUE(dialogs.empty());
 }
 
+// Every reconstruction of the table has its lamp, captioned and named for the screen
+// reader by the table's text, and a click on it chooses that reconstruction alone.
+TEST_F(LabTest, EveryReconstructionHasALampThatChoosesIt)
+{
+    OpenWithF2();
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i) {
+        const dsp::ReconstructionRow& row = dsp::kReconstructionRows[i];
+        SCOPED_TRACE(std::string(row.Key));
+        TALed* lamp = lab->ReconstructionLamps[i];
+        ASSERT_NE(lamp, nullptr);
+        EXPECT_EQ(lamp->Name(), "ALed" + std::string(row.Tag));
+        EXPECT_EQ(lamp->AccessibleName(), row.WindowText);
+        EXPECT_EQ(lab->ReconstructionLabels[i]->Caption(), std::string(row.WindowText) + ":");
+        apptest::ClickCentre(lamp);
+        EXPECT_EQ(lab->Settings.Reconstruction, row.Kind);
+        for (std::size_t j = 0; j < dsp::kReconstructionCount; ++j)
+            EXPECT_EQ(lab->ReconstructionLamps[j]->Value(), j == i) << j;
+    }
+    EXPECT_TRUE(dialogs.empty());
+}
+
 TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)
 {
     // 997 Hz sampled at 48 kHz with 16 bits: 98.1 dB in theory, measured within 0.5 dB
