@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolRun.h"
+#include "dsp/Reconstruction.h"
 #include "support/WavFile.h"
 
 #include <algorithm>
@@ -369,6 +370,32 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples", "--wav", "pcm16", "pcm24", "float",
              "clipped", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+// Every reconstruction of the table is reached by its --filter key, named in --help and in
+// the message for a key that is none: each key gives figures of its own, and the default
+// is the sinc's.
+TEST_F(RenderLab, EveryReconstructionHasItsFilterKey)
+{
+    const std::string help = Render({"--help"}).out;
+    const Result refused = Render({"--filter", "cubic", "--measure"});
+    EXPECT_EQ(refused.status, 2);
+    std::vector<std::pair<double, double>> figures;
+    for (const dsp::ReconstructionRow& row : dsp::kReconstructionRows) {
+        const std::string key(row.Key);
+        SCOPED_TRACE(key);
+        EXPECT_NE(help.find("\n                        " + key + " "), std::string::npos);
+        EXPECT_NE(refused.err.find(key), std::string::npos) << refused.err;
+        const QJsonObject r = Measure({"--frequency", "5e3", "--filter", QString::fromStdString(key)});
+        const std::pair figure(r["error_rms_db"].toDouble(), r["delay_s"].toDouble());
+        EXPECT_EQ(std::count(figures.begin(), figures.end(), figure), 0);
+        figures.push_back(figure);
+        if (row.Kind == dsp::ReconstructionKind::Sinc) {
+            const QJsonObject byDefault = Measure({"--frequency", "5e3"});
+            EXPECT_EQ(byDefault["error_rms_db"].toDouble(), figure.first);
+            EXPECT_EQ(byDefault["delay_s"].toDouble(), figure.second);
+        }
+    }
 }
 
 TEST_F(RenderLab, TheErrorSoundIsTheReadoutRaisedByItsGain)

@@ -143,14 +143,10 @@ is 1500000).
                       the sample rate
   --filter KIND       the lab's reconstruction
                       (default sinc):
-                        zoh          each sample held: the staircase
-                        linear       the samples joined by straight lines
-                        sinc         ideal band-limited, a windowed sinc
-                        butterworth  the staircase through a Butterworth
-                                     low-pass
-                        chebyshev    the staircase through a Chebyshev type I
-                                     low-pass
-  --taps N            the sinc's samples on each side, 1 to 1024 (default 128)
+)";
+
+// The rest of the help, after the --filter table that FilterTable makes.
+const char kHelpTail[] = R"(  --taps N            the sinc's samples on each side, 1 to 1024 (default 128)
   --order N           the filter's order, 1 to 10 (default 4)
   --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3
                       (default 1)
@@ -418,13 +414,28 @@ const std::pair<std::string_view, dsp::DitherKind> kDithers[] = {
     {"none", dsp::DitherKind::None}, {"rpdf", dsp::DitherKind::Rectangular}, {"tpdf", dsp::DitherKind::Triangular}};
 const std::pair<std::string_view, dsp::NoiseShaping> kShapings[] = {
     {"none", dsp::NoiseShaping::None}, {"first", dsp::NoiseShaping::FirstOrder}};
-const std::pair<std::string_view, dsp::ReconstructionKind> kFilters[] = {
-    {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
-    {"linear", dsp::ReconstructionKind::Linear},
-    {"sinc", dsp::ReconstructionKind::Sinc},
-    {"butterworth", dsp::ReconstructionKind::Butterworth},
-    {"chebyshev", dsp::ReconstructionKind::Chebyshev},
-};
+// --filter's values: the reconstructions' keys.
+std::optional<dsp::ReconstructionKind> FilterNamed(std::string_view text)
+{
+    for (const dsp::ReconstructionRow& row : dsp::kReconstructionRows)
+        if (text == row.Key)
+            return row.Kind;
+    return std::nullopt;
+}
+
+// The reconstructions' keys as a sentence lists them: "zoh, linear, sinc or chebyshev".
+std::string FilterKeys()
+{
+    std::string keys;
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i) {
+        if (i > 0)
+            keys += i + 1 == dsp::kReconstructionCount ? " or " : ", ";
+        keys += dsp::kReconstructionRows[i].Key;
+    }
+    return keys;
+}
+
+const std::string kFilterTakes = " takes " + FilterKeys();
 const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
     {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
 
@@ -471,8 +482,7 @@ const OptionRow kOptionRows[] = {
         [](V v, O& o) { return Store(ParseSeed(v), o.labSettings.Seed); }},
     {"--shaping", "", " takes none or first",
         [](V v, O& o) { return Store(Named(v, kShapings), o.labSettings.Shaping); }},
-    {"--filter", "", " takes zoh, linear, sinc, butterworth or chebyshev",
-        [](V v, O& o) { return Store(Named(v, kFilters), o.labSettings.Reconstruction); }},
+    {"--filter", "", kFilterTakes, [](V v, O& o) { return Store(FilterNamed(v), o.labSettings.Reconstruction); }},
     {"--taps", "", " takes a whole number from 1 to 1024",
         [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinSincTaps, dsp::kMaxSincTaps), o.labSettings.Taps); }},
     {"--order", "", " takes a whole number from 1 to 10",
@@ -513,10 +523,27 @@ const OptionRow* FindOption(std::string_view name)
 // How a refused value is named after what the option takes: none where it is empty.
 std::string Refused(std::string_view value) { return value.empty() ? "" : ", not \"" + std::string(value) + "\""; }
 
+// --help's table of the reconstructions, each key in a column of 13 and its lines of help
+// at column 37.
+std::string FilterTable()
+{
+    std::string table;
+    for (const dsp::ReconstructionRow& row : dsp::kReconstructionRows) {
+        std::string key(row.Key);
+        key.resize(std::max<std::size_t>(key.size() + 1, 13), ' ');
+        table += "                        " + key;
+        std::string_view help = row.Help;
+        for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1))
+            table += std::string(help.substr(0, end)) + "\n" + std::string(37, ' ');
+        table += std::string(help) + "\n";
+    }
+    return table;
+}
+
 int AnswerAndStop(Answer answer)
 {
     if (answer == Answer::Help)
-        std::fputs(kHelp, stdout);
+        std::fputs((kHelp + FilterTable() + kHelpTail).c_str(), stdout);
     else
         PrintVersion("corvelle-render");
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
