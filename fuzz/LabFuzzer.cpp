@@ -6,7 +6,7 @@
 // The input is text, one item per line, so that seeds can be written and read by hand:
 //
 //   sample rate, signal frequency, amplitude, phase, cycles, bits, zoom   (lines 1 to 7)
-//   reconstruction: kind (0 hold, 1 linear, 2 sinc, 3 Butterworth, 4 Chebyshev), samples
+//   reconstruction: kind (the row of dsp::kReconstructionRows: 0 hold, 1 linear, 2 sinc, ...), samples
 //     per side, order, ripple, cutoff (0 for half the sample rate), remove delay (0 or 1),
 //     error zoom                                                          (line 8)
 //   the view's width and height in pixels                                 (line 9)
@@ -102,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LabSettings settings;
     if (lines.size() > 7) {
         const std::vector<double> s = Numbers(line(7), 7);
-        settings.Reconstruction = dsp::ReconstructionKind(Whole(s[0], 0, 4));
+        settings.Reconstruction
+            = dsp::kReconstructionRows[Whole(s[0], 0, static_cast<int>(dsp::kReconstructionCount) - 1)].Kind;
         settings.Taps = Whole(s[1], dsp::kMinSincTaps, 256);
         settings.Order = Whole(s[2], dsp::kMinFilterOrder, dsp::kMaxFilterOrder);
         settings.RippleDb = std::clamp(s[3], dsp::kMinRippleDb, dsp::kMaxRippleDb);
