@@ -297,8 +297,9 @@ void TLabForm::RunReported(Work&& work)
 
 void TLabForm::ShowNumbersFault(const std::string& message)
 {
-    for (TLabel* value : readoutValues_)
+    for (TLabel* value : ReadoutValues)
         value->SetCaption("");
+    ValueNoise->SetCaption("");
     SetStatus("The main window's numbers cannot be shown here: " + Sentence(message));
     statusTellsFault_ = true;
 }
@@ -308,15 +309,14 @@ void TLabForm::ShowReadouts()
     RunReported(
         [this] {
             const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(*params_, Settings));
-            ValueSamplesPerPeriod->SetCaption(texts.SamplesPerPeriod);
-            ValueNyquist->SetCaption(texts.Nyquist);
             // The error's captions say what its figures are taken over, where not the span.
             const std::string over = texts.ErrorOver.empty() ? "" : ", " + texts.ErrorOver;
-            LabelErrorRms->SetCaption("Error RMS" + over + ":");
-            LabelErrorPeak->SetCaption("Error Peak" + over + ":");
-            ValueErrorRms->SetCaption(texts.ErrorRms);
-            ValueErrorPeak->SetCaption(texts.ErrorPeak);
-            ValueDelay->SetCaption(texts.Delay);
+            for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
+                const LabReadoutRow& row = kLabReadoutRows[i];
+                if (row.SaysOver)
+                    ReadoutLabels[i]->SetCaption(std::string(row.Caption) + over + ":");
+                ReadoutValues[i]->SetCaption(texts.*row.Text);
+            }
             const double cutoff = dsp::EffectiveCutoffHz(LabReconstruction(Settings), params_->SampleRate);
             std::string window = "Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz";
             if (const std::string note = LabShapingNote(*params_, Settings); !note.empty())

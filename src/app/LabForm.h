@@ -97,6 +97,10 @@ public:
     TPanel* PanelView = nullptr;
     TPanel* PanelReadouts = nullptr;
     TLabel* LabelReadouts = nullptr;
+    // A caption and a value per row of kLabReadoutRows, in its order.
+    TLabel* ReadoutLabels[kLabReadoutCount] = {};
+    TLabel* ReadoutValues[kLabReadoutCount] = {};
+    // The same by name.
     TLabel* LabelSamplesPerPeriod = nullptr;
     TLabel* ValueSamplesPerPeriod = nullptr;
     TLabel* LabelNyquist = nullptr;
@@ -183,9 +187,6 @@ public:
 
 private:
     // The numbers and settings a picture or a readout was computed from.
-    // Every readout's value, as the description makes them: what a fault empties.
-    std::vector<TLabel*> readoutValues_;
-
     struct Key {
         ::SignalParameters Params;
         LabSettings Settings;

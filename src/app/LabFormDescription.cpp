@@ -15,6 +15,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -247,7 +248,6 @@ void TLabForm::CreateControls()
         led->OnClick = [this](TObject* Sender) { ChooseDither(Sender); };
     LabelSeed = NewLabel(this, PanelSpectrumSettings, "LabelSeed", {244, 36, 70, 14}, "Dither Seed:", clYellow);
     ValueNoise = NewLabel(this, PanelSpectrumSettings, "ValueNoise", {408, 36, 284, 14}, "", clLime, taLeftJustify);
-    readoutValues_.push_back(ValueNoise);
     // Empty: 3 x the sample rate, whatever the sample rate is.
     EditLimit = NewField(this, PanelSpectrumSettings, "EditLimit", {112, 6, 76, 22}, 0, "");
     EditSeed = NewField(this, PanelSpectrumSettings, "EditSeed", {318, 32, 81, 22}, 1, "1");
@@ -261,18 +261,27 @@ void TLabForm::CreateControls()
     PanelView = NewPanel(this, this, "PanelView", alClient, 240, std::nullopt);
     PanelReadouts = NewPanel(this, PanelView, "PanelReadouts", alRight, 150, clNavy);
     LabelReadouts = NewLabel(this, PanelReadouts, "LabelReadouts", {10, 8, 130, 14}, "Readouts:", clFuchsia, taLeftJustify);
-    auto readout = [this](const char* labelName, TLabel*& label, const char* valueName, TLabel*& value, int top,
-                       const char* caption) {
-        label = NewLabel(this, PanelReadouts, labelName, {10, top, 130, 14}, caption, clYellow, taLeftJustify);
-        value = NewLabel(this, PanelReadouts, valueName, {10, top + 15, 130, 14}, "", clLime, taRightJustify);
-        readoutValues_.push_back(value);
+    for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
+        const LabReadoutRow& row = kLabReadoutRows[i];
+        const int top = 28 + 36 * static_cast<int>(i);
+        const std::string tag(row.Tag);
+        ReadoutLabels[i] = NewLabel(this, PanelReadouts, ("Label" + tag).c_str(), {10, top, 130, 14},
+            (std::string(row.Caption) + ":").c_str(), clYellow, taLeftJustify);
+        ReadoutValues[i] = NewLabel(this, PanelReadouts, ("Value" + tag).c_str(), {10, top + 15, 130, 14}, "", clLime,
+            taRightJustify);
+    }
+    auto namedReadout = [this](std::string_view tag, TLabel*& label, TLabel*& value) {
+        for (std::size_t i = 0; i < kLabReadoutCount; ++i)
+            if (kLabReadoutRows[i].Tag == tag) {
+                label = ReadoutLabels[i];
+                value = ReadoutValues[i];
+            }
     };
-    readout("LabelSamplesPerPeriod", LabelSamplesPerPeriod, "ValueSamplesPerPeriod", ValueSamplesPerPeriod, 28,
-        "Samples per Period:");
-    readout("LabelNyquist", LabelNyquist, "ValueNyquist", ValueNyquist, 64, "Nyquist Frequency:");
-    readout("LabelErrorRms", LabelErrorRms, "ValueErrorRms", ValueErrorRms, 100, "Error RMS:");
-    readout("LabelErrorPeak", LabelErrorPeak, "ValueErrorPeak", ValueErrorPeak, 136, "Error Peak:");
-    readout("LabelDelay", LabelDelay, "ValueDelay", ValueDelay, 172, "Delay at the Tone:");
+    namedReadout("SamplesPerPeriod", LabelSamplesPerPeriod, ValueSamplesPerPeriod);
+    namedReadout("Nyquist", LabelNyquist, ValueNyquist);
+    namedReadout("ErrorRms", LabelErrorRms, ValueErrorRms);
+    namedReadout("ErrorPeak", LabelErrorPeak, ValueErrorPeak);
+    namedReadout("Delay", LabelDelay, ValueDelay);
 
     PaintBoxLab = new TPaintBox(this);
     PaintBoxLab->SetName("PaintBoxLab");

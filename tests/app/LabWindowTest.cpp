@@ -74,9 +74,9 @@ protected:
             const QImage image = apptest::Picture(view);
             EXPECT_EQ(apptest::CountColor(image, clBlack), image.width() * image.height()) << view->Name();
         }
-        for (TLabel* value : {lab->ValueSamplesPerPeriod, lab->ValueNyquist, lab->ValueErrorRms, lab->ValueErrorPeak,
-                 lab->ValueDelay, lab->ValueNoise})
+        for (TLabel* value : lab->ReadoutValues)
             EXPECT_EQ(value->Caption(), "") << value->Name();
+        EXPECT_EQ(lab->ValueNoise->Caption(), "");
     }
 
     // The context menu that is open now, or null.
@@ -339,6 +339,21 @@ TEST_F(LabTest, EveryReconstructionHasALampThatChoosesIt)
             EXPECT_EQ(lab->ReconstructionLamps[j]->Value(), j == i) << j;
     }
     EXPECT_TRUE(dialogs.empty());
+}
+
+// Every readout of the table has its caption and a value beside the time view.
+TEST_F(LabTest, EveryReadoutIsShownUnderItsCaption)
+{
+    OpenWithF2();
+    for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
+        const LabReadoutRow& row = kLabReadoutRows[i];
+        SCOPED_TRACE(std::string(row.Tag));
+        ASSERT_NE(lab->ReadoutLabels[i], nullptr);
+        ASSERT_NE(lab->ReadoutValues[i], nullptr);
+        EXPECT_EQ(lab->ReadoutLabels[i]->Caption(), std::string(row.Caption) + ":");
+        EXPECT_EQ(lab->ReadoutValues[i]->Name(), "Value" + std::string(row.Tag));
+        EXPECT_NE(lab->ReadoutValues[i]->Caption(), "");
+    }
 }
 
 TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)

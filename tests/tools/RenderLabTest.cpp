@@ -14,6 +14,7 @@
 
 #include "ToolRun.h"
 #include "dsp/Reconstruction.h"
+#include "model/LabView.h"
 #include "support/WavFile.h"
 
 #include <algorithm>
@@ -395,6 +396,19 @@ TEST_F(RenderLab, EveryReconstructionHasItsFilterKey)
             EXPECT_EQ(byDefault["error_rms_db"].toDouble(), figure.first);
             EXPECT_EQ(byDefault["delay_s"].toDouble(), figure.second);
         }
+    }
+}
+
+// Every readout of the lab's table is in --measure's object, under its key, and named in
+// --help.
+TEST_F(RenderLab, EveryReadoutHasItsJsonKey)
+{
+    const std::string help = Render({"--help"}).out;
+    const QJsonObject r = Measure({});
+    for (const LabReadoutRow& row : kLabReadoutRows) {
+        const std::string key(row.JsonKey);
+        EXPECT_TRUE(r[QString::fromStdString(key)].isDouble()) << key;
+        EXPECT_NE(help.find(key), std::string::npos) << key;
     }
 }
 

@@ -652,12 +652,7 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     QJsonArray images;
     for (double hz : noise.ImagesHz)
         images.append(Figure(hz));
-    const QJsonObject readouts {
-        {"samples_per_period", Figure(r.SamplesPerPeriod)},
-        {"nyquist_hz", Figure(r.NyquistHz)},
-        {"error_rms_db", Figure(r.ErrorRmsDb)},
-        {"error_peak_db", Figure(r.ErrorPeakDb)},
-        {"delay_s", Figure(r.DelaySeconds)},
+    QJsonObject readouts {
         {"alias_hz", noise.AliasHz ? Figure(*noise.AliasHz) : QJsonValue()},
         {"images_hz", images},
         {"sqnr_theory_db", Figure(noise.SqnrTheoryDb)},
@@ -665,6 +660,8 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
         {"clipped_samples", noise.MeasuredSamples ? QJsonValue(qint64(noise.ClippedSamples)) : QJsonValue()},
         {"error_over_samples", Figure(r.ErrorOverSamples)},
     };
+    for (const LabReadoutRow& row : kLabReadoutRows)
+        readouts.insert(QString::fromUtf8(row.JsonKey.data(), qsizetype(row.JsonKey.size())), Figure(r.*row.Figure));
     const QByteArray text = QJsonDocument(readouts).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
