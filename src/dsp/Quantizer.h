@@ -4,6 +4,7 @@
 // and its seed, the noise shaping), with methods that evaluate it, so that other rules can
 // take its place without touching the reconstructions that read its samples.
 
+#include <string_view>
 #include <cstdint>
 
 namespace dsp {
@@ -37,6 +38,29 @@ enum class NoiseShaping {
     // e[n] = y[n] - v[n], so y[n] = x[n] + e[n] - e[n - 1]: the error spectrum is tilted by
     // |1 - z^-1|^2 = 4 sin^2(pi f / fs), pushed away from 0 Hz towards half the sample rate.
     FirstOrder,
+};
+
+// The quantisers', dithers' and shapings' names: corvelle-render's keys for --quantiser,
+// --dither and --shaping (its messages list them in the tables' order) and the fuzzers'
+// ranges come from these tables.
+template <class KindType>
+struct QuantizerChoiceRow {
+    KindType Kind;
+    std::string_view Key; // the command line's
+};
+
+inline constexpr QuantizerChoiceRow<QuantizerKind> kQuantizerRows[] = {
+    {QuantizerKind::Nearest, "nearest"},
+    {QuantizerKind::MainWindow, "main"},
+};
+inline constexpr QuantizerChoiceRow<DitherKind> kDitherRows[] = {
+    {DitherKind::None, "none"},
+    {DitherKind::Rectangular, "rpdf"},
+    {DitherKind::Triangular, "tpdf"},
+};
+inline constexpr QuantizerChoiceRow<NoiseShaping> kShapingRows[] = {
+    {NoiseShaping::None, "none"},
+    {NoiseShaping::FirstOrder, "first"},
 };
 
 // The shaping's error feedback starts afresh (e = 0) at every multiple of this many

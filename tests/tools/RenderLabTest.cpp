@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "ToolRun.h"
+#include "dsp/Quantizer.h"
 #include "dsp/Reconstruction.h"
 #include "model/LabView.h"
 #include "support/WavFile.h"
@@ -21,6 +22,7 @@
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
@@ -395,6 +397,34 @@ TEST_F(RenderLab, EveryReconstructionHasItsFilterKey)
             const QJsonObject byDefault = Measure({"--frequency", "5e3"});
             EXPECT_EQ(byDefault["error_rms_db"].toDouble(), figure.first);
             EXPECT_EQ(byDefault["delay_s"].toDouble(), figure.second);
+        }
+    }
+}
+
+// Every quantiser, dither and shaping of the tables is reached by its key and named in the
+// message for a key that is none: each gives a measured SNR of its own.
+TEST_F(RenderLab, EveryQuantiserDitherAndShapingHasItsKey)
+{
+    const auto keysOf = [](const auto& rows) {
+        std::vector<std::string> keys;
+        for (const auto& row : rows)
+            keys.emplace_back(row.Key);
+        return keys;
+    };
+    const std::pair<QString, std::vector<std::string>> options[] = {{"--quantiser", keysOf(dsp::kQuantizerRows)},
+        {"--dither", keysOf(dsp::kDitherRows)}, {"--shaping", keysOf(dsp::kShapingRows)}};
+    for (const auto& [option, keys] : options) {
+        SCOPED_TRACE(option.toStdString());
+        const Result refused = Render({option, "cubic", "--measure"});
+        EXPECT_EQ(refused.status, 2);
+        std::vector<double> snrs;
+        for (const std::string& key : keys) {
+            EXPECT_NE(refused.err.find(key), std::string::npos) << refused.err;
+            const QJsonObject r = Measure({"--sample-rate", "48e3", "--frequency", "997", "--bits", "12", option,
+                QString::fromStdString(key)});
+            const double snr = r["snr_measured_db"].toDouble();
+            EXPECT_EQ(std::count(snrs.begin(), snrs.end(), snr), 0) << key;
+            snrs.push_back(snr);
         }
     }
 }

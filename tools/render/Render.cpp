@@ -408,34 +408,34 @@ bool Field(std::string_view text, Options& options)
 
 const std::pair<std::string_view, View> kViews[] = {
     {"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
-const std::pair<std::string_view, dsp::QuantizerKind> kQuantisers[] = {
-    {"nearest", dsp::QuantizerKind::Nearest}, {"main", dsp::QuantizerKind::MainWindow}};
-const std::pair<std::string_view, dsp::DitherKind> kDithers[] = {
-    {"none", dsp::DitherKind::None}, {"rpdf", dsp::DitherKind::Rectangular}, {"tpdf", dsp::DitherKind::Triangular}};
-const std::pair<std::string_view, dsp::NoiseShaping> kShapings[] = {
-    {"none", dsp::NoiseShaping::None}, {"first", dsp::NoiseShaping::FirstOrder}};
-// --filter's values: the reconstructions' keys.
-std::optional<dsp::ReconstructionKind> FilterNamed(std::string_view text)
+// The kind whose row's key the text is: the reconstructions' for --filter, the quantisers',
+// dithers' and shapings' for theirs.
+template <class Row, std::size_t N>
+auto KindNamed(std::string_view text, const Row (&rows)[N]) -> std::optional<decltype(rows[0].Kind)>
 {
-    for (const dsp::ReconstructionRow& row : dsp::kReconstructionRows)
+    for (const Row& row : rows)
         if (text == row.Key)
             return row.Kind;
     return std::nullopt;
 }
 
-// The reconstructions' keys as a sentence lists them: "zoh, linear, sinc or chebyshev".
-std::string FilterKeys()
+// What an option of the rows takes, as its message says it: " takes zoh, linear or sinc".
+template <class Row, std::size_t N>
+std::string TakesKeys(const Row (&rows)[N])
 {
-    std::string keys;
-    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i) {
+    std::string takes = " takes ";
+    for (std::size_t i = 0; i < N; ++i) {
         if (i > 0)
-            keys += i + 1 == dsp::kReconstructionCount ? " or " : ", ";
-        keys += dsp::kReconstructionRows[i].Key;
+            takes += i + 1 == N ? " or " : ", ";
+        takes += rows[i].Key;
     }
-    return keys;
+    return takes;
 }
 
-const std::string kFilterTakes = " takes " + FilterKeys();
+const std::string kFilterTakes = TakesKeys(dsp::kReconstructionRows);
+const std::string kQuantiserTakes = TakesKeys(dsp::kQuantizerRows);
+const std::string kDitherTakes = TakesKeys(dsp::kDitherRows);
+const std::string kShapingTakes = TakesKeys(dsp::kShapingRows);
 const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
     {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
 
@@ -474,15 +474,16 @@ const OptionRow kOptionRows[] = {
     {"--limit", "", " takes a positive number of hertz",
         [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.SpectrumLimitHz); }},
     {"--log", "", "", [](V, O& o) { return o.labSettings.LogFrequency = true; }},
-    {"--quantiser", "", " takes nearest or main",
-        [](V v, O& o) { return Store(Named(v, kQuantisers), o.labSettings.Rounding); }},
-    {"--dither", "", " takes none, rpdf or tpdf",
-        [](V v, O& o) { return Store(Named(v, kDithers), o.labSettings.Dither); }},
+    {"--quantiser", "", kQuantiserTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kQuantizerRows), o.labSettings.Rounding); }},
+    {"--dither", "", kDitherTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kDitherRows), o.labSettings.Dither); }},
     {"--seed", "", " takes a whole number from 0 to 18446744073709551615",
         [](V v, O& o) { return Store(ParseSeed(v), o.labSettings.Seed); }},
-    {"--shaping", "", " takes none or first",
-        [](V v, O& o) { return Store(Named(v, kShapings), o.labSettings.Shaping); }},
-    {"--filter", "", kFilterTakes, [](V v, O& o) { return Store(FilterNamed(v), o.labSettings.Reconstruction); }},
+    {"--shaping", "", kShapingTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kShapingRows), o.labSettings.Shaping); }},
+    {"--filter", "", kFilterTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kReconstructionRows), o.labSettings.Reconstruction); }},
     {"--taps", "", " takes a whole number from 1 to 1024",
         [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinSincTaps, dsp::kMaxSincTaps), o.labSettings.Taps); }},
     {"--order", "", " takes a whole number from 1 to 10",
