@@ -425,7 +425,9 @@ void TLabForm::ShowReconstruction()
 // The quantiser's lamps and the dither's are radio groups, the shaping and the axis switches.
 void TLabForm::ChooseQuantiser(TObject* Sender)
 {
-    Settings.Rounding = Sender == ALedMainRule ? dsp::QuantizerKind::MainWindow : dsp::QuantizerKind::Nearest;
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i)
+        if (QuantiserLamps[i] == Sender)
+            Settings.Rounding = dsp::kQuantizerRows[i].Kind;
     ShowQuantiser();
     ReadSettings();
     Refresh(Cause::Lab);
@@ -433,9 +435,9 @@ void TLabForm::ChooseQuantiser(TObject* Sender)
 
 void TLabForm::ChooseDither(TObject* Sender)
 {
-    Settings.Dither = Sender == ALedRpdf ? dsp::DitherKind::Rectangular
-        : Sender == ALedTpdf             ? dsp::DitherKind::Triangular
-                                         : dsp::DitherKind::None;
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i)
+        if (DitherLamps[i] == Sender)
+            Settings.Dither = dsp::kDitherRows[i].Kind;
     ShowQuantiser();
     ReadSettings();
     Refresh(Cause::Lab);
@@ -459,11 +461,10 @@ void TLabForm::ToggleLog(TObject* /*Sender*/)
 
 void TLabForm::ShowQuantiser()
 {
-    ALedNearest->SetValue(Settings.Rounding != dsp::QuantizerKind::MainWindow);
-    ALedMainRule->SetValue(Settings.Rounding == dsp::QuantizerKind::MainWindow);
-    ALedDitherNone->SetValue(Settings.Dither == dsp::DitherKind::None);
-    ALedRpdf->SetValue(Settings.Dither == dsp::DitherKind::Rectangular);
-    ALedTpdf->SetValue(Settings.Dither == dsp::DitherKind::Triangular);
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i)
+        QuantiserLamps[i]->SetValue(Settings.Rounding == dsp::kQuantizerRows[i].Kind);
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i)
+        DitherLamps[i]->SetValue(Settings.Dither == dsp::kDitherRows[i].Kind);
     ALedShaping->SetValue(Settings.Shaping == dsp::NoiseShaping::FirstOrder);
     ALedLog->SetValue(Settings.LogFrequency);
 }

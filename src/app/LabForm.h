@@ -119,6 +119,12 @@ public:
     TLabel* LabelLog = nullptr;
     TALed* ALedLog = nullptr;
     TLabel* LabelQuantiser = nullptr;
+    // The quantiser's lamps and the dither's, one per row of dsp::kQuantizerRows and
+    // dsp::kDitherRows, in their order; below, the same by name.
+    TLabel* QuantiserLabels[std::size(dsp::kQuantizerRows)] = {};
+    TALed* QuantiserLamps[std::size(dsp::kQuantizerRows)] = {};
+    TLabel* DitherLabels[std::size(dsp::kDitherRows)] = {};
+    TALed* DitherLamps[std::size(dsp::kDitherRows)] = {};
     TLabel* LabelNearest = nullptr;
     TALed* ALedNearest = nullptr;
     TLabel* LabelMainRule = nullptr;

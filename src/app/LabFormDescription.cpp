@@ -228,24 +228,42 @@ void TLabForm::CreateControls()
     ALedLog->OnClick = [this](TObject* Sender) { ToggleLog(Sender); };
     LabelQuantiser =
         NewLabel(this, PanelSpectrumSettings, "LabelQuantiser", {284, 10, 70, 14}, "Quantiser:", clFuchsia, taLeftJustify);
-    LabelNearest = NewLabel(this, PanelSpectrumSettings, "LabelNearest", {350, 10, 60, 14}, "Nearest:", clYellow);
-    ALedNearest = NewLed(this, PanelSpectrumSettings, "ALedNearest", 414, 9, clLime, clGreen, true);
-    LabelMainRule = NewLabel(this, PanelSpectrumSettings, "LabelMainRule", {432, 10, 74, 14}, "Main Rule:", clYellow);
-    ALedMainRule = NewLed(this, PanelSpectrumSettings, "ALedMainRule", 510, 9, clLime, clGreen, false);
-    for (TALed* led : {ALedNearest, ALedMainRule})
-        led->OnClick = [this](TObject* Sender) { ChooseQuantiser(Sender); };
-    LabelShaping = NewLabel(this, PanelSpectrumSettings, "LabelShaping", {532, 10, 114, 14}, "Noise Shaping:", clYellow);
+    // Each quantiser's lamp where it fits: its caption's left and width, the lamp's left.
+    constexpr int quantiserPlaces[][3] = {{350, 60, 414}, {432, 74, 510}};
+    static_assert(std::size(quantiserPlaces) == std::size(dsp::kQuantizerRows));
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i) {
+        const auto& row = dsp::kQuantizerRows[i];
+        const auto [left, width, ledLeft] = quantiserPlaces[i];
+        QuantiserLabels[i] = NewLabel(this, PanelSpectrumSettings, ("Label" + std::string(row.Tag)).c_str(),
+            {left, 10, width, 14}, (std::string(row.WindowText) + ":").c_str(), clYellow);
+        QuantiserLamps[i] = NewLed(this, PanelSpectrumSettings, ("ALed" + std::string(row.Tag)).c_str(), ledLeft, 9,
+            clLime, clGreen, row.Kind == LabSettings{}.Rounding);
+        QuantiserLamps[i]->OnClick = [this](TObject* Sender) { ChooseQuantiser(Sender); };
+    }
+    LabelNearest = QuantiserLabels[0];
+    ALedNearest = QuantiserLamps[0];
+    LabelMainRule = QuantiserLabels[1];
+    ALedMainRule = QuantiserLamps[1];
+    LabelShaping = NewLabel(this, PanelSpectrumSettings, "LabelShaping", {532, 10, 114, 14},
+        (std::string(dsp::kShapingRows[1].WindowText) + ":").c_str(), clYellow);
     ALedShaping = NewLed(this, PanelSpectrumSettings, "ALedShaping", 650, 9, clFuchsia, clPurple, false);
     ALedShaping->OnClick = [this](TObject* Sender) { ToggleShaping(Sender); };
     LabelDither = NewLabel(this, PanelSpectrumSettings, "LabelDither", {8, 36, 50, 14}, "Dither:", clFuchsia, taLeftJustify);
-    LabelDitherNone = NewLabel(this, PanelSpectrumSettings, "LabelDitherNone", {56, 36, 40, 14}, "None:", clYellow);
-    ALedDitherNone = NewLed(this, PanelSpectrumSettings, "ALedDitherNone", 100, 35, clLime, clGreen, true);
-    LabelRpdf = NewLabel(this, PanelSpectrumSettings, "LabelRpdf", {118, 36, 40, 14}, "RPDF:", clYellow);
-    ALedRpdf = NewLed(this, PanelSpectrumSettings, "ALedRpdf", 162, 35, clLime, clGreen, false);
-    LabelTpdf = NewLabel(this, PanelSpectrumSettings, "LabelTpdf", {180, 36, 40, 14}, "TPDF:", clYellow);
-    ALedTpdf = NewLed(this, PanelSpectrumSettings, "ALedTpdf", 224, 35, clLime, clGreen, false);
-    for (TALed* led : {ALedDitherNone, ALedRpdf, ALedTpdf})
-        led->OnClick = [this](TObject* Sender) { ChooseDither(Sender); };
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i) {
+        const auto& row = dsp::kDitherRows[i];
+        const int left = 56 + 62 * static_cast<int>(i);
+        DitherLabels[i] = NewLabel(this, PanelSpectrumSettings, ("Label" + std::string(row.Tag)).c_str(),
+            {left, 36, 40, 14}, (std::string(row.WindowText) + ":").c_str(), clYellow);
+        DitherLamps[i] = NewLed(this, PanelSpectrumSettings, ("ALed" + std::string(row.Tag)).c_str(), left + 44, 35,
+            clLime, clGreen, row.Kind == LabSettings{}.Dither);
+        DitherLamps[i]->OnClick = [this](TObject* Sender) { ChooseDither(Sender); };
+    }
+    LabelDitherNone = DitherLabels[0];
+    ALedDitherNone = DitherLamps[0];
+    LabelRpdf = DitherLabels[1];
+    ALedRpdf = DitherLamps[1];
+    LabelTpdf = DitherLabels[2];
+    ALedTpdf = DitherLamps[2];
     LabelSeed = NewLabel(this, PanelSpectrumSettings, "LabelSeed", {244, 36, 70, 14}, "Dither Seed:", clYellow);
     ValueNoise = NewLabel(this, PanelSpectrumSettings, "ValueNoise", {408, 36, 284, 14}, "", clLime, taLeftJustify);
     // Empty: 3 x the sample rate, whatever the sample rate is.
@@ -306,11 +324,13 @@ void TLabForm::CreateControls()
     std::vector<std::pair<TControl*, TLabel*>> captioned{{EditTaps, LabelTaps}, {EditOrder, LabelOrder},
         {EditRipple, LabelRipple}, {EditCutoff, LabelCutoff}, {EditErrorZoom, LabelErrorZoom},
         {ALedRemoveDelay, LabelRemoveDelay}, {EditLevel, LabelLevel}, {EditErrorGain, LabelErrorGain},
-        {EditLimit, LabelLimit}, {ALedLog, LabelLog}, {ALedNearest, LabelNearest}, {ALedMainRule, LabelMainRule},
-        {ALedShaping, LabelShaping}, {ALedDitherNone, LabelDitherNone}, {ALedRpdf, LabelRpdf},
-        {ALedTpdf, LabelTpdf}, {EditSeed, LabelSeed}};
+        {EditLimit, LabelLimit}, {ALedLog, LabelLog}, {ALedShaping, LabelShaping}, {EditSeed, LabelSeed}};
     for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
         captioned.emplace_back(ReconstructionLamps[i], ReconstructionLabels[i]);
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i)
+        captioned.emplace_back(QuantiserLamps[i], QuantiserLabels[i]);
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i)
+        captioned.emplace_back(DitherLamps[i], DitherLabels[i]);
     for (auto [control, label] : captioned) {
         std::string name = label->Caption();
         if (!name.empty() && name.back() == ':')
@@ -319,7 +339,9 @@ void TLabForm::CreateControls()
     }
     for (TALed* led : ReconstructionLamps)
         led->SetAccessibleRole(arRadioButton);
-    for (TALed* led : {ALedNearest, ALedMainRule, ALedDitherNone, ALedRpdf, ALedTpdf})
+    for (TALed* led : QuantiserLamps)
+        led->SetAccessibleRole(arRadioButton);
+    for (TALed* led : DitherLamps)
         led->SetAccessibleRole(arRadioButton);
     for (TALed* led : {ALedRemoveDelay, ALedShaping, ALedLog})
         led->SetAccessibleRole(arCheckBox);

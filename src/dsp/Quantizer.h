@@ -40,27 +40,30 @@ enum class NoiseShaping {
     FirstOrder,
 };
 
-// The quantisers', dithers' and shapings' names: corvelle-render's keys for --quantiser,
-// --dither and --shaping (its messages list them in the tables' order) and the fuzzers'
-// ranges come from these tables.
+// The quantisers', dithers' and shapings' names: the lab's lamps, corvelle-render's keys
+// for --quantiser, --dither and --shaping (its messages list them in the tables' order)
+// and the fuzzers' ranges come from these tables.
 template <class KindType>
 struct QuantizerChoiceRow {
     KindType Kind;
-    std::string_view Key; // the command line's
+    std::string_view Key;        // the command line's
+    std::string_view WindowText; // the lab's caption beside its lamp, without the colon
+    std::string_view Tag;        // the lab's controls' names: "Label" + Tag, "ALed" + Tag
 };
 
 inline constexpr QuantizerChoiceRow<QuantizerKind> kQuantizerRows[] = {
-    {QuantizerKind::Nearest, "nearest"},
-    {QuantizerKind::MainWindow, "main"},
+    {QuantizerKind::Nearest, "nearest", "Nearest", "Nearest"},
+    {QuantizerKind::MainWindow, "main", "Main Rule", "MainRule"},
 };
 inline constexpr QuantizerChoiceRow<DitherKind> kDitherRows[] = {
-    {DitherKind::None, "none"},
-    {DitherKind::Rectangular, "rpdf"},
-    {DitherKind::Triangular, "tpdf"},
+    {DitherKind::None, "none", "None", "DitherNone"},
+    {DitherKind::Rectangular, "rpdf", "RPDF", "Rpdf"},
+    {DitherKind::Triangular, "tpdf", "TPDF", "Tpdf"},
 };
+// The lab shows the shaping as one switch, which the second row names.
 inline constexpr QuantizerChoiceRow<NoiseShaping> kShapingRows[] = {
-    {NoiseShaping::None, "none"},
-    {NoiseShaping::FirstOrder, "first"},
+    {NoiseShaping::None, "none", "", ""},
+    {NoiseShaping::FirstOrder, "first", "Noise Shaping", "Shaping"},
 };
 
 // The shaping's error feedback starts afresh (e = 0) at every multiple of this many

@@ -341,6 +341,29 @@ TEST_F(LabTest, EveryReconstructionHasALampThatChoosesIt)
     EXPECT_TRUE(dialogs.empty());
 }
 
+// So has every quantiser and dither of their tables.
+TEST_F(LabTest, EveryQuantiserAndDitherHasALampThatChoosesIt)
+{
+    OpenWithF2();
+    const auto check = [&](const auto& rows, TALed* const* lamps, TLabel* const* labels, const auto& chosen) {
+        const std::size_t count = std::size(rows);
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(std::string(rows[i].Key));
+            ASSERT_NE(lamps[i], nullptr);
+            EXPECT_EQ(lamps[i]->Name(), "ALed" + std::string(rows[i].Tag));
+            EXPECT_EQ(lamps[i]->AccessibleName(), rows[i].WindowText);
+            EXPECT_EQ(labels[i]->Caption(), std::string(rows[i].WindowText) + ":");
+            apptest::ClickCentre(lamps[i]);
+            EXPECT_EQ(chosen(), rows[i].Kind);
+            for (std::size_t j = 0; j < count; ++j)
+                EXPECT_EQ(lamps[j]->Value(), j == i) << j;
+        }
+    };
+    check(dsp::kQuantizerRows, lab->QuantiserLamps, lab->QuantiserLabels, [&] { return lab->Settings.Rounding; });
+    check(dsp::kDitherRows, lab->DitherLamps, lab->DitherLabels, [&] { return lab->Settings.Dither; });
+    EXPECT_TRUE(dialogs.empty());
+}
+
 // Every readout of the table has its caption and a value beside the time view.
 TEST_F(LabTest, EveryReadoutIsShownUnderItsCaption)
 {
