@@ -6,7 +6,7 @@
 // The input is text, one item per line, so that seeds can be written and read by hand:
 //
 //   sample rate, signal frequency, amplitude, phase, cycles, bits, zoom   (lines 1 to 7)
-//   reconstruction: kind (0 hold, 1 linear, 2 sinc, 3 Butterworth, 4 Chebyshev), samples
+//   reconstruction: kind (its row in dsp::kReconstructionRows: 0 hold, 1 linear, 2 sinc, ...), samples
 //     per side, order, ripple, cutoff (0 for half the sample rate), remove delay (0 or 1),
 //     error zoom                                                          (line 8)
 //   the view's width and height in pixels                                 (line 9)
@@ -66,6 +66,13 @@ std::vector<double> Numbers(std::string_view line, std::size_t count)
 
 int Whole(double v, int lo, int hi) { return int(std::clamp(v, double(lo), double(hi))); }
 
+// The row of a table that v picks, brought into the table's range.
+template <class Row, std::size_t N>
+const Row& RowOf(const Row (&rows)[N], double v)
+{
+    return rows[Whole(v, 0, static_cast<int>(N) - 1)];
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -102,7 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LabSettings settings;
     if (lines.size() > 7) {
         const std::vector<double> s = Numbers(line(7), 7);
-        settings.Reconstruction = dsp::ReconstructionKind(Whole(s[0], 0, 4));
+        settings.Reconstruction = RowOf(dsp::kReconstructionRows, s[0]).Kind;
         settings.Taps = Whole(s[1], dsp::kMinSincTaps, 256);
         settings.Order = Whole(s[2], dsp::kMinFilterOrder, dsp::kMaxFilterOrder);
         settings.RippleDb = std::clamp(s[3], dsp::kMinRippleDb, dsp::kMaxRippleDb);
@@ -113,10 +120,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (lines.size() > 10) {
         const std::vector<double> q = Numbers(line(10), 4);
-        settings.Rounding = Whole(q[0], 0, 1) == 1 ? dsp::QuantizerKind::MainWindow : dsp::QuantizerKind::Nearest;
-        settings.Dither = dsp::DitherKind(Whole(q[1], 0, 2));
+        settings.Rounding = RowOf(dsp::kQuantizerRows, q[0]).Kind;
+        settings.Dither = RowOf(dsp::kDitherRows, q[1]).Kind;
         settings.Seed = std::uint64_t(std::clamp(q[2], 0.0, 1e15));
-        settings.Shaping = Whole(q[3], 0, 1) == 1 ? dsp::NoiseShaping::FirstOrder : dsp::NoiseShaping::None;
+        settings.Shaping = RowOf(dsp::kShapingRows, q[3]).Kind;
     }
     const std::vector<double> side = Numbers(line(8), 2);
     const int width = lines.size() > 8 ? Whole(side[0], 0, kMaxSide) : 624;

@@ -2,7 +2,8 @@
 # Installs what is missing, then builds and runs every test three ways:
 #   1. the normal build (build/, or $BUILD_DIR) and its whole test suite, run once more under
 #      a locale that writes a decimal comma (de_DE.UTF-8, which install-deps.sh generates);
-#      then the Debian package made from it, checked by lintian, installed with dpkg -i,
+#      then the benchmark's key cases against their recorded ratios to the floor
+#      (scripts/bench-check.sh, bench/expected.json); then the Debian package made from it, checked by lintian, installed with dpkg -i,
 #      run and removed again (scripts/test-package.sh);
 #   2. the same suite built with AddressSanitizer and UndefinedBehaviorSanitizer
 #      (build-asan/, or $ASAN_BUILD_DIR), where any finding or leak fails its test;

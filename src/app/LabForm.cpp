@@ -195,16 +195,6 @@ private:
 
 } // namespace
 
-bool TLabForm::Key::operator==(const Key& other) const
-{
-    const LabSettings& x = Settings;
-    const LabSettings& y = other.Settings;
-    return Params == other.Params && x.Reconstruction == y.Reconstruction && x.Taps == y.Taps && x.Order == y.Order
-        && x.RippleDb == y.RippleDb && x.CutoffHz == y.CutoffHz && x.RemoveDelay == y.RemoveDelay
-        && x.ErrorZoom == y.ErrorZoom && x.Rounding == y.Rounding && x.Dither == y.Dither && x.Seed == y.Seed
-        && x.Shaping == y.Shaping && x.SpectrumLimitHz == y.SpectrumLimitHz && x.LogFrequency == y.LogFrequency;
-}
-
 TLabForm::TLabForm(TComponent* AOwner) : TForm(AOwner)
 {
     params_ = &ownParams_;
@@ -307,8 +297,9 @@ void TLabForm::RunReported(Work&& work)
 
 void TLabForm::ShowNumbersFault(const std::string& message)
 {
-    for (TLabel* value : {ValueSamplesPerPeriod, ValueNyquist, ValueErrorRms, ValueErrorPeak, ValueDelay, ValueNoise})
+    for (TLabel* value : ReadoutValues)
         value->SetCaption("");
+    ValueNoise->SetCaption("");
     SetStatus("The main window's numbers cannot be shown here: " + Sentence(message));
     statusTellsFault_ = true;
 }
@@ -318,15 +309,14 @@ void TLabForm::ShowReadouts()
     RunReported(
         [this] {
             const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(*params_, Settings));
-            ValueSamplesPerPeriod->SetCaption(texts.SamplesPerPeriod);
-            ValueNyquist->SetCaption(texts.Nyquist);
             // The error's captions say what its figures are taken over, where not the span.
             const std::string over = texts.ErrorOver.empty() ? "" : ", " + texts.ErrorOver;
-            LabelErrorRms->SetCaption("Error RMS" + over + ":");
-            LabelErrorPeak->SetCaption("Error Peak" + over + ":");
-            ValueErrorRms->SetCaption(texts.ErrorRms);
-            ValueErrorPeak->SetCaption(texts.ErrorPeak);
-            ValueDelay->SetCaption(texts.Delay);
+            for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
+                const LabReadoutRow& row = kLabReadoutRows[i];
+                if (row.SaysOver)
+                    ReadoutLabels[i]->SetCaption(std::string(row.Caption) + over + ":");
+                ReadoutValues[i]->SetCaption(texts.*row.Text);
+            }
             const double cutoff = dsp::EffectiveCutoffHz(LabReconstruction(Settings), params_->SampleRate);
             std::string window = "Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz";
             if (const std::string note = LabShapingNote(*params_, Settings); !note.empty())
@@ -418,16 +408,9 @@ void TLabForm::Apply(TObject* /*Sender*/)
 // One reconstruction at a time: the lamp clicked lights, the others go out.
 void TLabForm::ChooseReconstruction(TObject* Sender)
 {
-    const std::pair<TALed*, dsp::ReconstructionKind> lamps[] = {
-        {ALedHold, dsp::ReconstructionKind::ZeroOrderHold},
-        {ALedLinear, dsp::ReconstructionKind::Linear},
-        {ALedSinc, dsp::ReconstructionKind::Sinc},
-        {ALedButterworth, dsp::ReconstructionKind::Butterworth},
-        {ALedChebyshev, dsp::ReconstructionKind::Chebyshev},
-    };
-    for (const auto& [led, kind] : lamps)
-        if (led == Sender)
-            Settings.Reconstruction = kind;
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+        if (ReconstructionLamps[i] == Sender)
+            Settings.Reconstruction = dsp::kReconstructionRows[i].Kind;
     ShowReconstruction();
     ReadSettings();
     Refresh(Cause::Lab);
@@ -435,17 +418,16 @@ void TLabForm::ChooseReconstruction(TObject* Sender)
 
 void TLabForm::ShowReconstruction()
 {
-    ALedHold->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::ZeroOrderHold);
-    ALedLinear->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Linear);
-    ALedSinc->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Sinc);
-    ALedButterworth->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Butterworth);
-    ALedChebyshev->SetValue(Settings.Reconstruction == dsp::ReconstructionKind::Chebyshev);
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+        ReconstructionLamps[i]->SetValue(Settings.Reconstruction == dsp::kReconstructionRows[i].Kind);
 }
 
 // The quantiser's lamps and the dither's are radio groups, the shaping and the axis switches.
 void TLabForm::ChooseQuantiser(TObject* Sender)
 {
-    Settings.Rounding = Sender == ALedMainRule ? dsp::QuantizerKind::MainWindow : dsp::QuantizerKind::Nearest;
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i)
+        if (QuantiserLamps[i] == Sender)
+            Settings.Rounding = dsp::kQuantizerRows[i].Kind;
     ShowQuantiser();
     ReadSettings();
     Refresh(Cause::Lab);
@@ -453,9 +435,9 @@ void TLabForm::ChooseQuantiser(TObject* Sender)
 
 void TLabForm::ChooseDither(TObject* Sender)
 {
-    Settings.Dither = Sender == ALedRpdf ? dsp::DitherKind::Rectangular
-        : Sender == ALedTpdf             ? dsp::DitherKind::Triangular
-                                         : dsp::DitherKind::None;
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i)
+        if (DitherLamps[i] == Sender)
+            Settings.Dither = dsp::kDitherRows[i].Kind;
     ShowQuantiser();
     ReadSettings();
     Refresh(Cause::Lab);
@@ -479,11 +461,10 @@ void TLabForm::ToggleLog(TObject* /*Sender*/)
 
 void TLabForm::ShowQuantiser()
 {
-    ALedNearest->SetValue(Settings.Rounding != dsp::QuantizerKind::MainWindow);
-    ALedMainRule->SetValue(Settings.Rounding == dsp::QuantizerKind::MainWindow);
-    ALedDitherNone->SetValue(Settings.Dither == dsp::DitherKind::None);
-    ALedRpdf->SetValue(Settings.Dither == dsp::DitherKind::Rectangular);
-    ALedTpdf->SetValue(Settings.Dither == dsp::DitherKind::Triangular);
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i)
+        QuantiserLamps[i]->SetValue(Settings.Rounding == dsp::kQuantizerRows[i].Kind);
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i)
+        DitherLamps[i]->SetValue(Settings.Dither == dsp::kDitherRows[i].Kind);
     ALedShaping->SetValue(Settings.Shaping == dsp::NoiseShaping::FirstOrder);
     ALedLog->SetValue(Settings.LogFrequency);
 }

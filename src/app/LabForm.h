@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 class TALed;
 class TAliasForm;
@@ -50,6 +51,10 @@ public:
     TPanel* PanelSettings = nullptr;
     TShape* ShapeReconstruction = nullptr;
     TLabel* LabelReconstruction = nullptr;
+    // One lamp and its caption per row of dsp::kReconstructionRows, in its order.
+    TLabel* ReconstructionLabels[dsp::kReconstructionCount] = {};
+    TALed* ReconstructionLamps[dsp::kReconstructionCount] = {};
+    // The same lamps by name.
     TLabel* LabelHold = nullptr;
     TALed* ALedHold = nullptr;
     TLabel* LabelLinear = nullptr;
@@ -92,6 +97,10 @@ public:
     TPanel* PanelView = nullptr;
     TPanel* PanelReadouts = nullptr;
     TLabel* LabelReadouts = nullptr;
+    // A caption and a value per row of kLabReadoutRows, in its order.
+    TLabel* ReadoutLabels[kLabReadoutCount] = {};
+    TLabel* ReadoutValues[kLabReadoutCount] = {};
+    // The same by name.
     TLabel* LabelSamplesPerPeriod = nullptr;
     TLabel* ValueSamplesPerPeriod = nullptr;
     TLabel* LabelNyquist = nullptr;
@@ -110,6 +119,12 @@ public:
     TLabel* LabelLog = nullptr;
     TALed* ALedLog = nullptr;
     TLabel* LabelQuantiser = nullptr;
+    // The quantiser's lamps and the dither's, one per row of dsp::kQuantizerRows and
+    // dsp::kDitherRows, in their order; below, the same by name.
+    TLabel* QuantiserLabels[std::size(dsp::kQuantizerRows)] = {};
+    TALed* QuantiserLamps[std::size(dsp::kQuantizerRows)] = {};
+    TLabel* DitherLabels[std::size(dsp::kDitherRows)] = {};
+    TALed* DitherLamps[std::size(dsp::kDitherRows)] = {};
     TLabel* LabelNearest = nullptr;
     TALed* ALedNearest = nullptr;
     TLabel* LabelMainRule = nullptr;
@@ -181,7 +196,7 @@ private:
     struct Key {
         ::SignalParameters Params;
         LabSettings Settings;
-        bool operator==(const Key& other) const;
+        bool operator==(const Key&) const = default;
     };
 
     // A sound on its way: what it is for, and the samples once they are made.

@@ -14,6 +14,10 @@
 #include "platform/SoundOutput.h"
 
 #include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -145,17 +149,27 @@ void TLabForm::CreateControls()
     LabelReconstruction =
         NewLabel(this, PanelSettings, "LabelReconstruction", {8, 6, 120, 14}, "Reconstruction:", clFuchsia, taLeftJustify);
 
-    auto lamp = [this](const char* labelName, TLabel*& label, const char* ledName, TALed*& led, int top,
-                    const char* caption) {
-        label = NewLabel(this, PanelSettings, labelName, {24, top, 180, 14}, caption, clYellow);
-        led = NewLed(this, PanelSettings, ledName, 212, top, clLime, clGreen, false);
-        led->OnClick = [this](TObject* Sender) { ChooseReconstruction(Sender); };
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i) {
+        const dsp::ReconstructionRow& row = dsp::kReconstructionRows[i];
+        const int top = 30 + 18 * static_cast<int>(i);
+        const std::string tag(row.Tag);
+        ReconstructionLabels[i] = NewLabel(this, PanelSettings, ("Label" + tag).c_str(), {24, top, 180, 14},
+            (std::string(row.WindowText) + ":").c_str(), clYellow);
+        ReconstructionLamps[i] = NewLed(this, PanelSettings, ("ALed" + tag).c_str(), 212, top, clLime, clGreen, false);
+        ReconstructionLamps[i]->OnClick = [this](TObject* Sender) { ChooseReconstruction(Sender); };
+    }
+    auto named = [this](dsp::ReconstructionKind kind, TLabel*& label, TALed*& led) {
+        for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+            if (dsp::kReconstructionRows[i].Kind == kind) {
+                label = ReconstructionLabels[i];
+                led = ReconstructionLamps[i];
+            }
     };
-    lamp("LabelHold", LabelHold, "ALedHold", ALedHold, 30, "Zero-Order Hold:");
-    lamp("LabelLinear", LabelLinear, "ALedLinear", ALedLinear, 48, "Linear Interp:");
-    lamp("LabelSinc", LabelSinc, "ALedSinc", ALedSinc, 66, "Band-Limited (Sinc):");
-    lamp("LabelButterworth", LabelButterworth, "ALedButterworth", ALedButterworth, 84, "Butterworth:");
-    lamp("LabelChebyshev", LabelChebyshev, "ALedChebyshev", ALedChebyshev, 102, "Chebyshev:");
+    named(dsp::ReconstructionKind::ZeroOrderHold, LabelHold, ALedHold);
+    named(dsp::ReconstructionKind::Linear, LabelLinear, ALedLinear);
+    named(dsp::ReconstructionKind::Sinc, LabelSinc, ALedSinc);
+    named(dsp::ReconstructionKind::Butterworth, LabelButterworth, ALedButterworth);
+    named(dsp::ReconstructionKind::Chebyshev, LabelChebyshev, ALedChebyshev);
 
     LabelTaps = NewLabel(this, PanelSettings, "LabelTaps", {256, 12, 140, 14}, "Sinc Samples per Side:", clYellow);
     LabelOrder = NewLabel(this, PanelSettings, "LabelOrder", {256, 36, 140, 14}, "Filter Order:", clYellow);
@@ -214,24 +228,42 @@ void TLabForm::CreateControls()
     ALedLog->OnClick = [this](TObject* Sender) { ToggleLog(Sender); };
     LabelQuantiser =
         NewLabel(this, PanelSpectrumSettings, "LabelQuantiser", {284, 10, 70, 14}, "Quantiser:", clFuchsia, taLeftJustify);
-    LabelNearest = NewLabel(this, PanelSpectrumSettings, "LabelNearest", {350, 10, 60, 14}, "Nearest:", clYellow);
-    ALedNearest = NewLed(this, PanelSpectrumSettings, "ALedNearest", 414, 9, clLime, clGreen, true);
-    LabelMainRule = NewLabel(this, PanelSpectrumSettings, "LabelMainRule", {432, 10, 74, 14}, "Main Rule:", clYellow);
-    ALedMainRule = NewLed(this, PanelSpectrumSettings, "ALedMainRule", 510, 9, clLime, clGreen, false);
-    for (TALed* led : {ALedNearest, ALedMainRule})
-        led->OnClick = [this](TObject* Sender) { ChooseQuantiser(Sender); };
-    LabelShaping = NewLabel(this, PanelSpectrumSettings, "LabelShaping", {532, 10, 114, 14}, "Noise Shaping:", clYellow);
+    // Each quantiser's lamp where it fits: its caption's left and width, the lamp's left.
+    constexpr int quantiserPlaces[][3] = {{350, 60, 414}, {432, 74, 510}};
+    static_assert(std::size(quantiserPlaces) == std::size(dsp::kQuantizerRows));
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i) {
+        const auto& row = dsp::kQuantizerRows[i];
+        const auto [left, width, ledLeft] = quantiserPlaces[i];
+        QuantiserLabels[i] = NewLabel(this, PanelSpectrumSettings, ("Label" + std::string(row.Tag)).c_str(),
+            {left, 10, width, 14}, (std::string(row.WindowText) + ":").c_str(), clYellow);
+        QuantiserLamps[i] = NewLed(this, PanelSpectrumSettings, ("ALed" + std::string(row.Tag)).c_str(), ledLeft, 9,
+            clLime, clGreen, row.Kind == LabSettings{}.Rounding);
+        QuantiserLamps[i]->OnClick = [this](TObject* Sender) { ChooseQuantiser(Sender); };
+    }
+    LabelNearest = QuantiserLabels[0];
+    ALedNearest = QuantiserLamps[0];
+    LabelMainRule = QuantiserLabels[1];
+    ALedMainRule = QuantiserLamps[1];
+    LabelShaping = NewLabel(this, PanelSpectrumSettings, "LabelShaping", {532, 10, 114, 14},
+        (std::string(dsp::kShapingRows[1].WindowText) + ":").c_str(), clYellow);
     ALedShaping = NewLed(this, PanelSpectrumSettings, "ALedShaping", 650, 9, clFuchsia, clPurple, false);
     ALedShaping->OnClick = [this](TObject* Sender) { ToggleShaping(Sender); };
     LabelDither = NewLabel(this, PanelSpectrumSettings, "LabelDither", {8, 36, 50, 14}, "Dither:", clFuchsia, taLeftJustify);
-    LabelDitherNone = NewLabel(this, PanelSpectrumSettings, "LabelDitherNone", {56, 36, 40, 14}, "None:", clYellow);
-    ALedDitherNone = NewLed(this, PanelSpectrumSettings, "ALedDitherNone", 100, 35, clLime, clGreen, true);
-    LabelRpdf = NewLabel(this, PanelSpectrumSettings, "LabelRpdf", {118, 36, 40, 14}, "RPDF:", clYellow);
-    ALedRpdf = NewLed(this, PanelSpectrumSettings, "ALedRpdf", 162, 35, clLime, clGreen, false);
-    LabelTpdf = NewLabel(this, PanelSpectrumSettings, "LabelTpdf", {180, 36, 40, 14}, "TPDF:", clYellow);
-    ALedTpdf = NewLed(this, PanelSpectrumSettings, "ALedTpdf", 224, 35, clLime, clGreen, false);
-    for (TALed* led : {ALedDitherNone, ALedRpdf, ALedTpdf})
-        led->OnClick = [this](TObject* Sender) { ChooseDither(Sender); };
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i) {
+        const auto& row = dsp::kDitherRows[i];
+        const int left = 56 + 62 * static_cast<int>(i);
+        DitherLabels[i] = NewLabel(this, PanelSpectrumSettings, ("Label" + std::string(row.Tag)).c_str(),
+            {left, 36, 40, 14}, (std::string(row.WindowText) + ":").c_str(), clYellow);
+        DitherLamps[i] = NewLed(this, PanelSpectrumSettings, ("ALed" + std::string(row.Tag)).c_str(), left + 44, 35,
+            clLime, clGreen, row.Kind == LabSettings{}.Dither);
+        DitherLamps[i]->OnClick = [this](TObject* Sender) { ChooseDither(Sender); };
+    }
+    LabelDitherNone = DitherLabels[0];
+    ALedDitherNone = DitherLamps[0];
+    LabelRpdf = DitherLabels[1];
+    ALedRpdf = DitherLamps[1];
+    LabelTpdf = DitherLabels[2];
+    ALedTpdf = DitherLamps[2];
     LabelSeed = NewLabel(this, PanelSpectrumSettings, "LabelSeed", {244, 36, 70, 14}, "Dither Seed:", clYellow);
     ValueNoise = NewLabel(this, PanelSpectrumSettings, "ValueNoise", {408, 36, 284, 14}, "", clLime, taLeftJustify);
     // Empty: 3 x the sample rate, whatever the sample rate is.
@@ -247,17 +279,27 @@ void TLabForm::CreateControls()
     PanelView = NewPanel(this, this, "PanelView", alClient, 240, std::nullopt);
     PanelReadouts = NewPanel(this, PanelView, "PanelReadouts", alRight, 150, clNavy);
     LabelReadouts = NewLabel(this, PanelReadouts, "LabelReadouts", {10, 8, 130, 14}, "Readouts:", clFuchsia, taLeftJustify);
-    auto readout = [this](const char* labelName, TLabel*& label, const char* valueName, TLabel*& value, int top,
-                       const char* caption) {
-        label = NewLabel(this, PanelReadouts, labelName, {10, top, 130, 14}, caption, clYellow, taLeftJustify);
-        value = NewLabel(this, PanelReadouts, valueName, {10, top + 15, 130, 14}, "", clLime, taRightJustify);
+    for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
+        const LabReadoutRow& row = kLabReadoutRows[i];
+        const int top = 28 + 36 * static_cast<int>(i);
+        const std::string tag(row.Tag);
+        ReadoutLabels[i] = NewLabel(this, PanelReadouts, ("Label" + tag).c_str(), {10, top, 130, 14},
+            (std::string(row.Caption) + ":").c_str(), clYellow, taLeftJustify);
+        ReadoutValues[i] = NewLabel(this, PanelReadouts, ("Value" + tag).c_str(), {10, top + 15, 130, 14}, "", clLime,
+            taRightJustify);
+    }
+    auto namedReadout = [this](std::string_view tag, TLabel*& label, TLabel*& value) {
+        for (std::size_t i = 0; i < kLabReadoutCount; ++i)
+            if (kLabReadoutRows[i].Tag == tag) {
+                label = ReadoutLabels[i];
+                value = ReadoutValues[i];
+            }
     };
-    readout("LabelSamplesPerPeriod", LabelSamplesPerPeriod, "ValueSamplesPerPeriod", ValueSamplesPerPeriod, 28,
-        "Samples per Period:");
-    readout("LabelNyquist", LabelNyquist, "ValueNyquist", ValueNyquist, 64, "Nyquist Frequency:");
-    readout("LabelErrorRms", LabelErrorRms, "ValueErrorRms", ValueErrorRms, 100, "Error RMS:");
-    readout("LabelErrorPeak", LabelErrorPeak, "ValueErrorPeak", ValueErrorPeak, 136, "Error Peak:");
-    readout("LabelDelay", LabelDelay, "ValueDelay", ValueDelay, 172, "Delay at the Tone:");
+    namedReadout("SamplesPerPeriod", LabelSamplesPerPeriod, ValueSamplesPerPeriod);
+    namedReadout("Nyquist", LabelNyquist, ValueNyquist);
+    namedReadout("ErrorRms", LabelErrorRms, ValueErrorRms);
+    namedReadout("ErrorPeak", LabelErrorPeak, ValueErrorPeak);
+    namedReadout("Delay", LabelDelay, ValueDelay);
 
     PaintBoxLab = new TPaintBox(this);
     PaintBoxLab->SetName("PaintBoxLab");
@@ -279,21 +321,27 @@ void TLabForm::CreateControls()
     PanelView->SetTabOrder(5);
 
     // Names for the screen reader: each field and lamp after the caption beside it.
-    for (auto [control, label] : std::initializer_list<std::pair<TControl*, TLabel*>>{{EditTaps, LabelTaps},
-             {EditOrder, LabelOrder}, {EditRipple, LabelRipple}, {EditCutoff, LabelCutoff},
-             {EditErrorZoom, LabelErrorZoom}, {ALedRemoveDelay, LabelRemoveDelay}, {ALedHold, LabelHold},
-             {ALedLinear, LabelLinear}, {ALedSinc, LabelSinc}, {ALedButterworth, LabelButterworth},
-             {ALedChebyshev, LabelChebyshev}, {EditLevel, LabelLevel}, {EditErrorGain, LabelErrorGain},
-             {EditLimit, LabelLimit}, {ALedLog, LabelLog}, {ALedNearest, LabelNearest}, {ALedMainRule, LabelMainRule},
-             {ALedShaping, LabelShaping}, {ALedDitherNone, LabelDitherNone}, {ALedRpdf, LabelRpdf},
-             {ALedTpdf, LabelTpdf}, {EditSeed, LabelSeed}}) {
+    std::vector<std::pair<TControl*, TLabel*>> captioned{{EditTaps, LabelTaps}, {EditOrder, LabelOrder},
+        {EditRipple, LabelRipple}, {EditCutoff, LabelCutoff}, {EditErrorZoom, LabelErrorZoom},
+        {ALedRemoveDelay, LabelRemoveDelay}, {EditLevel, LabelLevel}, {EditErrorGain, LabelErrorGain},
+        {EditLimit, LabelLimit}, {ALedLog, LabelLog}, {ALedShaping, LabelShaping}, {EditSeed, LabelSeed}};
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i)
+        captioned.emplace_back(ReconstructionLamps[i], ReconstructionLabels[i]);
+    for (std::size_t i = 0; i < std::size(dsp::kQuantizerRows); ++i)
+        captioned.emplace_back(QuantiserLamps[i], QuantiserLabels[i]);
+    for (std::size_t i = 0; i < std::size(dsp::kDitherRows); ++i)
+        captioned.emplace_back(DitherLamps[i], DitherLabels[i]);
+    for (auto [control, label] : captioned) {
         std::string name = label->Caption();
         if (!name.empty() && name.back() == ':')
             name.pop_back();
         control->SetAccessibleName(name);
     }
-    for (TALed* led : {ALedHold, ALedLinear, ALedSinc, ALedButterworth, ALedChebyshev, ALedNearest, ALedMainRule,
-             ALedDitherNone, ALedRpdf, ALedTpdf})
+    for (TALed* led : ReconstructionLamps)
+        led->SetAccessibleRole(arRadioButton);
+    for (TALed* led : QuantiserLamps)
+        led->SetAccessibleRole(arRadioButton);
+    for (TALed* led : DitherLamps)
         led->SetAccessibleRole(arRadioButton);
     for (TALed* led : {ALedRemoveDelay, ALedShaping, ALedLog})
         led->SetAccessibleRole(arCheckBox);

@@ -79,20 +79,6 @@ std::optional<int> ParseCommandLine(int argc, char** argv)
     return std::nullopt;
 }
 
-bool errorDialogOpen = false;
-
-// One error dialog at a time. While one is open, the window manager can still resize the
-// main window, and every step of that resize reads the fields again: a field that faults
-// would otherwise stack one more dialog over the open one at each step.
-void ShowOneAtATime(TObject* /*Sender*/, const Exception& E)
-{
-    if (errorDialogOpen)
-        return;
-    errorDialogOpen = true;
-    Application->ShowException(E);
-    errorDialogOpen = false;
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -102,7 +88,6 @@ int main(int argc, char** argv)
     try {
         Application->Initialize();
         Application->SetDesktopIdentity(kCorvelleDesktopId, ":/icons");
-        Application->OnException = ShowOneAtATime;
         Application->CreateForm(AliasForm);
         Application->CreateForm(FormInfo);
         Application->CreateForm(LabForm);

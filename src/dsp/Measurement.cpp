@@ -67,7 +67,7 @@ void GaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weigh
 double CyclesFactor(const SampledTone& tone, const ReconstructionSettings& settings)
 {
     double cycles = std::fabs(tone.Signal.FrequencyHz) / tone.SampleRateHz;
-    if (settings.Kind == ReconstructionKind::Butterworth || settings.Kind == ReconstructionKind::Chebyshev)
+    if (ReconstructionRowOf(settings.Kind).IsFilter)
         cycles = std::max(cycles, EffectiveCutoffHz(settings, tone.SampleRateHz) / tone.SampleRateHz);
     return std::max(1.0, 2.0 * cycles);
 }

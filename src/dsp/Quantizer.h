@@ -4,6 +4,7 @@
 // and its seed, the noise shaping), with methods that evaluate it, so that other rules can
 // take its place without touching the reconstructions that read its samples.
 
+#include <string_view>
 #include <cstdint>
 
 namespace dsp {
@@ -37,6 +38,32 @@ enum class NoiseShaping {
     // e[n] = y[n] - v[n], so y[n] = x[n] + e[n] - e[n - 1]: the error spectrum is tilted by
     // |1 - z^-1|^2 = 4 sin^2(pi f / fs), pushed away from 0 Hz towards half the sample rate.
     FirstOrder,
+};
+
+// The quantisers', dithers' and shapings' names: the lab's lamps, corvelle-render's keys
+// for --quantiser, --dither and --shaping (its messages list them in the tables' order)
+// and the fuzzers' ranges come from these tables.
+template <class KindType>
+struct QuantizerChoiceRow {
+    KindType Kind;
+    std::string_view Key;        // the command line's
+    std::string_view WindowText; // the lab's caption beside its lamp, without the colon
+    std::string_view Tag;        // the lab's controls' names: "Label" + Tag, "ALed" + Tag
+};
+
+inline constexpr QuantizerChoiceRow<QuantizerKind> kQuantizerRows[] = {
+    {QuantizerKind::Nearest, "nearest", "Nearest", "Nearest"},
+    {QuantizerKind::MainWindow, "main", "Main Rule", "MainRule"},
+};
+inline constexpr QuantizerChoiceRow<DitherKind> kDitherRows[] = {
+    {DitherKind::None, "none", "None", "DitherNone"},
+    {DitherKind::Rectangular, "rpdf", "RPDF", "Rpdf"},
+    {DitherKind::Triangular, "tpdf", "TPDF", "Tpdf"},
+};
+// The lab shows the shaping as one switch, which the second row names.
+inline constexpr QuantizerChoiceRow<NoiseShaping> kShapingRows[] = {
+    {NoiseShaping::None, "none", "", ""},
+    {NoiseShaping::FirstOrder, "first", "Noise Shaping", "Shaping"},
 };
 
 // The shaping's error feedback starts afresh (e = 0) at every multiple of this many
@@ -85,8 +112,6 @@ struct Quantizer {
     // The level brought within the converter's codes where the rule clips; the level as it
     // is otherwise. NaN passes.
     double Clip(double level) const;
-    // The rule alone, without dither: the level that value rounds to, clipped.
-    double operator()(double value) const { return Clip(Round(value)); }
     // The dither added to the value of sample n before rounding; 0 without dither or when
     // nothing is quantised.
     double DitherAt(std::int64_t n) const;

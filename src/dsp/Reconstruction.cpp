@@ -231,6 +231,14 @@ void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSet
     }
 }
 
+const ReconstructionRow& ReconstructionRowOf(ReconstructionKind kind)
+{
+    for (const ReconstructionRow& row : kReconstructionRows)
+        if (row.Kind == kind)
+            return row;
+    return kReconstructionRows[0];
+}
+
 std::string SincWindowName() { return "Kaiser, beta 14"; }
 
 double EffectiveCutoffHz(const ReconstructionSettings& settings, double sampleRateHz)
@@ -264,9 +272,9 @@ struct ReconstructionRun::State {
     {
         shift = settings.RemoveDelay ? ReconstructionDelaySeconds(tone, settings) : 0.0;
         taps = std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps);
-        if (settings.Kind == ReconstructionKind::Sinc)
+        if (ReconstructionRowOf(settings.Kind).ReadsTaps)
             weights.resize(2 * std::size_t(taps));
-        if (settings.Kind == ReconstructionKind::Butterworth || settings.Kind == ReconstructionKind::Chebyshev) {
+        if (ReconstructionRowOf(settings.Kind).IsFilter) {
             const AnalogFilterDesign design = DesignOf(settings, EffectiveCutoffHz(settings, tone.SampleRateHz));
             filter.emplace(design, tone.SamplePeriodSeconds());
             warmUp = WarmUpSteps(design, tone.SampleRateHz);

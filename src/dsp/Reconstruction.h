@@ -9,7 +9,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace dsp {
@@ -21,6 +23,41 @@ enum class ReconstructionKind {
     Butterworth,   // the staircase through an analog Butterworth low-pass
     Chebyshev,     // the staircase through an analog Chebyshev type I low-pass
 };
+
+// What the program knows of each reconstruction beside its code: the names it goes by and
+// the settings it reads. The lab's lamps, corvelle-render's --filter and its --help, the
+// settings' checks and the fuzzers all take their reconstructions from this table, in its
+// order. The code that computes a reconstruction (evaluation, magnitude response, delay,
+// sound) switches on the kind, each case in one place of its own file: a new
+// reconstruction is a row here and a case in each of those switches, which the compiler's
+// -Wswitch names.
+struct ReconstructionRow {
+    ReconstructionKind Kind;
+    std::string_view Key;        // corvelle-render's --filter value
+    std::string_view WindowText; // the lab's caption beside its lamp, without the colon
+    std::string_view Tag;        // the lab's controls' names: "Label" + Tag, "ALed" + Tag
+    std::string_view Help;       // what --help says of it, in lines of at most 41 columns
+    bool ReadsTaps;              // the sinc's samples per side
+    bool IsFilter;               // an analog filter on the staircase: reads order and cutoff
+    bool ReadsRipple;            // the Chebyshev's ripple
+};
+
+inline constexpr ReconstructionRow kReconstructionRows[] = {
+    {ReconstructionKind::ZeroOrderHold, "zoh", "Zero-Order Hold", "Hold", "each sample held: the staircase", false,
+        false, false},
+    {ReconstructionKind::Linear, "linear", "Linear Interp", "Linear", "the samples joined by straight lines", false,
+        false, false},
+    {ReconstructionKind::Sinc, "sinc", "Band-Limited (Sinc)", "Sinc", "ideal band-limited, a windowed sinc", true,
+        false, false},
+    {ReconstructionKind::Butterworth, "butterworth", "Butterworth", "Butterworth",
+        "the staircase through a Butterworth\nlow-pass", false, true, false},
+    {ReconstructionKind::Chebyshev, "chebyshev", "Chebyshev", "Chebyshev",
+        "the staircase through a Chebyshev type I\nlow-pass", false, true, true},
+};
+inline constexpr std::size_t kReconstructionCount = std::size(kReconstructionRows);
+
+// The row of a kind: every kind has one (the table's test sees to that).
+const ReconstructionRow& ReconstructionRowOf(ReconstructionKind kind);
 
 inline constexpr int kMinSincTaps = 1;
 inline constexpr int kMaxSincTaps = 1024;

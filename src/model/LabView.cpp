@@ -251,15 +251,14 @@ std::string SampleCountText(double samples)
 
 std::string LabSettingsProblem(const LabSettings& s)
 {
-    using dsp::ReconstructionKind;
-    if (s.Reconstruction == ReconstructionKind::Sinc && (s.Taps < dsp::kMinSincTaps || s.Taps > dsp::kMaxSincTaps))
+    const dsp::ReconstructionRow& reads = dsp::ReconstructionRowOf(s.Reconstruction);
+    if (reads.ReadsTaps && (s.Taps < dsp::kMinSincTaps || s.Taps > dsp::kMaxSincTaps))
         return "The samples per side must be a whole number from 1 to 1024.";
-    const bool filter = s.Reconstruction == ReconstructionKind::Butterworth || s.Reconstruction == ReconstructionKind::Chebyshev;
-    if (filter && (s.Order < dsp::kMinFilterOrder || s.Order > dsp::kMaxFilterOrder))
+    if (reads.IsFilter && (s.Order < dsp::kMinFilterOrder || s.Order > dsp::kMaxFilterOrder))
         return "The filter's order must be a whole number from 1 to 10.";
-    if (s.Reconstruction == ReconstructionKind::Chebyshev && !(s.RippleDb >= dsp::kMinRippleDb && s.RippleDb <= dsp::kMaxRippleDb))
+    if (reads.ReadsRipple && !(s.RippleDb >= dsp::kMinRippleDb && s.RippleDb <= dsp::kMaxRippleDb))
         return "The ripple must be from 0.1 to 3 dB.";
-    if (filter && s.CutoffHz && !(*s.CutoffHz > 0.0 && std::isfinite(*s.CutoffHz)))
+    if (reads.IsFilter && s.CutoffHz && !(*s.CutoffHz > 0.0 && std::isfinite(*s.CutoffHz)))
         return "The cutoff must be a positive number of hertz.";
     if (!std::isfinite(s.ErrorZoom))
         return "The error zoom must be a finite number.";

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 class TCanvas;
 
@@ -37,6 +38,7 @@ struct LabSettings {
     // The legends name them all, those not shown in grey.
     unsigned Traces = kAllLabTraces;
     bool Shows(LabTrace trace) const { return (Traces & LabTraceBit(trace)) != 0; }
+    bool operator==(const LabSettings&) const = default;
 };
 
 // The range of the error zoom that the lab's field and corvelle-render's --error-zoom take.
@@ -159,3 +161,25 @@ struct LabReadoutTexts {
     std::string ErrorOver;
 };
 LabReadoutTexts FormatLabReadouts(const LabReadouts& readouts);
+
+// The readouts that the lab shows beside its time view, in the order shown, each computed by
+// MeasureLab and written by FormatLabReadouts: the lab window's readouts and
+// corvelle-render's --measure take theirs from this table.
+struct LabReadoutRow {
+    std::string_view Caption; // the lab's, without the colon: "Error RMS"
+    std::string_view Tag;     // the lab's controls' names: "Label" + Tag, "Value" + Tag
+    std::string_view JsonKey; // --measure's
+    double LabReadouts::*Figure;
+    std::string LabReadoutTexts::*Text;
+    bool SaysOver; // the caption says what the figure is taken over, where not the span
+};
+
+inline constexpr LabReadoutRow kLabReadoutRows[] = {
+    {"Samples per Period", "SamplesPerPeriod", "samples_per_period", &LabReadouts::SamplesPerPeriod,
+        &LabReadoutTexts::SamplesPerPeriod, false},
+    {"Nyquist Frequency", "Nyquist", "nyquist_hz", &LabReadouts::NyquistHz, &LabReadoutTexts::Nyquist, false},
+    {"Error RMS", "ErrorRms", "error_rms_db", &LabReadouts::ErrorRmsDb, &LabReadoutTexts::ErrorRms, true},
+    {"Error Peak", "ErrorPeak", "error_peak_db", &LabReadouts::ErrorPeakDb, &LabReadoutTexts::ErrorPeak, true},
+    {"Delay at the Tone", "Delay", "delay_s", &LabReadouts::DelaySeconds, &LabReadoutTexts::Delay, false},
+};
+inline constexpr std::size_t kLabReadoutCount = std::size(kLabReadoutRows);

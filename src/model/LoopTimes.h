@@ -27,7 +27,6 @@ public:
     LoopTimes(double start, double end, double step);
 
     std::int64_t Count() const { return count_; }
-    bool Overflows() const { return overflows_; }
 
     // The time of index k (0 <= k < Count()).
     double At(std::int64_t k) const;

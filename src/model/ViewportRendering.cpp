@@ -1184,8 +1184,6 @@ private:
 
 } // namespace
 
-double SignalValue(const SignalParameters& params, double t) { return SignalAt(params, Real(t)).value(); }
-
 double QuantizerStep(double bits) { return (Real(2.0) / Power(2.0, bits)).value(); }
 
 double Quantize(double v, double step) { return QuantizeAt(Real(v), step).value(); }

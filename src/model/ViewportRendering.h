@@ -7,10 +7,6 @@
 
 class TCanvas;
 
-// The ideal input at time t (seconds): sin(2 pi x t x SignalFrequency + SignalPhase) x
-// SignalAmplitude, the products taken left to right.
-double SignalValue(const SignalParameters& params, double t);
-
 // The quantiser step for a full scale of -1 to +1: 2 / 2^bits, in real arithmetic.
 double QuantizerStep(double bits);
 

@@ -174,14 +174,23 @@ void TApplication::HandleException(TObject* Sender, const Exception& E)
 
 void TApplication::ShowException(const Exception& E)
 {
-    const std::string text = E.Message();
+    if (exceptionDialog_)
+        return;
+    exceptionDialog_ = true;
+    const auto open = [this, text = E.Message()] {
+        struct Closed {
+            bool& flag;
+            ~Closed() { flag = false; }
+        } closed{exceptionDialog_};
+        MessageBox(text, Title());
+    };
     if (qApp && AppEngine::Get().paintDepth > 0) {
-        // Never a modal loop inside a paint: the dialog opens once the paint is over.
-        QMetaObject::invokeMethod(
-            qApp, [this, text] { MessageBox(text, Title()); }, Qt::QueuedConnection);
+        // Never a modal loop inside a paint: the dialog opens once the paint is over, and
+        // counts as open from now on.
+        QMetaObject::invokeMethod(qApp, open, Qt::QueuedConnection);
         return;
     }
-    MessageBox(text, Title());
+    open();
 }
 
 void TApplication::MessageBox(const std::string& text, const std::string& caption)

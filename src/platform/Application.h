@@ -10,7 +10,10 @@
 // set and otherwise ShowException. ShowException opens the standard exception dialog: a
 // message box titled with Title whose text is the exception's message. During a paint the
 // dialog is not opened inside the paint: it is queued and opens as soon as the paint has
-// ended and the message loop runs again.
+// ended and the message loop runs again. One exception dialog at a time: from the moment
+// one is opened or queued until it is closed, ShowException shows no other (the message
+// loop runs while the dialog is open, and the window manager may resize a window under it,
+// whose handlers can fault again; two controls of one paint can fault alike).
 
 #include "platform/Component.h"
 #include "platform_base/Exceptions.h"
@@ -85,6 +88,7 @@ private:
     bool terminated_ = false;
     std::string title_;
     TMessageBoxHook messageBoxHook_;
+    bool exceptionDialog_ = false; // an exception dialog is open, or queued to open
     detail::AppEngine* engine_ = nullptr;
 };
 

@@ -32,7 +32,6 @@ public:
     // The kept picture; allocated on first use at the control's size times the window's
     // device-pixel ratio made whole, and again when either changes.
     QImage& Surface();
-    bool Dirty() const { return dirty_; }
     void SetDirty() { dirty_ = true; }
     // True while the control's paint runs.
     bool Rendering() const { return rendering_; }

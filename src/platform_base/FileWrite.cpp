@@ -6,6 +6,7 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
+#include <pthread.h>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -247,10 +248,20 @@ FileWriteResult WholeFileWrite::Prepare(const std::string& path)
     }
 
     s.cleanup.emplace();
+    // The ending signals wait while the temporary file is made and its name armed, so that
+    // none can end the program between the two and leave the file behind.
+    sigset_t ending, before;
+    sigemptyset(&ending);
+    for (int signal : kEndingSignals)
+        sigaddset(&ending, signal);
+    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
     s.fd = CreateTemporary(s.target, exists ? (info.st_mode & 07777) : 0666, s.temporary);
+    const int created = errno;
+    if (s.fd >= 0)
+        s.cleanup->Arm(s.temporary);
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
     if (s.fd < 0)
-        return Failure(errno);
-    s.cleanup->Arm(s.temporary);
+        return Failure(created);
     int error = 0;
     std::string reason;
     // The old file's owner and group, before its mode: a change of owner clears the

@@ -45,10 +45,6 @@ public:
     friend Real operator*(Real a, Real b) { return fpu::Mul(a.v_, b.v_); }
     friend Real operator/(Real a, Real b) { return fpu::Div(a.v_, b.v_); }
     friend constexpr Real operator-(Real a) { return Real(-a.v_); }
-    Real& operator+=(Real b) { return *this = *this + b; }
-    Real& operator-=(Real b) { return *this = *this - b; }
-    Real& operator*=(Real b) { return *this = *this * b; }
-    Real& operator/=(Real b) { return *this = *this / b; }
     friend constexpr bool operator<(Real a, Real b) { return a.v_ < b.v_; }
     friend constexpr bool operator>(Real a, Real b) { return a.v_ > b.v_; }
     friend constexpr bool operator<=(Real a, Real b) { return a.v_ <= b.v_; }

@@ -2,6 +2,16 @@
 // user's, never from inside a paint, and the program goes on.
 
 #include "AppWindows.h"
+#include "LabWindows.h"
+
+#include "app/LabForm.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -167,6 +177,116 @@ TEST_F(FaultTest, EachDragThatCannotMeasureReportsOnceAndKeepsTheStatusLine)
     EXPECT_EQ(form->LabelMeasure->Caption(), "8.00e+00 samples\t1.81e-04 seconds\t5.51e+03 Hz");
     apptest::Release(form->PaintBox1, {300, 90});
     EXPECT_EQ(dialogs.size(), 3u);
+}
+
+// The message boxes that really open, as a user meets them: each stays open a few rounds of
+// the message loop, in which whileOpen plays the window manager once, and is then closed
+// with its OK.
+class OpenBoxes {
+public:
+    explicit OpenBoxes(std::function<void()> whileOpen) : whileOpen_(std::move(whileOpen))
+    {
+        Application->SetMessageBoxHook(nullptr);
+        QObject::connect(&watch_, &QTimer::timeout, [this] { Look(); });
+        watch_.start(1);
+    }
+    // Waits until no box is open and the windows have settled.
+    void Settle()
+    {
+        for (int i = 0; i < 5; ++i) {
+            apptest::Settle();
+            QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+        }
+    }
+    int opened = 0;
+    int mostAtOnce = 0;
+
+private:
+    void Look()
+    {
+        int open = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            ++open;
+            if (box->property("seen").isNull()) {
+                box->setProperty("seen", true);
+                ++opened;
+                rounds_ = 0;
+            }
+        }
+        mostAtOnce = std::max(mostAtOnce, open);
+        auto* top = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!top)
+            return;
+        if (++rounds_ == 2)
+            QTimer::singleShot(0, whileOpen_); // a dialog that it opens leaves the watch going
+        else if (rounds_ > 10)
+            QTest::keyClick(top, Qt::Key_Return);
+    }
+    std::function<void()> whileOpen_;
+    QTimer watch_;
+    int rounds_ = 0;
+};
+
+using LabFaultTest = apptest::LabWindows;
+
+// Enter with "nan" in the lab's "Filter Order", and a click on "Remove Delay": each is one
+// action of the user's and opens one dialog, also when the fault comes from the time view's
+// paint, whose dialog opens after the paint, and the window manager resizes the main window
+// while that dialog is open, with a text in a field there that faults when it is read.
+TEST_F(LabFaultTest, AnActionWhosePaintFaultsOpensOneDialogWhateverFaultsWhileItIsOpen)
+{
+    apptest::Key(form->EditSampleRate, Qt::Key_F2);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(apptest::WindowOf(lab)));
+    apptest::Settle();
+    // A tone far above the sample rate: the main window draws it, the lab's Butterworth
+    // filter faults in the time view's paint (and its readouts do not).
+    Enter(form->EditSignalFrequency, "1e308");
+    apptest::ClickCentre(lab->ALedButterworth);
+    apptest::Settle();
+    ASSERT_EQ(dialogs.size(), 1u) << "the numbers no longer fault in the lab's paint: choose others";
+    EXPECT_EQ(dialogs[0].Text, "Invalid floating point operation");
+    EXPECT_FALSE(dialogs[0].DuringPaint);
+    EXPECT_NE(lab->ValueErrorRms->Caption(), "");
+
+    QWidget* mainWindow = qtbridge::WidgetOf(form)->window();
+    int resizes = 0;
+    OpenBoxes boxes([&] { mainWindow->resize(++resizes % 2 ? 700 : 636, 433); });
+    struct Action {
+        const char* Name;
+        TEdit* TAliasForm::*Field; // typed into in the main window, not entered: the resize reads it
+        const char* Typed;
+        std::function<void()> Do;
+    };
+    const Action actions[] = {
+        {"Enter with nan in Filter Order", &TAliasForm::EditViewportCycles, "1e400",
+            [&] {
+                apptest::Retype(lab->EditOrder, "nan");
+                apptest::Key(lab->EditOrder, Qt::Key_Return);
+            }},
+        {"a click on Remove Delay", &TAliasForm::EditSignalPhase, "1e400",
+            [&] { apptest::ClickCentre(lab->ALedRemoveDelay); }},
+    };
+    for (const Action& action : actions) {
+        const int resizesBefore = resizes;
+        SCOPED_TRACE(action.Name);
+        apptest::Retype(form->*action.Field, action.Typed);
+        boxes.Settle();
+        boxes.opened = boxes.mostAtOnce = 0;
+        action.Do();
+        boxes.Settle();
+        EXPECT_EQ(boxes.opened, 1);
+        EXPECT_EQ(boxes.mostAtOnce, 1);
+        EXPECT_EQ(resizes, resizesBefore + 1) << "the main window was resized under the dialog";
+    }
+    EXPECT_EQ(lab->EditOrder->Text(), "4");
+    EXPECT_TRUE(lab->ALedRemoveDelay->Value());
+    // The fixture's catch again, for what its end may raise.
+    Application->SetMessageBoxHook([this](const std::string& caption, const std::string& text) {
+        dialogs.push_back({caption, text, Application->Painting()});
+    });
 }
 
 } // namespace

@@ -74,9 +74,9 @@ protected:
             const QImage image = apptest::Picture(view);
             EXPECT_EQ(apptest::CountColor(image, clBlack), image.width() * image.height()) << view->Name();
         }
-        for (TLabel* value : {lab->ValueSamplesPerPeriod, lab->ValueNyquist, lab->ValueErrorRms, lab->ValueErrorPeak,
-                 lab->ValueDelay, lab->ValueNoise})
+        for (TLabel* value : lab->ReadoutValues)
             EXPECT_EQ(value->Caption(), "") << value->Name();
+        EXPECT_EQ(lab->ValueNoise->Caption(), "");
     }
 
     // The context menu that is open now, or null.
@@ -318,6 +318,65 @@ TEST_F(LabTest, TheReconstructionLampsAreARadioGroup)
     EXPECT_TRUE(lab->Settings.RemoveDelay);
     EXPECT_NE(View(), previous);
     EXPECT_TRUE(dialogs.empty());
+}
+
+// Every reconstruction of the table has its lamp, captioned and named for the screen
+// reader by the table's text, and a click on it chooses that reconstruction alone.
+TEST_F(LabTest, EveryReconstructionHasALampThatChoosesIt)
+{
+    OpenWithF2();
+    for (std::size_t i = 0; i < dsp::kReconstructionCount; ++i) {
+        const dsp::ReconstructionRow& row = dsp::kReconstructionRows[i];
+        SCOPED_TRACE(std::string(row.Key));
+        TALed* lamp = lab->ReconstructionLamps[i];
+        ASSERT_NE(lamp, nullptr);
+        EXPECT_EQ(lamp->Name(), "ALed" + std::string(row.Tag));
+        EXPECT_EQ(lamp->AccessibleName(), row.WindowText);
+        EXPECT_EQ(lab->ReconstructionLabels[i]->Caption(), std::string(row.WindowText) + ":");
+        apptest::ClickCentre(lamp);
+        EXPECT_EQ(lab->Settings.Reconstruction, row.Kind);
+        for (std::size_t j = 0; j < dsp::kReconstructionCount; ++j)
+            EXPECT_EQ(lab->ReconstructionLamps[j]->Value(), j == i) << j;
+    }
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// So has every quantiser and dither of their tables.
+TEST_F(LabTest, EveryQuantiserAndDitherHasALampThatChoosesIt)
+{
+    OpenWithF2();
+    const auto check = [&](const auto& rows, TALed* const* lamps, TLabel* const* labels, const auto& chosen) {
+        const std::size_t count = std::size(rows);
+        for (std::size_t i = 0; i < count; ++i) {
+            SCOPED_TRACE(std::string(rows[i].Key));
+            ASSERT_NE(lamps[i], nullptr);
+            EXPECT_EQ(lamps[i]->Name(), "ALed" + std::string(rows[i].Tag));
+            EXPECT_EQ(lamps[i]->AccessibleName(), rows[i].WindowText);
+            EXPECT_EQ(labels[i]->Caption(), std::string(rows[i].WindowText) + ":");
+            apptest::ClickCentre(lamps[i]);
+            EXPECT_EQ(chosen(), rows[i].Kind);
+            for (std::size_t j = 0; j < count; ++j)
+                EXPECT_EQ(lamps[j]->Value(), j == i) << j;
+        }
+    };
+    check(dsp::kQuantizerRows, lab->QuantiserLamps, lab->QuantiserLabels, [&] { return lab->Settings.Rounding; });
+    check(dsp::kDitherRows, lab->DitherLamps, lab->DitherLabels, [&] { return lab->Settings.Dither; });
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// Every readout of the table has its caption and a value beside the time view.
+TEST_F(LabTest, EveryReadoutIsShownUnderItsCaption)
+{
+    OpenWithF2();
+    for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
+        const LabReadoutRow& row = kLabReadoutRows[i];
+        SCOPED_TRACE(std::string(row.Tag));
+        ASSERT_NE(lab->ReadoutLabels[i], nullptr);
+        ASSERT_NE(lab->ReadoutValues[i], nullptr);
+        EXPECT_EQ(lab->ReadoutLabels[i]->Caption(), std::string(row.Caption) + ":");
+        EXPECT_EQ(lab->ReadoutValues[i]->Name(), "Value" + std::string(row.Tag));
+        EXPECT_NE(lab->ReadoutValues[i]->Caption(), "");
+    }
 }
 
 TEST_F(LabTest, TheSpectrumFollowsTheLabsQuantiserWhileTheMainWindowKeepsItsOwn)

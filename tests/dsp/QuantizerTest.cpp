@@ -14,6 +14,10 @@
 
 namespace {
 
+// The level that the rule gives v without dither, as a sample's is formed: rounded, then
+// clipped.
+double Level(const dsp::Quantizer& q, double v) { return q.Clip(q.Round(v)); }
+
 TEST(DspQuantizer, MainWindowRuleAtOneBit)
 {
     // Step 1: from -1.5 up to (not including) +0.5 gives 0; -1.6 gives -1.
@@ -23,14 +27,14 @@ TEST(DspQuantizer, MainWindowRuleAtOneBit)
         double in, out;
     } cases[] = {{0.4, 0.0}, {0.5, 1.0}, {-0.4, 0.0}, {-1.2, 0.0}, {-1.6, -1.0}, {-2.0, -1.0}, {2.7, 3.0}, {0.0, 0.0}};
     for (const auto& c : cases)
-        EXPECT_EQ(q(c.in), c.out) << c.in;
+        EXPECT_EQ(Level(q, c.in), c.out) << c.in;
 }
 
 TEST(DspQuantizer, AStepThatIsNotPositiveAndFinitePassesValues)
 {
-    EXPECT_EQ(dsp::Quantizer::MainWindowRule(5000.0)(0.123456789), 0.123456789);
-    EXPECT_EQ(dsp::Quantizer::MainWindowRule(-5000.0)(0.123456789), 0.123456789);
-    EXPECT_EQ(dsp::Quantizer::Unquantized()(-0.7), -0.7);
+    EXPECT_EQ(Level(dsp::Quantizer::MainWindowRule(5000.0), 0.123456789), 0.123456789);
+    EXPECT_EQ(Level(dsp::Quantizer::MainWindowRule(-5000.0), 0.123456789), 0.123456789);
+    EXPECT_EQ(Level(dsp::Quantizer::Unquantized(), -0.7), -0.7);
 }
 
 } // namespace
@@ -47,10 +51,10 @@ TEST(DspQuantizer, NearestRuleRoundsToTheNearestLevelOnBothSides)
     } cases[] = {{0.05, 0.0}, {0.0625, 0.125}, {-0.05, 0.0}, {-0.0625, -0.125}, {-0.15, -0.125}, {-0.2, -0.25},
         {0.3, 0.25}, {-0.3, -0.25}, {0.9, 0.875}, {-0.99, -1.0}};
     for (const auto& c : cases) {
-        EXPECT_EQ(q(c.in), c.out) << c.in;
+        EXPECT_EQ(Level(q, c.in), c.out) << c.in;
         EXPECT_EQ(q.Round(c.in), c.out) << c.in;
     }
-    EXPECT_EQ(dsp::Quantizer::NearestRule(5000.0)(0.123456789), 0.123456789);
+    EXPECT_EQ(Level(dsp::Quantizer::NearestRule(5000.0), 0.123456789), 0.123456789);
 }
 
 TEST(DspQuantizer, NearestRuleClipsAtTheLargestAndSmallestCodes)
@@ -75,13 +79,13 @@ TEST(DspQuantizer, NearestRuleClipsAtTheLargestAndSmallestCodes)
         // Beyond them every value clips to them, however far; just inside they are reached
         // by rounding alone; a level beyond the codes is one step past them.
         for (double v : {1.0, 1.5, 8.0, 1e300, kInf})
-            EXPECT_EQ(q(v), c.largestK * step) << v;
+            EXPECT_EQ(Level(q, v), c.largestK * step) << v;
         for (double v : {-1.0 - step, -1.5, -8.0, -1e300, -kInf})
-            EXPECT_EQ(q(v), c.smallestK * step) << v;
-        EXPECT_EQ(q((c.largestK + 0.4) * step), c.largestK * step);
-        EXPECT_EQ(q((c.smallestK - 0.4) * step), c.smallestK * step);
+            EXPECT_EQ(Level(q, v), c.smallestK * step) << v;
+        EXPECT_EQ(Level(q, (c.largestK + 0.4) * step), c.largestK * step);
+        EXPECT_EQ(Level(q, (c.smallestK - 0.4) * step), c.smallestK * step);
         EXPECT_EQ(q.Round((c.largestK + 0.6) * step), (c.largestK + 1.0) * step);
-        EXPECT_EQ(q((c.largestK + 0.6) * step), c.largestK * step);
+        EXPECT_EQ(Level(q, (c.largestK + 0.6) * step), c.largestK * step);
     }
     // Where the levels are finer than the doubles below 1, the largest double below 1.
     EXPECT_EQ(dsp::Quantizer::NearestRule(60.0).LargestLevel(), 1.0 - 0x1.0p-53);
@@ -89,11 +93,11 @@ TEST(DspQuantizer, NearestRuleClipsAtTheLargestAndSmallestCodes)
     // The main window's rule and no quantisation pass values beyond full scale as they
     // are; a NaN passes every rule.
     EXPECT_FALSE(dsp::Quantizer::MainWindowRule(16.0).Clips());
-    EXPECT_EQ(dsp::Quantizer::MainWindowRule(1.0)(2.7), 3.0);
-    EXPECT_EQ(dsp::Quantizer::MainWindowRule(16.0)(1.5), 1.5);
+    EXPECT_EQ(Level(dsp::Quantizer::MainWindowRule(1.0), 2.7), 3.0);
+    EXPECT_EQ(Level(dsp::Quantizer::MainWindowRule(16.0), 1.5), 1.5);
     EXPECT_FALSE(dsp::Quantizer::Unquantized().Clips());
-    EXPECT_EQ(dsp::Quantizer::Unquantized()(-7.5), -7.5);
-    EXPECT_TRUE(std::isnan(dsp::Quantizer::NearestRule(16.0)(std::nan(""))));
+    EXPECT_EQ(Level(dsp::Quantizer::Unquantized(), -7.5), -7.5);
+    EXPECT_TRUE(std::isnan(Level(dsp::Quantizer::NearestRule(16.0), std::nan(""))));
 }
 
 TEST(DspQuantizer, TheSampledToneSaysWhichSamplesClipped)

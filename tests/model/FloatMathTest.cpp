@@ -143,12 +143,4 @@ TEST(FloatMath, RealChecksEveryOperator)
     EXPECT_THROW(Real(-DBL_MAX) - DBL_MAX, EOverflow);
     EXPECT_THROW(Sin(Real(kInf)), EInvalidOp);
     EXPECT_THROW(Power(Real(0.0), -2.0), EZeroDivide);
-
-    Real r = 1.0;
-    EXPECT_THROW(r /= 0.0, EZeroDivide);
-    EXPECT_EQ(r.value(), 1.0); // a faulting operation stores nothing
-    r = DBL_MAX;
-    EXPECT_THROW(r *= 4.0, EOverflow);
-    EXPECT_THROW(r += DBL_MAX, EOverflow);
-    EXPECT_EQ(r.value(), DBL_MAX);
 }

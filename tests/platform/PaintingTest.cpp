@@ -3,8 +3,15 @@
 
 #include "platform_base/Exceptions.h"
 #include "platform/GraphicControl.h"
+#include "platform/Timer.h"
 
 #include "PlatformTestSupport.h"
+
+#include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
 
 using namespace platform_test;
 
@@ -28,6 +35,49 @@ protected:
         }
         canvas.FillRect(ClientRect());
     }
+};
+
+// The message boxes that really open, as a user meets them: each stays open while the
+// message loop runs and hold() says so (at most two seconds), then its OK is pressed.
+class OpenBoxes {
+public:
+    explicit OpenBoxes(std::function<bool()> hold) : hold_(std::move(hold))
+    {
+        Application->SetMessageBoxHook(nullptr);
+        QObject::connect(&watch_, &QTimer::timeout, [this] { Look(); });
+        watch_.start(1);
+    }
+    int opened = 0;
+    int mostAtOnce = 0;
+    std::vector<std::string> texts;
+
+private:
+    void Look()
+    {
+        int open = 0;
+        for (QWidget* window : QApplication::topLevelWidgets()) {
+            auto* box = qobject_cast<QMessageBox*>(window);
+            if (!box || !box->isVisible())
+                continue;
+            ++open;
+            if (box->property("seen").isNull()) {
+                box->setProperty("seen", true);
+                ++opened;
+                texts.push_back(box->text().toStdString());
+                rounds_ = 0;
+            }
+        }
+        mostAtOnce = std::max(mostAtOnce, open);
+        auto* top = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!top)
+            return;
+        ++rounds_;
+        if ((rounds_ > 5 && !hold_()) || rounds_ > 2000)
+            QTest::keyClick(top, Qt::Key_Return);
+    }
+    std::function<bool()> hold_;
+    QTimer watch_;
+    int rounds_ = 0;
 };
 
 // Draws a single pixel at (1, 1) and leaves the rest of its rectangle alone.
@@ -150,4 +200,55 @@ TEST_F(Painting, ExceptionInPaintIsShownOnceThePaintHasEndedAndKeepsWhatWasDrawn
     EXPECT_EQ(PixelAt(image, 2, 5), clRed) << "the part drawn before the fault stays";
     EXPECT_EQ(PixelAt(image, 12, 5), clTeal);
     EXPECT_EQ(messages.shown.size(), 1u) << "an abandoned paint is not run again by itself";
+}
+
+// Two controls that fault in one paint: one dialog, after the paint.
+TEST_F(Painting, TwoControlsThatFaultInOnePaintOpenOneDialog)
+{
+    ShowAndActivate(*form);
+    auto* second = new Probe(form.get());
+    second->SetParent(form.get());
+    second->SetBounds(60, 30, 16, 10);
+    probe->throwInPaint = second->throwInPaint = true;
+    probe->Invalidate();
+    second->Invalidate();
+    Pump();
+    EXPECT_EQ(messages.shown, std::vector<std::string>{"Test_platform: Floating point division by zero"});
+
+    // The next paint that faults is shown again.
+    probe->Invalidate();
+    Pump();
+    EXPECT_EQ(messages.shown.size(), 2u);
+}
+
+// The dialog of a paint's fault opens after the paint and is modal: the message loop runs on
+// while it is open, and what faults meanwhile (here a timer, as a resize by the window
+// manager could) opens no second dialog over it. Once it is closed, a fault is shown again.
+TEST_F(Painting, WhileAPaintsDialogIsOpenNoOtherExceptionDialogOpens)
+{
+    ShowAndActivate(*form);
+    TTimer timer(nullptr);
+    timer.SetInterval(1);
+    int faults = 0;
+    timer.SetOnTimer([&](TObject*) {
+        if (++faults == 3)
+            timer.SetEnabled(false);
+        throw EOverflow();
+    });
+    timer.SetEnabled(false);
+    OpenBoxes boxes([&] {
+        if (faults == 0)
+            timer.SetEnabled(true); // the dialog is open
+        return faults < 3;
+    });
+    probe->throwInPaint = true;
+    probe->Invalidate();
+    QTRY_VERIFY_WITH_TIMEOUT(faults == 3 && !QApplication::activeModalWidget(), 5000);
+    EXPECT_EQ(boxes.opened, 1);
+    EXPECT_EQ(boxes.mostAtOnce, 1);
+    EXPECT_EQ(boxes.texts, std::vector<std::string>{"Floating point division by zero"});
+
+    probe->Invalidate();
+    QTRY_VERIFY_WITH_TIMEOUT(boxes.opened == 2 && !QApplication::activeModalWidget(), 5000);
+    EXPECT_EQ(boxes.mostAtOnce, 1);
 }

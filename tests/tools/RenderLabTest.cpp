@@ -13,12 +13,16 @@
 #include <gtest/gtest.h>
 
 #include "ToolRun.h"
+#include "dsp/Quantizer.h"
+#include "dsp/Reconstruction.h"
+#include "model/LabView.h"
 #include "support/WavFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
@@ -369,6 +373,73 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples", "--wav", "pcm16", "pcm24", "float",
              "clipped", "--quiet"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
+}
+
+// Every reconstruction of the table is reached by its --filter key, named in --help and in
+// the message for a key that is none: each key gives figures of its own, and the default
+// is the sinc's.
+TEST_F(RenderLab, EveryReconstructionHasItsFilterKey)
+{
+    const std::string help = Render({"--help"}).out;
+    const Result refused = Render({"--filter", "cubic", "--measure"});
+    EXPECT_EQ(refused.status, 2);
+    std::vector<std::pair<double, double>> figures;
+    for (const dsp::ReconstructionRow& row : dsp::kReconstructionRows) {
+        const std::string key(row.Key);
+        SCOPED_TRACE(key);
+        EXPECT_NE(help.find("\n                        " + key + " "), std::string::npos);
+        EXPECT_NE(refused.err.find(key), std::string::npos) << refused.err;
+        const QJsonObject r = Measure({"--frequency", "5e3", "--filter", QString::fromStdString(key)});
+        const std::pair figure(r["error_rms_db"].toDouble(), r["delay_s"].toDouble());
+        EXPECT_EQ(std::count(figures.begin(), figures.end(), figure), 0);
+        figures.push_back(figure);
+        if (row.Kind == dsp::ReconstructionKind::Sinc) {
+            const QJsonObject byDefault = Measure({"--frequency", "5e3"});
+            EXPECT_EQ(byDefault["error_rms_db"].toDouble(), figure.first);
+            EXPECT_EQ(byDefault["delay_s"].toDouble(), figure.second);
+        }
+    }
+}
+
+// Every quantiser, dither and shaping of the tables is reached by its key and named in the
+// message for a key that is none: each gives a measured SNR of its own.
+TEST_F(RenderLab, EveryQuantiserDitherAndShapingHasItsKey)
+{
+    const auto keysOf = [](const auto& rows) {
+        std::vector<std::string> keys;
+        for (const auto& row : rows)
+            keys.emplace_back(row.Key);
+        return keys;
+    };
+    const std::pair<QString, std::vector<std::string>> options[] = {{"--quantiser", keysOf(dsp::kQuantizerRows)},
+        {"--dither", keysOf(dsp::kDitherRows)}, {"--shaping", keysOf(dsp::kShapingRows)}};
+    for (const auto& [option, keys] : options) {
+        SCOPED_TRACE(option.toStdString());
+        const Result refused = Render({option, "cubic", "--measure"});
+        EXPECT_EQ(refused.status, 2);
+        std::vector<double> snrs;
+        for (const std::string& key : keys) {
+            EXPECT_NE(refused.err.find(key), std::string::npos) << refused.err;
+            const QJsonObject r = Measure({"--sample-rate", "48e3", "--frequency", "997", "--bits", "12", option,
+                QString::fromStdString(key)});
+            const double snr = r["snr_measured_db"].toDouble();
+            EXPECT_EQ(std::count(snrs.begin(), snrs.end(), snr), 0) << key;
+            snrs.push_back(snr);
+        }
+    }
+}
+
+// Every readout of the lab's table is in --measure's object, under its key, and named in
+// --help.
+TEST_F(RenderLab, EveryReadoutHasItsJsonKey)
+{
+    const std::string help = Render({"--help"}).out;
+    const QJsonObject r = Measure({});
+    for (const LabReadoutRow& row : kLabReadoutRows) {
+        const std::string key(row.JsonKey);
+        EXPECT_TRUE(r[QString::fromStdString(key)].isDouble()) << key;
+        EXPECT_NE(help.find(key), std::string::npos) << key;
+    }
 }
 
 TEST_F(RenderLab, TheErrorSoundIsTheReadoutRaisedByItsGain)

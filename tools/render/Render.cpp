@@ -143,14 +143,10 @@ is 1500000).
                       the sample rate
   --filter KIND       the lab's reconstruction
                       (default sinc):
-                        zoh          each sample held: the staircase
-                        linear       the samples joined by straight lines
-                        sinc         ideal band-limited, a windowed sinc
-                        butterworth  the staircase through a Butterworth
-                                     low-pass
-                        chebyshev    the staircase through a Chebyshev type I
-                                     low-pass
-  --taps N            the sinc's samples on each side, 1 to 1024 (default 128)
+)";
+
+// The rest of the help, after the --filter table that FilterTable makes.
+const char kHelpTail[] = R"(  --taps N            the sinc's samples on each side, 1 to 1024 (default 128)
   --order N           the filter's order, 1 to 10 (default 4)
   --ripple DB         the Chebyshev filter's passband ripple, 0.1 to 3
                       (default 1)
@@ -412,19 +408,34 @@ bool Field(std::string_view text, Options& options)
 
 const std::pair<std::string_view, View> kViews[] = {
     {"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
-const std::pair<std::string_view, dsp::QuantizerKind> kQuantisers[] = {
-    {"nearest", dsp::QuantizerKind::Nearest}, {"main", dsp::QuantizerKind::MainWindow}};
-const std::pair<std::string_view, dsp::DitherKind> kDithers[] = {
-    {"none", dsp::DitherKind::None}, {"rpdf", dsp::DitherKind::Rectangular}, {"tpdf", dsp::DitherKind::Triangular}};
-const std::pair<std::string_view, dsp::NoiseShaping> kShapings[] = {
-    {"none", dsp::NoiseShaping::None}, {"first", dsp::NoiseShaping::FirstOrder}};
-const std::pair<std::string_view, dsp::ReconstructionKind> kFilters[] = {
-    {"zoh", dsp::ReconstructionKind::ZeroOrderHold},
-    {"linear", dsp::ReconstructionKind::Linear},
-    {"sinc", dsp::ReconstructionKind::Sinc},
-    {"butterworth", dsp::ReconstructionKind::Butterworth},
-    {"chebyshev", dsp::ReconstructionKind::Chebyshev},
-};
+// The kind whose row's key the text is: the reconstructions' for --filter, the quantisers',
+// dithers' and shapings' for theirs.
+template <class Row, std::size_t N>
+auto KindNamed(std::string_view text, const Row (&rows)[N]) -> std::optional<decltype(rows[0].Kind)>
+{
+    for (const Row& row : rows)
+        if (text == row.Key)
+            return row.Kind;
+    return std::nullopt;
+}
+
+// What an option of the rows takes, as its message says it: " takes zoh, linear or sinc".
+template <class Row, std::size_t N>
+std::string TakesKeys(const Row (&rows)[N])
+{
+    std::string takes = " takes ";
+    for (std::size_t i = 0; i < N; ++i) {
+        if (i > 0)
+            takes += i + 1 == N ? " or " : ", ";
+        takes += rows[i].Key;
+    }
+    return takes;
+}
+
+const std::string kFilterTakes = TakesKeys(dsp::kReconstructionRows);
+const std::string kQuantiserTakes = TakesKeys(dsp::kQuantizerRows);
+const std::string kDitherTakes = TakesKeys(dsp::kDitherRows);
+const std::string kShapingTakes = TakesKeys(dsp::kShapingRows);
 const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
     {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
 
@@ -463,16 +474,16 @@ const OptionRow kOptionRows[] = {
     {"--limit", "", " takes a positive number of hertz",
         [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.SpectrumLimitHz); }},
     {"--log", "", "", [](V, O& o) { return o.labSettings.LogFrequency = true; }},
-    {"--quantiser", "", " takes nearest or main",
-        [](V v, O& o) { return Store(Named(v, kQuantisers), o.labSettings.Rounding); }},
-    {"--dither", "", " takes none, rpdf or tpdf",
-        [](V v, O& o) { return Store(Named(v, kDithers), o.labSettings.Dither); }},
+    {"--quantiser", "", kQuantiserTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kQuantizerRows), o.labSettings.Rounding); }},
+    {"--dither", "", kDitherTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kDitherRows), o.labSettings.Dither); }},
     {"--seed", "", " takes a whole number from 0 to 18446744073709551615",
         [](V v, O& o) { return Store(ParseSeed(v), o.labSettings.Seed); }},
-    {"--shaping", "", " takes none or first",
-        [](V v, O& o) { return Store(Named(v, kShapings), o.labSettings.Shaping); }},
-    {"--filter", "", " takes zoh, linear, sinc, butterworth or chebyshev",
-        [](V v, O& o) { return Store(Named(v, kFilters), o.labSettings.Reconstruction); }},
+    {"--shaping", "", kShapingTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kShapingRows), o.labSettings.Shaping); }},
+    {"--filter", "", kFilterTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kReconstructionRows), o.labSettings.Reconstruction); }},
     {"--taps", "", " takes a whole number from 1 to 1024",
         [](V v, O& o) { return Store(ParseWhole(v, dsp::kMinSincTaps, dsp::kMaxSincTaps), o.labSettings.Taps); }},
     {"--order", "", " takes a whole number from 1 to 10",
@@ -513,10 +524,27 @@ const OptionRow* FindOption(std::string_view name)
 // How a refused value is named after what the option takes: none where it is empty.
 std::string Refused(std::string_view value) { return value.empty() ? "" : ", not \"" + std::string(value) + "\""; }
 
+// --help's table of the reconstructions, each key in a column of 13 and its lines of help
+// at column 37.
+std::string FilterTable()
+{
+    std::string table;
+    for (const dsp::ReconstructionRow& row : dsp::kReconstructionRows) {
+        std::string key(row.Key);
+        key.resize(std::max<std::size_t>(key.size() + 1, 13), ' ');
+        table += "                        " + key;
+        std::string_view help = row.Help;
+        for (std::size_t end; (end = help.find('\n')) != std::string_view::npos; help.remove_prefix(end + 1))
+            table += std::string(help.substr(0, end)) + "\n" + std::string(37, ' ');
+        table += std::string(help) + "\n";
+    }
+    return table;
+}
+
 int AnswerAndStop(Answer answer)
 {
     if (answer == Answer::Help)
-        std::fputs(kHelp, stdout);
+        std::fputs((kHelp + FilterTable() + kHelpTail).c_str(), stdout);
     else
         PrintVersion("corvelle-render");
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
@@ -625,12 +653,7 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     QJsonArray images;
     for (double hz : noise.ImagesHz)
         images.append(Figure(hz));
-    const QJsonObject readouts {
-        {"samples_per_period", Figure(r.SamplesPerPeriod)},
-        {"nyquist_hz", Figure(r.NyquistHz)},
-        {"error_rms_db", Figure(r.ErrorRmsDb)},
-        {"error_peak_db", Figure(r.ErrorPeakDb)},
-        {"delay_s", Figure(r.DelaySeconds)},
+    QJsonObject readouts {
         {"alias_hz", noise.AliasHz ? Figure(*noise.AliasHz) : QJsonValue()},
         {"images_hz", images},
         {"sqnr_theory_db", Figure(noise.SqnrTheoryDb)},
@@ -638,6 +661,8 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
         {"clipped_samples", noise.MeasuredSamples ? QJsonValue(qint64(noise.ClippedSamples)) : QJsonValue()},
         {"error_over_samples", Figure(r.ErrorOverSamples)},
     };
+    for (const LabReadoutRow& row : kLabReadoutRows)
+        readouts.insert(QString::fromUtf8(row.JsonKey.data(), qsizetype(row.JsonKey.size())), Figure(r.*row.Figure));
     const QByteArray text = QJsonDocument(readouts).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
