@@ -41,6 +41,16 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
         advice.Message = FrequencyText(f) + " is outside 20 Hz to 20 kHz and may be inaudible.";
         break;
     }
+    // The output and the error index their samples: a sound spans at most
+    // dsp::kMaxSamplePosition sample periods (and the taps beyond its ends).
+    if (request.Kind != dsp::SoundKind::Input) {
+        const double most = dsp::kMaxSamplePosition / tone.SampleRateHz - 128.0 / request.DeviceRateHz;
+        if (!(request.Seconds <= most))
+            return {false, "Not played: " + NumberToText(request.Seconds, std::chars_format::general, 6)
+                    + " s at a sample rate of " + FrequencyText(tone.SampleRateHz) + " spans more than the "
+                    + NumberToText(dsp::kMaxSamplePosition, std::chars_format::general, 6)
+                    + " sample periods that a sound's output or error can index."};
+    }
     // The readouts measure the error up to half the sample rate; the device plays it up
     // to half its own.
     if (request.Kind == dsp::SoundKind::Error && tone.SampleRateHz > request.DeviceRateHz) {

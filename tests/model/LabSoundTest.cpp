@@ -140,6 +140,24 @@ TEST(LabSound, WhatTheListenerIsTold)
                          "all be zero.");
     request.DeviceRateHz = 42002;
     EXPECT_TRUE(AdviseLabSound(p, request).Playable);
+    // The output and the error index their samples, at most 4e18 sample periods: 2 s at
+    // 1e18 Hz is beyond, 3 s at 1e18 Hz of the input is not (it needs no samples).
+    SignalParameters fast = p;
+    fast.SampleRate = 1e18;
+    fast.SignalFrequency = 1000;
+    request.DeviceRateHz = 48000;
+    request.Seconds = 5.0;
+    request.Kind = dsp::SoundKind::Output;
+    a = AdviseLabSound(fast, request);
+    EXPECT_FALSE(a.Playable);
+    EXPECT_NE(a.Message.find("spans more than the 4e+18 sample periods"), std::string::npos) << a.Message;
+    request.Seconds = 2.0;
+    EXPECT_TRUE(AdviseLabSound(fast, request).Playable);
+    request.Seconds = 5.0;
+    request.Kind = dsp::SoundKind::Input;
+    EXPECT_TRUE(AdviseLabSound(fast, request).Playable);
+    request.Seconds = 2.0;
+    request.Kind = dsp::SoundKind::Input;
     // The error of a sample rate above the device's is heard up to half the device's rate.
     p.SampleRate = 96000;
     p.SignalFrequency = 10;
