@@ -31,15 +31,18 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -187,7 +190,8 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       own rounding
   --quiet             no progress line: without it, a sound that takes more
                       than a second tells how far it has come on standard
-                      error, when that is a terminal
+                      error, and a picture that it is still being painted,
+                      when standard error is a terminal
   --measure           print the lab's readouts as one JSON object on standard
                       output and write no file: samples_per_period, nyquist_hz,
                       error_rms_db (relative to a full-scale sine),
@@ -773,6 +777,52 @@ int WriteSound(const SignalParameters& params, const Options& options)
 
 // Paints the view asked for on a new picture and writes it as a PNG; a fault while
 // painting writes the picture as far as it was drawn.
+// A line on standard error while a picture takes more than a second to paint, only on a
+// terminal and never with --quiet: a paint is one call, so a thread of its own says that it
+// is still at work, and the line is ended when the paint is. Without a thread to be had (a
+// process limit) the picture is painted without it.
+class PictureProgress {
+public:
+    explicit PictureProgress(bool quiet)
+    {
+        if (quiet || ::isatty(STDERR_FILENO) != 1)
+            return;
+        try {
+            watch_ = std::thread([this] {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (!done_.wait_for(lock, std::chrono::seconds(1), [this] { return finished_; })) {
+                    std::fputs("corvelle-render: painting the picture...", stderr);
+                    std::fflush(stderr);
+                    drawn_ = true;
+                }
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    ~PictureProgress()
+    {
+        if (!watch_.joinable())
+            return;
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_one();
+        watch_.join();
+        if (drawn_)
+            std::fputc('\n', stderr);
+    }
+    PictureProgress(const PictureProgress&) = delete;
+    PictureProgress& operator=(const PictureProgress&) = delete;
+
+private:
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    bool drawn_ = false;
+    std::thread watch_;
+};
+
 int WritePicture(const SignalParameters& params, const Options& options, int argc, char** argv)
 {
     // The lab's views write their labels, whose glyphs need the toolkit's fonts: on Qt's
@@ -795,6 +845,7 @@ int WritePicture(const SignalParameters& params, const Options& options, int arg
     TCanvas canvas(&image);
     int status = 0;
     try {
+        const PictureProgress progress(options.quiet);
         if (options.view != View::Main)
             FaultOnAnEmptySpan(params);
         if (options.view == View::Lab)
