@@ -5,6 +5,7 @@
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
 #include "model/LabLabels.h"
+#include "model/LabSpectrum.h"
 #include "model/NumberText.h"
 #include "model/ViewCoordinates.h"
 #include "platform_base/Exceptions.h"
@@ -282,6 +283,11 @@ bool BoundLabSettings(LabSettings& settings, const SignalParameters& params)
             *hz = most;
             changed = true;
         }
+    // A limit below what the spectrum's axes can label is drawn as the smallest they can.
+    if (settings.SpectrumLimitHz && *settings.SpectrumLimitHz > 0.0 && *settings.SpectrumLimitHz < kMinSpectrumLimitHz) {
+        settings.SpectrumLimitHz = kMinSpectrumLimitHz;
+        changed = true;
+    }
     return changed;
 }
 

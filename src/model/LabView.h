@@ -60,7 +60,8 @@ inline constexpr double kMaxLabHzPerSampleRate = 100.0;
 double LabMostHz(const SignalParameters& params);
 
 // Brings the settings' filter cutoff and spectrum limit down to LabMostHz where they lie
-// above it; true when either changed.
+// above it, and a positive spectrum limit below the smallest that the spectrum's axes can
+// label (kMinSpectrumLimitHz) up to it; true when either changed.
 bool BoundLabSettings(LabSettings& settings, const SignalParameters& params);
 
 // Why the lab cannot show the main window's numbers, in words for the end of a sentence of

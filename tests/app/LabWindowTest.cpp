@@ -477,6 +477,11 @@ TEST_F(LabTest, TheSpectrumsLimitAndTheAliasFollowTheFields)
     EXPECT_EQ(lab->Settings.SpectrumLimitHz, 25000.0);
     EXPECT_EQ(lab->LabelStatus->Caption(), "Spectrum to (Hz): \"-5\" is not a frequency above 0 Hz; kept 25000.");
     EXPECT_EQ(apptest::Picture(lab->PaintBoxSpectrum), narrow);
+    // A limit too small for the axes' labels (whose decades once stepped down to 0 for ever)
+    // is brought up to the smallest they can label, and the field shows it.
+    Enter(lab->EditLimit, "1e-320");
+    EXPECT_EQ(lab->Settings.SpectrumLimitHz, 1e-304);
+    EXPECT_EQ(lab->EditLimit->Text(), "1e-304");
     Enter(lab->EditLimit, " ");
     EXPECT_EQ(lab->EditLimit->Text(), "");
     EXPECT_FALSE(lab->Settings.SpectrumLimitHz.has_value());
