@@ -186,8 +186,8 @@ public:
     {
         Lock lock(loop_);
         rate_ = rate;
-        const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), 1};
-        stream_ = pa_stream_new(context_, "Corvelle", &spec, nullptr);
+        const pa_sample_spec format{PA_SAMPLE_FLOAT32NE, std::uint32_t(rate), 1};
+        stream_ = pa_stream_new(context_, "Corvelle", &format, nullptr);
         if (!stream_)
             return false;
         pa_stream_set_write_callback(stream_, [](pa_stream*, std::size_t, void* self) {
@@ -202,7 +202,7 @@ public:
         // playing once it holds that much, or once the last frames are in.
         pa_buffer_attr attr;
         attr.maxlength = std::uint32_t(-1);
-        attr.tlength = std::uint32_t(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &spec));
+        attr.tlength = std::uint32_t(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &format));
         attr.prebuf = std::uint32_t(-1);
         attr.minreq = std::uint32_t(-1);
         attr.fragsize = std::uint32_t(-1);
