@@ -535,8 +535,9 @@ SoundMaker::SoundMaker(const SampledTone& tone, const ReconstructionSettings& re
     // The level sets where the tone plays; the error plays at its own size times its gain.
     gain_ = DecibelsToGain(settings.Kind == SoundKind::Error ? settings.ErrorGainDb : settings.LevelDb)
         * settings.Volume;
-    fade_ = std::min(frames_ / 2,
-        std::size_t(std::max(0.0, std::round(settings.FadeSeconds * settings.DeviceRateHz))));
+    // Bounded as a double first: a fade of no finite length is converted to no size.
+    fade_ = std::size_t(
+        std::min(std::max(0.0, std::round(settings.FadeSeconds * settings.DeviceRateHz)), double(frames_ / 2)));
     source_ = std::make_unique<Source>();
     if (settings.Kind == SoundKind::Input)
         source_->signal = std::make_unique<InputSource>(tone, settings.DeviceRateHz);

@@ -29,6 +29,7 @@ namespace {
 constexpr char kUnusableText[] = "The audio device is not usable";
 constexpr char kGoneText[] = "The audio device stopped taking sound";
 constexpr char kBehindText[] = "The sound could not be made as fast as the device plays it";
+constexpr char kFailedText[] = "The sound could not be made to its end";
 
 // How long a server that accepts the connection may take to answer before it counts as none.
 constexpr std::chrono::milliseconds kAnswerTime{2000};
@@ -98,6 +99,7 @@ struct MadeSound {
     std::atomic<std::size_t> made{0};
     std::atomic<bool> done{false}; // the worker has ended: made is final
     std::atomic<bool> stop{false}; // drop the work
+    std::atomic<bool> failed{false}; // the source threw: the sound ends where it did, with a reason
 
     // Converts frames [at, at + n) of the block into the buffer.
     void Store(std::size_t at, const double* block, std::size_t n)
@@ -445,10 +447,13 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 return;
             }
             // Every frame that the time since the start asks for, beyond what the device's
-            // buffer holds, should have been given by now.
+            // buffer holds, should have been made by now. What the server has taken is not
+            // the measure: it takes frames only as it asks for them, and a sink that wakes
+            // slowly asks late.
             const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.startedAt).count();
             const double due = (elapsed - kBufferMs / 1000.0) * s.rate;
-            if (status.given < s.totalFrames && double(status.given) < due) {
+            const auto made = std::int64_t(s.made->made.load(std::memory_order_acquire));
+            if (made < s.totalFrames && double(made) < due) {
                 s.watch->stop();
                 tell(true, kBehindText);
                 return;
@@ -469,7 +474,9 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 s.endTicks += 1;
             if (s.endTicks * kWatchMs > kBufferMs || s.stalledTicks >= kStalledTicks) {
                 s.watch->stop();
-                tell(true, played >= s.totalFrames ? "" : kGoneText);
+                tell(true, played < s.totalFrames                               ? kGoneText
+                        : s.made->failed.load(std::memory_order_acquire) ? kFailedText
+                                                                         : "");
             }
         });
         e.stream = std::move(stream);
@@ -508,7 +515,10 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                 try {
                     n = made->source->Next(block.data(), std::min(kBlockFrames, made->frames - at));
                 } catch (...) {
-                    n = 0; // the source keeps what went wrong for its owner
+                    // The source may keep what went wrong for its owner; the sound says it
+                    // ended early in any case.
+                    made->failed.store(true, std::memory_order_release);
+                    n = 0;
                 }
                 if (n == 0)
                     break;

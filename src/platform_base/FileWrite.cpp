@@ -6,7 +6,6 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <pthread.h>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
@@ -56,7 +55,11 @@ FileWriteResult WriteInPlace(const std::string& path, std::string_view contents)
 }
 
 // A name beside `target` that no one else uses, created empty with `mode` (less the umask).
-int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
+// `arm(name)` is called with each name before the file of that name is made, and
+// `arm(nullptr)` where that name was not made, so that a signal's cleanup never misses the
+// file: any thread may take an ending signal, at any moment.
+template <class Arm>
+int CreateTemporary(const std::string& target, mode_t mode, std::string& name, Arm&& arm)
 {
     const auto slash = target.rfind('/');
     const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
@@ -70,9 +73,16 @@ int CreateTemporary(const std::string& target, mode_t mode, std::string& name)
         for (int i = 0; i < 12; ++i)
             suffix += kDigits[random() % 36];
         name = folder + "." + base + suffix;
+        arm(name.c_str());
         const int fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, mode);
-        if (fd >= 0 || errno != EEXIST)
+        if (fd >= 0)
             return fd;
+        const int error = errno;
+        arm(nullptr);
+        if (error != EEXIST) {
+            errno = error;
+            return -1;
+        }
     }
     errno = EEXIST;
     return -1;
@@ -159,15 +169,30 @@ public:
     SignalCleanup(const SignalCleanup&) = delete;
     SignalCleanup& operator=(const SignalCleanup&) = delete;
 
-    // From now on a signal removes the file of this name.
-    void Arm(const std::string& name)
+    // From now on a signal removes the file of this name. The name is whole before the
+    // handler may read it: the flag is cleared first and set after, with fences that keep
+    // the compiler from moving the copy across either.
+    void Arm(const char* name)
     {
-        if (!held_ || name.size() >= sizeof cleanupName)
+        if (!held_)
             return;
-        std::memcpy(cleanupName, name.c_str(), name.size() + 1);
+        Disarm();
+        const std::size_t length = std::strlen(name);
+        if (length >= sizeof cleanupName)
+            return;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        std::memcpy(cleanupName, name, length + 1);
+        std::atomic_signal_fence(std::memory_order_seq_cst);
         cleanupArmed = 1;
     }
-    void Disarm() { cleanupArmed = 0; }
+    // Only the write that holds the cleanup touches it.
+    void Disarm()
+    {
+        if (!held_)
+            return;
+        cleanupArmed = 0;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
 
 private:
     bool held_;
@@ -248,20 +273,14 @@ FileWriteResult WholeFileWrite::Prepare(const std::string& path)
     }
 
     s.cleanup.emplace();
-    // The ending signals wait while the temporary file is made and its name armed, so that
-    // none can end the program between the two and leave the file behind.
-    sigset_t ending, before;
-    sigemptyset(&ending);
-    for (int signal : kEndingSignals)
-        sigaddset(&ending, signal);
-    ::pthread_sigmask(SIG_BLOCK, &ending, &before);
-    s.fd = CreateTemporary(s.target, exists ? (info.st_mode & 07777) : 0666, s.temporary);
-    const int created = errno;
-    if (s.fd >= 0)
-        s.cleanup->Arm(s.temporary);
-    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    s.fd = CreateTemporary(s.target, exists ? (info.st_mode & 07777) : 0666, s.temporary, [&s](const char* name) {
+        if (name)
+            s.cleanup->Arm(name);
+        else
+            s.cleanup->Disarm();
+    });
     if (s.fd < 0)
-        return Failure(created);
+        return Failure(errno);
     int error = 0;
     std::string reason;
     // The old file's owner and group, before its mode: a change of owner clears the
