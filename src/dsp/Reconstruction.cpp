@@ -337,8 +337,6 @@ ReconstructionRun::ReconstructionRun(const SampledTone& tone, const Reconstructi
 
 ReconstructionRun::~ReconstructionRun() = default;
 
-std::size_t ReconstructionRun::Remaining() const { return state_->total - state_->done; }
-
 std::size_t ReconstructionRun::Next(double* out, std::size_t count)
 {
     State& s = *state_;

@@ -111,7 +111,6 @@ public:
     ReconstructionRun(const ReconstructionRun&) = delete;
     ReconstructionRun& operator=(const ReconstructionRun&) = delete;
 
-    std::size_t Remaining() const;
     // Writes the next instants' values to out, at most count of them; returns how many.
     std::size_t Next(double* out, std::size_t count);
 
