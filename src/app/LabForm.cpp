@@ -42,9 +42,7 @@ struct TLabForm::PlayedSound : TSoundSource {
         try {
             const std::size_t n = Maker->Next(out, count);
             CheckLabSoundBlock(out, n);
-            std::vector<double> block(out, out + n);
-            const std::size_t clipped = dsp::ClipToFullScale(block);
-            std::copy(block.begin(), block.end(), out);
+            const std::size_t clipped = dsp::ClipToFullScale(out, n);
             const std::lock_guard<std::mutex> lock(Mutex);
             Clipped += clipped;
             Made += n;
@@ -59,9 +57,9 @@ struct TLabForm::PlayedSound : TSoundSource {
     std::string ClippedText()
     {
         const std::lock_guard<std::mutex> lock(Mutex);
-        if (Made != Maker->Frames() || Clipped == 0)
+        if (Made != Maker->Frames())
             return "";
-        return std::to_string(Clipped) + " of " + std::to_string(Made) + " samples clipped at full scale.";
+        return ::ClippedText(Clipped, Made);
     }
     std::exception_ptr TakeFault()
     {

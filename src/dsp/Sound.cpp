@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <span>
 
 namespace dsp {
 
@@ -578,10 +579,10 @@ std::vector<double> SynthesizeSound(const SampledTone& tone, const Reconstructio
     return sound;
 }
 
-std::size_t ClipToFullScale(std::vector<double>& samples)
+std::size_t ClipToFullScale(double* samples, std::size_t count)
 {
     std::size_t clipped = 0;
-    for (double& v : samples) {
+    for (double& v : std::span(samples, count)) {
         if (!(std::fabs(v) <= 1.0)) {
             v = std::isnan(v) ? 0.0 : std::copysign(1.0, v);
             ++clipped;

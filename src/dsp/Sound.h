@@ -92,6 +92,7 @@ private:
 
 // Brings every sample beyond full scale (-1 to +1) to it, and NaN to 0 (a fault its
 // maker reports first); returns how many were brought.
-std::size_t ClipToFullScale(std::vector<double>& samples);
+std::size_t ClipToFullScale(double* samples, std::size_t count);
+inline std::size_t ClipToFullScale(std::vector<double>& samples) { return ClipToFullScale(samples.data(), samples.size()); }
 
 } // namespace dsp

@@ -107,12 +107,13 @@ LabSound ClippedLabSound(std::vector<double> samples)
     return sound;
 }
 
-std::string ClippedText(const LabSound& sound)
+std::string ClippedText(const LabSound& sound) { return ClippedText(sound.ClippedSamples, sound.Samples.size()); }
+
+std::string ClippedText(std::size_t clipped, std::size_t samples)
 {
-    if (sound.ClippedSamples == 0)
+    if (clipped == 0)
         return "";
-    return std::to_string(sound.ClippedSamples) + " of " + std::to_string(sound.Samples.size())
-        + " samples clipped at full scale.";
+    return std::to_string(clipped) + " of " + std::to_string(samples) + " samples clipped at full scale.";
 }
 
 std::string LabSoundWav(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request,

@@ -64,6 +64,7 @@ struct LabSound {
 LabSound ClippedLabSound(std::vector<double> samples);
 // "12 of 96000 samples clipped at full scale." ("" when none were).
 std::string ClippedText(const LabSound& sound);
+std::string ClippedText(std::size_t clipped, std::size_t samples);
 
 // The bytes of a mono WAV file at the device's rate: in the format given, or without one
 // in dsp::WavFormatFor's (16 bits unless the sound is too quiet for them).
