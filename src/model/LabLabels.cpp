@@ -15,11 +15,6 @@ constexpr int kSwatchGap = 4;
 // The room between two items of a flow.
 constexpr int kItemGap = 12;
 
-bool Meets(const TRect& a, const TRect& b)
-{
-    return a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom && b.Top < a.Bottom;
-}
-
 bool Inside(const TRect& inner, const TRect& outer)
 {
     return inner.Left >= outer.Left && inner.Top >= outer.Top && inner.Right <= outer.Right
@@ -150,7 +145,7 @@ void PlaceLabel(WindowText& text, const TRect& plot, const std::string& label, c
     const auto free = [&](const TRect& rect) {
         const TRect room{rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1};
         for (const LabLabel& l : report.Labels)
-            if (Meets(room, l.Rect))
+            if (!IntersectRect(room, l.Rect).IsEmpty())
                 return false;
         for (int y = room.Top * r; y < room.Bottom * r; ++y)
             for (int x = room.Left * r; x < room.Right * r; ++x) {
