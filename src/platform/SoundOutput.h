@@ -63,8 +63,8 @@ public:
     bool Play(const std::vector<double>& samples, int rateHz);
     // The same for a sound made as it plays; the source is kept until its worker is done.
     bool Play(std::shared_ptr<TSoundSource> source, int rateHz);
-    // Whether the sound goes out as 32-bit floats (it always does).
-    bool PlaysFloat() const { return float_; }
+    // Whether the sound goes out as 32-bit floats (it always does: the server takes them).
+    static constexpr bool PlaysFloat() { return true; }
     // Stops the sound now; does nothing when nothing plays.
     void Stop();
     bool Playing() const;
@@ -94,5 +94,4 @@ private:
 
     std::unique_ptr<Engine> engine_;
     std::string errorText_;
-    bool float_ = true;
 };
