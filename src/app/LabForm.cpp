@@ -523,7 +523,7 @@ void TLabForm::PlaySound(TObject* Sender)
         return;
     }
     const int rate = Sound->DeviceRate();
-    const bool available = Sound->Available() && rate > 0;
+    const bool available = rate > 0; // a rate only where there is a device: one question of the server
     ShowDevice(available);
     if (!available) {
         SetStatus(std::string("No audio device: the ") + KindName(kind)
