@@ -148,6 +148,15 @@ std::int64_t WarmUpSteps(const AnalogFilterDesign& design, double sampleRateHz)
 // index n.
 void StartAtSteadyState(HeldFilter& filter, const SampledTone& tone, std::int64_t n)
 {
+    if (tone.Signal.Glide.Glides()) {
+        // A gliding tone's steady state is taken as that of the sine that touches it at n:
+        // its frequency and its argument there.
+        const double t = tone.SampleTimeSeconds(n);
+        const double theta = kTwoPi * tone.Signal.FrequencyAt(t) * tone.SamplePeriodSeconds();
+        const double phase = std::remainder(tone.Signal.ArgumentAt(t), kTwoPi) - theta * double(n);
+        filter.SetState(n, filter.SteadyState(n, tone.Signal.Amplitude, theta, phase));
+        return;
+    }
     const double theta = kTwoPi * tone.Signal.FrequencyHz * tone.SamplePeriodSeconds();
     filter.SetState(n, filter.SteadyState(n, tone.Signal.Amplitude, theta, tone.Signal.PhaseRadians));
 }

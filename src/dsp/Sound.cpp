@@ -174,19 +174,23 @@ public:
     virtual void Make(std::size_t first, double* out, std::size_t count) = 0;
 };
 
-// The ideal input at the instants m / fd.
+// The ideal input at the instants (origin + m) / fd.
 class InputSource : public DeviceSource {
 public:
-    InputSource(const SampledTone& tone, double deviceRateHz) : tone_(tone), step_(1.0 / deviceRateHz) {}
+    InputSource(const SampledTone& tone, double deviceRateHz, std::int64_t origin)
+        : tone_(tone), step_(1.0 / deviceRateHz), origin_(origin)
+    {
+    }
     void Make(std::size_t first, double* out, std::size_t count) override
     {
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = tone_.Signal.ValueAt(double(first + i) * step_);
+            out[i] = tone_.Signal.ValueAt(double(origin_ + std::int64_t(first + i)) * step_);
     }
 
 private:
     SampledTone tone_;
     double step_;
+    std::int64_t origin_;
 };
 
 // A window onto values indexed 0 .. total - 1 that are made in rising order (the tone's
@@ -228,12 +232,13 @@ private:
 class PiecewiseSource : public DeviceSource {
 public:
     PiecewiseSource(const SampledTone& tone, bool linear, double startSeconds, double deviceRateHz, std::size_t count,
-        bool error)
+        bool error, std::int64_t origin)
         : tone_(tone), linear_(linear), error_(error), start_(startSeconds), fd_(deviceRateHz),
-          rho_(deviceRateHz / tone.SampleRateHz), reach_(std::int64_t(std::ceil(kSpan / rho_)) + 2)
+          rho_(deviceRateHz / tone.SampleRateHz), reach_(std::int64_t(std::ceil(kSpan / rho_)) + 2), origin_(origin)
     {
-        const double firstPosition = std::floor(startSeconds * tone.SampleRateHz);
-        const double lastPosition = std::floor((startSeconds + double(count) / deviceRateHz) * tone.SampleRateHz);
+        const double firstPosition = std::floor((startSeconds + double(origin) / deviceRateHz) * tone.SampleRateHz);
+        const double lastPosition
+            = std::floor((startSeconds + double(origin + std::int64_t(count)) / deviceRateHz) * tone.SampleRateHz);
         first_ = std::int64_t(firstPosition) - reach_;
         last_ = std::int64_t(lastPosition) + reach_;
         samples_.Start(first_);
@@ -245,7 +250,7 @@ public:
     {
         const DeviceLowPass& lp = DeviceLowPass::Instance();
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t m = firstFrame + i;
+            const std::int64_t m = origin_ + std::int64_t(firstFrame + i);
             const double position = (start_ + double(m) / fd_) * tone_.SampleRateHz;
             const double whole = std::floor(position);
             const double frac = position - whole;
@@ -270,19 +275,20 @@ private:
     SampledTone tone_;
     bool linear_, error_;
     double start_, fd_, rho_;
-    std::int64_t reach_, first_ = 0, last_ = 0;
+    std::int64_t reach_, origin_, first_ = 0, last_ = 0;
     double response_ = 0.0;
     Window samples_;
 };
 
 // A reconstruction at the instants start + j x step, j = 0 .. total - 1, made as they are
-// asked for; with error, the input minus it at the same instants.
+// asked for; with error, the input minus it at the same instants; with inputOnly, the input
+// alone.
 class FineInstants {
 public:
     FineInstants(const SampledTone& tone, const ReconstructionSettings& reconstruction, double startSeconds,
-        double stepSeconds, std::size_t total, bool error)
-        : tone_(tone), run_(tone, reconstruction, startSeconds, stepSeconds, total), start_(startSeconds),
-          step_(stepSeconds), error_(error)
+        double stepSeconds, std::size_t total, bool error, bool inputOnly = false)
+        : tone_(tone), run_(tone, reconstruction, startSeconds, stepSeconds, inputOnly ? 0 : total),
+          start_(startSeconds), step_(stepSeconds), error_(error), inputOnly_(inputOnly)
     {
     }
 
@@ -290,6 +296,11 @@ public:
     const Window& Cover(std::int64_t lowest, std::int64_t end)
     {
         window_.Cover(lowest, end, [this](std::int64_t from, double* r, std::size_t n) {
+            if (inputOnly_) {
+                for (std::size_t j = 0; j < n; ++j)
+                    r[j] = tone_.Signal.ValueAt(start_ + double(from + std::int64_t(j)) * step_);
+                return;
+            }
             const std::size_t made = run_.Next(r, n);
             std::fill(r + made, r + n, 0.0);
             if (error_)
@@ -303,7 +314,7 @@ private:
     SampledTone tone_;
     ReconstructionRun run_;
     double start_, step_;
-    bool error_;
+    bool error_, inputOnly_;
     Window window_;
 };
 
@@ -312,8 +323,8 @@ private:
 class DirectSource : public DeviceSource {
 public:
     DirectSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
-        std::size_t count, bool error)
-        : fine_(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count, error)
+        std::size_t count, bool error, std::int64_t origin)
+        : fine_(tone, reconstruction, double(origin) / deviceRateHz, 1.0 / deviceRateHz, count, error)
     {
     }
     void Make(std::size_t first, double* out, std::size_t count) override
@@ -329,15 +340,17 @@ private:
 
 // A reconstruction taken at oversampling x the device's rate and decimated with the
 // low-pass's taps at that rate; with error, the input minus it at the same instants,
-// decimated alike.
+// decimated alike; with inputOnly, the input alone, so decimated.
 class DecimatedSource : public DeviceSource {
 public:
     DecimatedSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
-        std::size_t count, int oversampling, bool error)
+        std::size_t count, int oversampling, bool error, std::int64_t origin, bool inputOnly = false)
         : oversampling_(oversampling), taps_(std::size_t(2 * std::int64_t(kSpan) * oversampling + 1)),
-          fine_(tone, reconstruction, 0.0 - double(std::int64_t(kSpan) * oversampling) * (1.0 / (deviceRateHz * oversampling)),
+          fine_(tone, reconstruction,
+              double(origin) / deviceRateHz
+                  - double(std::int64_t(kSpan) * oversampling) * (1.0 / (deviceRateHz * oversampling)),
               1.0 / (deviceRateHz * oversampling),
-              count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps_.size(), error)
+              count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps_.size(), error, inputOnly)
     {
         const std::int64_t half = std::int64_t(kSpan) * oversampling;
         double total = 0.0;
@@ -377,10 +390,10 @@ private:
 class MultipleSource : public DeviceSource {
 public:
     MultipleSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
-        std::size_t count, bool error)
-        : fineRate_(FineRate(tone, deviceRateHz, error)), d_(deviceRateHz / fineRate_),
-          first_(std::floor(-kSpan / d_) - 2.0),
-          length_(std::size_t(std::ceil((double(count) - 1.0 + kSpan) / d_) + 2.0 - first_ + 1.0)),
+        std::size_t count, bool error, std::int64_t origin)
+        : fineRate_(FineRate(tone, deviceRateHz, error)), d_(deviceRateHz / fineRate_), origin_(double(origin)),
+          first_(std::floor((origin_ - kSpan) / d_) - 2.0),
+          length_(std::size_t(std::ceil((origin_ + double(count) - 1.0 + kSpan) / d_) + 2.0 - first_ + 1.0)),
           fine_(tone, reconstruction, (first_ + 0.5) / fineRate_, 1.0 / fineRate_, length_, error)
     {
     }
@@ -388,7 +401,7 @@ public:
     {
         const DeviceLowPass& lp = DeviceLowPass::Instance();
         for (std::size_t i = 0; i < count; ++i) {
-            const double m = double(firstFrame + i);
+            const double m = origin_ + double(firstFrame + i);
             // The fine samples within reach of m: u_j = m - (first + j + 1/2) d in (-kSpan, kSpan).
             const double centre = m / d_ - first_ - 0.5;
             const auto lo = std::size_t(std::max(0.0, std::floor(centre - kSpan / d_)));
@@ -417,7 +430,7 @@ private:
         return multiple * tone.SampleRateHz;
     }
 
-    double fineRate_, d_, first_;
+    double fineRate_, d_, origin_, first_;
     std::size_t length_;
     FineInstants fine_;
 };
@@ -425,7 +438,7 @@ private:
 // The output as the device plays it, or (with error) the input minus it, both through
 // the same path.
 std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double deviceRateHz, std::size_t count, bool error)
+    double deviceRateHz, std::size_t count, bool error, std::int64_t origin = 0)
 {
     const double shift = reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) : 0.0;
     const double rho = deviceRateHz / tone.SampleRateHz;
@@ -435,13 +448,13 @@ std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const Recons
     case ReconstructionKind::Linear:
         if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift))
             return std::make_unique<PiecewiseSource>(tone, reconstruction.Kind == ReconstructionKind::Linear, shift,
-                deviceRateHz, count, error);
+                deviceRateHz, count, error, origin);
         break;
     case ReconstructionKind::Sinc: {
         // Band-limited to half the sample rate (and its window's narrow transition): where
         // that lies below the device's band edge it is taken as it is.
         if (tone.SampleRateHz <= deviceRateHz)
-            return std::make_unique<DirectSource>(tone, reconstruction, deviceRateHz, count, error);
+            return std::make_unique<DirectSource>(tone, reconstruction, deviceRateHz, count, error, origin);
         // The output at a sample rate above 4 times the device's is taken as it is too:
         // above the tone, which is played only below half the device's rate, it holds only
         // the noise. The error is that noise: it is decimated, so that what lies above half
@@ -453,21 +466,77 @@ std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const Recons
         if (tone.SampleRateHz > kMaxSincRate * deviceRateHz && !error) {
             ReconstructionSettings shorter = reconstruction;
             shorter.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
-            return std::make_unique<DirectSource>(tone, shorter, deviceRateHz, count, false);
+            return std::make_unique<DirectSource>(tone, shorter, deviceRateHz, count, false, origin);
         }
         ReconstructionSettings taken = reconstruction;
         if (dense)
             taken.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
         const int oversampling = int(std::min(double(kMaxOversampling), std::ceil(0.53 / rho + 0.5)));
-        return std::make_unique<DecimatedSource>(tone, taken, deviceRateHz, count, oversampling, error);
+        return std::make_unique<DecimatedSource>(tone, taken, deviceRateHz, count, oversampling, error, origin);
     }
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev:
         break;
     }
     if (!dense)
-        return std::make_unique<MultipleSource>(tone, reconstruction, deviceRateHz, count, error);
-    return std::make_unique<DecimatedSource>(tone, reconstruction, deviceRateHz, count, kMaxOversampling, error);
+        return std::make_unique<MultipleSource>(tone, reconstruction, deviceRateHz, count, error, origin);
+    return std::make_unique<DecimatedSource>(tone, reconstruction, deviceRateHz, count, kMaxOversampling, error, origin);
+}
+
+// a - b, made a stretch at a time.
+class DifferenceSource : public DeviceSource {
+public:
+    DifferenceSource(std::unique_ptr<DeviceSource> a, std::unique_ptr<DeviceSource> b) : a_(std::move(a)), b_(std::move(b))
+    {
+    }
+    void Make(std::size_t first, double* out, std::size_t count) override
+    {
+        a_->Make(first, out, count);
+        other_.resize(count);
+        b_->Make(first, other_.data(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] -= other_[i];
+    }
+
+private:
+    std::unique_ptr<DeviceSource> a_, b_;
+    std::vector<double> other_;
+};
+
+// The ideal input as the device plays it. A steady tone is taken as it is (it is played
+// only below half the device's rate); a gliding one may pass that, and goes through the
+// device's low-pass, at a multiple of the device's rate above twice its highest frequency
+// (at most kMaxOversampling), so that it fades out above half the device's rate instead
+// of folding back into its band.
+std::unique_ptr<DeviceSource> InputSignal(const SampledTone& tone, double deviceRateHz, std::size_t count,
+    std::int64_t origin)
+{
+    if (!tone.Signal.Glide.Glides())
+        return std::make_unique<InputSource>(tone, deviceRateHz, origin);
+    const double top = std::max(std::fabs(tone.Signal.FrequencyHz), std::fabs(tone.Signal.Glide.EndHz));
+    const int oversampling = int(std::clamp(std::ceil(2.0 * top / deviceRateHz + 0.5), 2.0, double(kMaxOversampling)));
+    return std::make_unique<DecimatedSource>(tone, ReconstructionSettings {}, deviceRateHz, count, oversampling, false,
+        origin, true);
+}
+
+// The sound of the kind, before its gain. The error of a gliding tone is its input as
+// InputSignal makes it minus the output: the closed forms that take the steady tone's
+// input through the low-pass hold for one frequency only.
+std::unique_ptr<DeviceSource> KindSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    SoundKind kind, double deviceRateHz, std::size_t count, std::int64_t origin)
+{
+    switch (kind) {
+    case SoundKind::Input:
+        return InputSignal(tone, deviceRateHz, count, origin);
+    case SoundKind::Output:
+        return DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin);
+    case SoundKind::Error:
+        if (tone.Signal.Glide.Glides())
+            return std::make_unique<DifferenceSource>(InputSignal(tone, deviceRateHz, count, origin),
+                DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin));
+        return DeviceSignal(tone, reconstruction, deviceRateHz, count, true, origin);
+    }
+    return InputSignal(tone, deviceRateHz, count, origin);
 }
 
 std::vector<double> WholeSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
@@ -540,11 +609,7 @@ SoundMaker::SoundMaker(const SampledTone& tone, const ReconstructionSettings& re
     fade_ = std::size_t(
         std::min(std::max(0.0, std::round(settings.FadeSeconds * settings.DeviceRateHz)), double(frames_ / 2)));
     source_ = std::make_unique<Source>();
-    if (settings.Kind == SoundKind::Input)
-        source_->signal = std::make_unique<InputSource>(tone, settings.DeviceRateHz);
-    else
-        source_->signal
-            = DeviceSignal(tone, reconstruction, settings.DeviceRateHz, frames_, settings.Kind == SoundKind::Error);
+    source_->signal = KindSignal(tone, reconstruction, settings.Kind, settings.DeviceRateHz, frames_, 0);
 }
 
 SoundMaker::~SoundMaker() = default;
@@ -568,6 +633,35 @@ std::size_t SoundMaker::Next(double* out, std::size_t count)
     }
     made_ += n;
     return n;
+}
+
+struct SoundStream::Source {
+    std::unique_ptr<DeviceSource> signal;
+};
+
+SoundStream::SoundStream(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    const SoundSettings& settings, std::int64_t originFrame)
+{
+    if (!(tone.SampleRateHz > 0.0) || !std::isfinite(tone.SampleRateHz) || !(settings.DeviceRateHz > 0.0))
+        return;
+    gain_ = DecibelsToGain(settings.Kind == SoundKind::Error ? settings.ErrorGainDb : settings.LevelDb)
+        * settings.Volume;
+    source_ = std::make_unique<Source>();
+    source_->signal = KindSignal(tone, reconstruction, settings.Kind, settings.DeviceRateHz, kStreamFrames, originFrame);
+}
+
+SoundStream::~SoundStream() = default;
+
+void SoundStream::Next(double* out, std::size_t count)
+{
+    if (!source_ || made_ >= kStreamFrames) {
+        std::fill(out, out + count, 0.0);
+        return;
+    }
+    source_->signal->Make(made_, out, count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] *= gain_;
+    made_ += count;
 }
 
 std::vector<double> SynthesizeSound(const SampledTone& tone, const ReconstructionSettings& reconstruction,

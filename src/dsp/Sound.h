@@ -4,6 +4,7 @@
 #include "dsp/Reconstruction.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -87,6 +88,35 @@ private:
     struct Source;
     std::unique_ptr<Source> source_;
     std::size_t frames_ = 0, made_ = 0, fade_ = 0;
+    double gain_ = 1.0;
+};
+
+// A sound without end and without fades, made a block at a time: the device's frames
+// originFrame, originFrame + 1, ... of the sound that a SoundMaker would make from frame 0
+// on (the instants (originFrame + i) / DeviceRateHz), at its level or gain; Seconds and
+// FadeSeconds are not read. Two streams of the same tone line up sample for sample from
+// any frames, so that one can take over from the other; a change of the tone, the kind or
+// the gain alone keeps the tone's phase. A sample rate that is not positive and finite, or
+// a device rate that is not positive, gives silence, and so do the frames beyond
+// kStreamFrames (some 4 days at 192 kHz).
+class SoundStream {
+public:
+    static constexpr std::size_t kStreamFrames = std::size_t(1) << 36;
+
+    SoundStream(const SampledTone& tone, const ReconstructionSettings& reconstruction, const SoundSettings& settings,
+        std::int64_t originFrame);
+    ~SoundStream();
+    SoundStream(const SoundStream&) = delete;
+    SoundStream& operator=(const SoundStream&) = delete;
+
+    // Writes the next count frames to out.
+    void Next(double* out, std::size_t count);
+    std::size_t Made() const { return made_; }
+
+private:
+    struct Source;
+    std::unique_ptr<Source> source_;
+    std::size_t made_ = 0;
     double gain_ = 1.0;
 };
 

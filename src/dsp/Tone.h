@@ -16,14 +16,32 @@ N ToneArgument(N t, double frequencyHz, double phaseRadians)
     return N(6.283185307179586) * t * frequencyHz + phaseRadians;
 }
 
+// A glide of a tone's frequency: from the tone's FrequencyHz at StartSeconds to EndHz at
+// StartSeconds + Seconds, logarithmically (f(t) = f0 (f1 / f0)^((t - start) / Seconds)),
+// and held at either end: f0 before the start, f1 after the end. Seconds of 0 is no glide.
+struct ToneGlide {
+    double StartSeconds = 0.0;
+    double EndHz = 0.0;
+    double Seconds = 0.0;
+    bool Glides() const { return Seconds > 0.0; }
+};
+
 struct Tone {
     double FrequencyHz = 0.0;
     double Amplitude = 0.0;    // peak value; full scale is 1.0
     double PhaseRadians = 0.0;
+    ToneGlide Glide = {};      // none unless set: the tone keeps FrequencyHz
 
     // sin(2 pi x t x FrequencyHz + PhaseRadians) x Amplitude, products left to right, as
     // the main window computes the input.
     double ValueAt(double timeSeconds) const;
+
+    // With a glide, the argument of the sine at t, PhaseRadians + 2 pi x the integral of the
+    // frequency from 0 to t, continuous at both ends of the glide; ValueAt is then its sine
+    // times Amplitude. Without one, ToneArgument's.
+    double ArgumentAt(double timeSeconds) const;
+    // The instantaneous frequency at t: FrequencyHz without a glide.
+    double FrequencyAt(double timeSeconds) const;
 };
 
 // The tone sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod
