@@ -437,16 +437,22 @@ private:
 
 // The output as the device plays it, or (with error) the input minus it, both through
 // the same path.
+// How the output is taken to the device: SoundSettings' lighter ways.
+struct DenseWay {
+    double above = kMaxFineRate;
+    int oversampling = kMaxOversampling;
+};
+
 std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double deviceRateHz, std::size_t count, bool error, std::int64_t origin = 0)
+    double deviceRateHz, std::size_t count, bool error, std::int64_t origin = 0, DenseWay way = {})
 {
     const double shift = reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) : 0.0;
     const double rho = deviceRateHz / tone.SampleRateHz;
-    const bool dense = tone.SampleRateHz > kMaxFineRate * deviceRateHz;
+    const bool dense = tone.SampleRateHz > way.above * deviceRateHz;
     switch (reconstruction.Kind) {
     case ReconstructionKind::ZeroOrderHold:
     case ReconstructionKind::Linear:
-        if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift))
+        if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift) && !dense)
             return std::make_unique<PiecewiseSource>(tone, reconstruction.Kind == ReconstructionKind::Linear, shift,
                 deviceRateHz, count, error, origin);
         break;
@@ -480,7 +486,8 @@ std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const Recons
     }
     if (!dense)
         return std::make_unique<MultipleSource>(tone, reconstruction, deviceRateHz, count, error, origin);
-    return std::make_unique<DecimatedSource>(tone, reconstruction, deviceRateHz, count, kMaxOversampling, error, origin);
+    return std::make_unique<DecimatedSource>(tone, reconstruction, deviceRateHz, count,
+        std::clamp(way.oversampling, 1, kMaxOversampling), error, origin);
 }
 
 // a - b, made a stretch at a time.
@@ -523,18 +530,21 @@ std::unique_ptr<DeviceSource> InputSignal(const SampledTone& tone, double device
 // InputSignal makes it minus the output: the closed forms that take the steady tone's
 // input through the low-pass hold for one frequency only.
 std::unique_ptr<DeviceSource> KindSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    SoundKind kind, double deviceRateHz, std::size_t count, std::int64_t origin)
+    const SoundSettings& settings, std::size_t count, std::int64_t origin)
 {
+    const SoundKind kind = settings.Kind;
+    const double deviceRateHz = settings.DeviceRateHz;
+    const DenseWay way {settings.DenseAboveDeviceRates, settings.DenseOversampling};
     switch (kind) {
     case SoundKind::Input:
         return InputSignal(tone, deviceRateHz, count, origin);
     case SoundKind::Output:
-        return DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin);
+        return DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin, way);
     case SoundKind::Error:
         if (tone.Signal.Glide.Glides())
             return std::make_unique<DifferenceSource>(InputSignal(tone, deviceRateHz, count, origin),
-                DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin));
-        return DeviceSignal(tone, reconstruction, deviceRateHz, count, true, origin);
+                DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin, way));
+        return DeviceSignal(tone, reconstruction, deviceRateHz, count, true, origin, way);
     }
     return InputSignal(tone, deviceRateHz, count, origin);
 }
@@ -609,7 +619,7 @@ SoundMaker::SoundMaker(const SampledTone& tone, const ReconstructionSettings& re
     fade_ = std::size_t(
         std::min(std::max(0.0, std::round(settings.FadeSeconds * settings.DeviceRateHz)), double(frames_ / 2)));
     source_ = std::make_unique<Source>();
-    source_->signal = KindSignal(tone, reconstruction, settings.Kind, settings.DeviceRateHz, frames_, 0);
+    source_->signal = KindSignal(tone, reconstruction, settings, frames_, 0);
 }
 
 SoundMaker::~SoundMaker() = default;
@@ -647,7 +657,7 @@ SoundStream::SoundStream(const SampledTone& tone, const ReconstructionSettings& 
     gain_ = DecibelsToGain(settings.Kind == SoundKind::Error ? settings.ErrorGainDb : settings.LevelDb)
         * settings.Volume;
     source_ = std::make_unique<Source>();
-    source_->signal = KindSignal(tone, reconstruction, settings.Kind, settings.DeviceRateHz, kStreamFrames, originFrame);
+    source_->signal = KindSignal(tone, reconstruction, settings, kStreamFrames, originFrame);
 }
 
 SoundStream::~SoundStream() = default;

@@ -24,6 +24,13 @@ struct SoundSettings {
     double Volume = 1.0;        // a further linear factor of every sound, 0 to 1
     double ErrorGainDb = 0.0;   // the error's gain, in place of the level: 0 dB plays it at its true size
     double FadeSeconds = 0.020; // raised-cosine fade in and out
+    // Lighter ways of making the output and the error, for a sound that must keep up with
+    // the device: sample rates above DenseAboveDeviceRates times the device's are evaluated
+    // at DenseOversampling times the device's rate and low-passed there (the defaults, 32
+    // and 16, are the exact sound's); lower figures cost less, and may fold in more of what
+    // lies above DenseOversampling / 2 times the device's rate.
+    double DenseAboveDeviceRates = 32.0;
+    int DenseOversampling = 16;
 };
 
 // Whether a sound can be played, and what the listener hears.
