@@ -10,7 +10,9 @@
 
 namespace {
 
-// How much sound a stream makes before its cost is judged, and judged again.
+// How much sound a stream makes before its cost is first judged, and then between
+// judgements.
+constexpr double kFirstJudgeSeconds = 0.1;
 constexpr double kJudgeSeconds = 0.25;
 // The fewest samples a side that a lighter sinc takes.
 constexpr int kLightestTaps = 16;
@@ -72,6 +74,7 @@ struct LiveSound::Stream {
     double sweepStart = 0.0;
     LiveSoundStatus status;
     double spent = 0.0, judged = 0.0; // processor seconds and sound seconds since the last judgement
+    bool wasJudged = false;
 
     void Make(double* out, std::size_t count)
     {
@@ -229,20 +232,26 @@ std::size_t LiveSound::Next(double* out, std::size_t count)
         std::memory_order_relaxed);
 
     // The cost of the stream that plays: where a second of it takes more than kMostLoad
-    // seconds to make, the next lighter setting takes over.
+    // seconds to make, a lighter setting takes over, as many steps lighter as should bring
+    // it to kLightLoad (each step about halves the cost), or the lightest there is.
     Stream& s = *current_;
     s.spent += clock_() - cpuStart;
     s.judged += double(count) / rate_;
-    if (s.judged >= kJudgeSeconds) {
-        const bool slow = s.sound && s.spent > kMostLoad * s.judged;
+    if (s.judged >= (s.wasJudged ? kJudgeSeconds : kFirstJudgeSeconds)) {
+        const double load = s.spent / s.judged;
         s.spent = s.judged = 0.0;
-        if (slow && !fading_) {
-            if (auto lighter = MakeStream(s.description, s.lightness + 1, s.sweepStart)) {
-                fading_ = std::move(current_);
-                current_ = std::move(lighter);
-                fadeDone_ = 0;
-                fadeFrames_ = std::max<std::size_t>(1, std::size_t(std::lround(kCrossfadeSeconds * rate_)));
-                crossfades_.fetch_add(1, std::memory_order_relaxed);
+        s.wasJudged = true;
+        if (s.sound && load > kMostLoad && !fading_) {
+            const int steps = std::max(1, int(std::ceil(std::log2(load / kLightLoad))));
+            for (int lightness = s.lightness + std::min(steps, 16); lightness > s.lightness; --lightness) {
+                if (auto lighter = MakeStream(s.description, lightness, s.sweepStart)) {
+                    fading_ = std::move(current_);
+                    current_ = std::move(lighter);
+                    fadeDone_ = 0;
+                    fadeFrames_ = std::max<std::size_t>(1, std::size_t(std::lround(kCrossfadeSeconds * rate_)));
+                    crossfades_.fetch_add(1, std::memory_order_relaxed);
+                    break;
+                }
             }
         }
     }

@@ -11,10 +11,12 @@
 // that where only the kind (input, output, error), the level, the volume or the error's
 // gain changes, the tone keeps its phase through the crossfade.
 //
-// Where a setting cannot be made in real time here (making a second of its sound takes
-// more than kMostLoad seconds of the thread's processor time), the source plays the
-// nearest lighter setting that can (a sinc of fewer samples a side; the filters, the hold
-// and the lines taken at a lower multiple of the device's rate), and its status says so.
+// Where a setting cannot be made in real time here with a margin (making a second of its
+// sound takes more than kMostLoad seconds of the thread's processor time, judged after
+// its first 0.1 s and then every 0.25 s), the source plays the nearest lighter setting
+// that should take at most kLightLoad (a sinc of fewer samples a side; the filters, the
+// hold and the lines taken at a lower multiple of the device's rate), and its status says
+// so. A later description that costs the same starts at that lighter setting.
 
 #include "model/LabSound.h"
 #include "model/LabView.h"
@@ -53,6 +55,7 @@ class LiveSound {
 public:
     static constexpr double kCrossfadeSeconds = 0.010;
     static constexpr double kMostLoad = 0.5;
+    static constexpr double kLightLoad = 0.25;
 
     // The processor time that the making thread has used, in seconds; by default the
     // thread's own clock. A test gives one of its own.

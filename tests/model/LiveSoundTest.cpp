@@ -175,13 +175,13 @@ TEST(LiveSound, ASoundThatCannotBePlayedIsSilentAndSaysWhy)
 
 TEST(LiveSound, ASettingTooSlowForRealTimePlaysALighterOneAndSaysSo)
 {
-    // A clock on which every block takes a second: no setting keeps up. The sinc's
-    // samples a side halve after each quarter second of sound, down to 16, and there it
-    // stays; the tone is heard all the while.
+    // A clock on which every block takes 0.7 of its own time to make, whatever the
+    // setting: the sinc's samples a side fall by steps that should bring it to a quarter
+    // (2^2 fewer each time), down to 16, and there they stay; the tone is heard all the while.
     double now = 0.0;
-    LiveSound sound(kRate, [&now] { return now += 0.5; });
+    LiveSound sound(kRate, [&now] { return now += 0.7 * double(kBlock) / kRate; });
     auto d = std::make_shared<LiveSoundDescription>(*Describe(44100, 1000, dsp::SoundKind::Output));
-    std::const_pointer_cast<LiveSoundDescription>(d)->Settings.Taps = 1024;
+    d->Settings.Taps = 1024;
     sound.Set(d);
     std::vector<double> x;
     std::vector<std::string> messages;
@@ -190,9 +190,11 @@ TEST(LiveSound, ASettingTooSlowForRealTimePlaysALighterOneAndSaysSo)
         if (const auto status = sound.TakeStatus(); status && !status->Message.empty())
             messages.push_back(status->Message);
     }
-    ASSERT_FALSE(messages.empty());
-    EXPECT_EQ(messages.front(), "Too slow to make in real time here: playing the sinc at 512 samples a side instead.");
-    EXPECT_EQ(messages.back(), "Too slow to make in real time here: playing the sinc at 16 samples a side instead.");
+    const auto playing = [](int taps) {
+        return "Too slow to make in real time here: playing the sinc at " + std::to_string(taps)
+            + " samples a side instead.";
+    };
+    EXPECT_EQ(messages, (std::vector<std::string>{playing(256), playing(64), playing(16)}));
     EXPECT_TRUE(sound.Status().Lighter);
     EXPECT_NEAR(AmplitudeAt(x, x.size() - 4800, 4800, 1000), kLevel, 0.01 * kLevel);
 
