@@ -100,10 +100,19 @@ void SincWeights(double u, int taps, double* weights)
     // sin(pi u) = sin(pi (1 - u)), and 1 - u is exact for u >= 1/2: just below a sample
     // instant pi u would keep only the rounding of pi and of the product.
     const double sinPiU = std::sin(std::numbers::pi * std::min(u, 1.0 - u));
-    for (int j = -(taps - 1); j <= taps; ++j) {
-        const double d = u - double(j);
-        const double w = window.At(d / n) / (std::numbers::pi * d) * sinPiU;
-        weights[j + taps - 1] = (j % 2 == 0) ? w : -w;
+    // Divisions are most of the cost: by a power of two, d / N is d times 1 / N, exactly.
+    const auto fill = [&](auto scaled) {
+        for (int j = -(taps - 1); j <= taps; ++j) {
+            const double d = u - double(j);
+            const double w = window.At(scaled(d)) / (std::numbers::pi * d) * sinPiU;
+            weights[j + taps - 1] = (j % 2 == 0) ? w : -w;
+        }
+    };
+    if ((taps & (taps - 1)) == 0) {
+        const double inverse = 1.0 / n;
+        fill([inverse](double d) { return d * inverse; });
+    } else {
+        fill([n](double d) { return d / n; });
     }
 }
 
