@@ -477,7 +477,8 @@ std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const Recons
         ReconstructionSettings taken = reconstruction;
         if (dense)
             taken.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
-        const int oversampling = int(std::min(double(kMaxOversampling), std::ceil(0.53 / rho + 0.5)));
+        const int most = std::clamp(way.oversampling, 1, kMaxOversampling);
+        const int oversampling = int(std::min(double(most), std::ceil(0.53 / rho + 0.5)));
         return std::make_unique<DecimatedSource>(tone, taken, deviceRateHz, count, oversampling, error, origin);
     }
     case ReconstructionKind::Butterworth:

@@ -28,26 +28,35 @@ double ThreadCpuSeconds()
 
 // The settings at a lightness (0: as asked), into sound; false where there is no such
 // lighter setting. The sinc halves its samples a side at each step, down to
-// kLightestTaps; the others are taken at 16 / 2^step times the device's rate whatever the
-// sample rate, and low-passed there.
-bool Lighten(LabSettings& settings, dsp::SoundSettings& sound, int lightness, std::string& what)
+// kLightestTaps, and then, at a sample rate above the device's, where it is oversampled,
+// takes at most 16 / 2^step times the device's rate; the others are taken at 16 / 2^step
+// times the device's rate whatever the sample rate, and low-passed there.
+bool Lighten(LabSettings& settings, dsp::SoundSettings& sound, int lightness, double sampleRateHz, std::string& what)
 {
     if (lightness == 0)
         return true;
+    const std::string name(dsp::ReconstructionRowOf(settings.Reconstruction).WindowText);
+    int denseSteps = lightness;
     if (settings.Reconstruction == dsp::ReconstructionKind::Sinc) {
-        const int taps = std::max(kLightestTaps, settings.Taps >> lightness);
-        if (taps == std::max(kLightestTaps, settings.Taps >> (lightness - 1)))
-            return false;
+        int halvings = 0;
+        while (std::max(kLightestTaps, settings.Taps >> halvings) > kLightestTaps)
+            ++halvings;
+        const int taps = std::max(kLightestTaps, settings.Taps >> std::min(lightness, halvings));
         what = "the sinc at " + std::to_string(taps) + " samples a side";
         settings.Taps = taps;
-        return true;
+        denseSteps = lightness - halvings;
+        if (denseSteps <= 0)
+            return true;
+        if (!(sampleRateHz > sound.DeviceRateHz))
+            return false;
+    } else {
+        what = name;
     }
-    if (lightness > kLightestDense)
+    if (denseSteps > kLightestDense)
         return false;
     sound.DenseAboveDeviceRates = 0.0;
-    sound.DenseOversampling = 16 >> lightness;
-    what = std::string(dsp::ReconstructionRowOf(settings.Reconstruction).WindowText) + " taken at "
-        + std::to_string(sound.DenseOversampling) + " times the sound device's rate";
+    sound.DenseOversampling = 16 >> denseSteps;
+    what += " taken at " + std::to_string(sound.DenseOversampling) + " times the sound device's rate";
     return true;
 }
 
@@ -75,6 +84,7 @@ struct LiveSound::Stream {
     LiveSoundStatus status;
     double spent = 0.0, judged = 0.0; // processor seconds and sound seconds since the last judgement
     bool wasJudged = false;
+    bool wasHeavy = false; // the last judgement found it above kLightLoad
 
     void Make(double* out, std::size_t count)
     {
@@ -157,7 +167,7 @@ std::unique_ptr<LiveSound::Stream> LiveSound::MakeStream(std::shared_ptr<const L
     sound.ErrorGainDb = d.ErrorGainDb;
     std::string lighter;
     // The input has no lighter way.
-    if ((lightness > 0 && d.Kind == dsp::SoundKind::Input) || !Lighten(settings, sound, lightness, lighter))
+    if ((lightness > 0 && d.Kind == dsp::SoundKind::Input) || !Lighten(settings, sound, lightness, d.Params.SampleRate, lighter))
         return nullptr;
     stream->tone = d.Sweep ? LabSweepTone(d.Params, settings, *d.Sweep, sweepStartSeconds) : LabTone(d.Params, settings);
     stream->sound = std::make_unique<dsp::SoundStream>(stream->tone, LabReconstruction(settings), sound,
@@ -232,8 +242,9 @@ std::size_t LiveSound::Next(double* out, std::size_t count)
         std::memory_order_relaxed);
 
     // The cost of the stream that plays: where a second of it takes more than kMostLoad
-    // seconds to make, a lighter setting takes over, as many steps lighter as should bring
-    // it to kLightLoad (each step about halves the cost), or the lightest there is.
+    // seconds to make, or more than kLightLoad at two judgements in a row, a lighter
+    // setting takes over, as many steps lighter as should bring it to kLightLoad (each
+    // step about halves the cost), or the lightest there is.
     Stream& s = *current_;
     s.spent += clock_() - cpuStart;
     s.judged += double(count) / rate_;
@@ -241,7 +252,10 @@ std::size_t LiveSound::Next(double* out, std::size_t count)
         const double load = s.spent / s.judged;
         s.spent = s.judged = 0.0;
         s.wasJudged = true;
-        if (s.sound && load > kMostLoad && !fading_) {
+        const bool heavy = load > kLightLoad;
+        const bool lighten = load > kMostLoad || (heavy && s.wasHeavy);
+        s.wasHeavy = heavy;
+        if (s.sound && lighten && !fading_) {
             const int steps = std::max(1, int(std::ceil(std::log2(load / kLightLoad))));
             for (int lightness = s.lightness + std::min(steps, 16); lightness > s.lightness; --lightness) {
                 if (auto lighter = MakeStream(s.description, lightness, s.sweepStart)) {

@@ -176,36 +176,58 @@ TEST(LiveSound, ASoundThatCannotBePlayedIsSilentAndSaysWhy)
 TEST(LiveSound, ASettingTooSlowForRealTimePlaysALighterOneAndSaysSo)
 {
     // A clock on which every block takes 0.7 of its own time to make, whatever the
-    // setting: the sinc's samples a side fall by steps that should bring it to a quarter
-    // (2^2 fewer each time), down to 16, and there they stay; the tone is heard all the while.
-    double now = 0.0;
-    LiveSound sound(kRate, [&now] { return now += 0.7 * double(kBlock) / kRate; });
-    auto d = std::make_shared<LiveSoundDescription>(*Describe(44100, 1000, dsp::SoundKind::Output));
-    d->Settings.Taps = 1024;
-    sound.Set(d);
-    std::vector<double> x;
-    std::vector<std::string> messages;
-    for (int b = 0; b < 200; ++b) {
-        Pull(sound, x, 1);
-        if (const auto status = sound.TakeStatus(); status && !status->Message.empty())
-            messages.push_back(status->Message);
-    }
-    const auto playing = [](int taps) {
-        return "Too slow to make in real time here: playing the sinc at " + std::to_string(taps)
-            + " samples a side instead.";
+    // setting: the setting falls by steps that should bring it to a quarter (2^2 lighter
+    // each time), down to the lightest, and there it stays; the tone is heard all the
+    // while. The sinc first takes fewer samples a side, and above the device's rate then a
+    // lower multiple of it; the filters are taken at a lower multiple of the device's rate.
+    const auto playing = [](const std::string& what) {
+        return "Too slow to make in real time here: playing " + what + " instead.";
     };
-    EXPECT_EQ(messages, (std::vector<std::string>{playing(256), playing(64), playing(16)}));
-    EXPECT_TRUE(sound.Status().Lighter);
-    EXPECT_NEAR(AmplitudeAt(x, x.size() - 4800, 4800, 1000), kLevel, 0.01 * kLevel);
+    struct Case {
+        dsp::ReconstructionKind kind;
+        double sampleRate;
+        std::vector<std::string> messages;
+    } cases[] = {
+        {dsp::ReconstructionKind::Sinc, 44100,
+            {playing("the sinc at 256 samples a side"), playing("the sinc at 64 samples a side"),
+                playing("the sinc at 16 samples a side")}},
+        {dsp::ReconstructionKind::Sinc, 192000,
+            {playing("the sinc at 256 samples a side"), playing("the sinc at 64 samples a side"),
+                playing("the sinc at 16 samples a side"),
+                playing("the sinc at 16 samples a side taken at 4 times the sound device's rate"),
+                playing("the sinc at 16 samples a side taken at 2 times the sound device's rate")}},
+        {dsp::ReconstructionKind::Butterworth, 44100,
+            {playing("Butterworth taken at 4 times the sound device's rate"),
+                playing("Butterworth taken at 2 times the sound device's rate")}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.messages.front());
+        double now = 0.0;
+        LiveSound sound(kRate, [&now] { return now += 0.7 * double(kBlock) / kRate; });
+        auto d = std::make_shared<LiveSoundDescription>(*Describe(c.sampleRate, 1000, dsp::SoundKind::Output, c.kind));
+        d->Settings.Taps = 1024;
+        sound.Set(d);
+        std::vector<double> x;
+        std::vector<std::string> messages;
+        for (int b = 0; b < 200; ++b) {
+            Pull(sound, x, 1);
+            if (const auto status = sound.TakeStatus(); status && !status->Message.empty())
+                messages.push_back(status->Message);
+        }
+        EXPECT_EQ(messages, c.messages);
+        EXPECT_TRUE(sound.Status().Lighter);
+        // The Butterworth's own loss at 1 kHz, at a cutoff of 22 kHz, is far below 1 %.
+        EXPECT_NEAR(AmplitudeAt(x, x.size() - 4800, 4800, 1000), kLevel, 0.01 * kLevel);
 
-    // A new frequency at the same cost starts at the lighter setting it had come to.
-    const std::uint64_t fades = sound.Crossfades();
-    auto e = std::make_shared<LiveSoundDescription>(*d);
-    e->Params = Tone(44100, 2000);
-    sound.Set(e);
-    Pull(sound, x, 1);
-    EXPECT_EQ(sound.Crossfades(), fades + 1);
-    EXPECT_TRUE(sound.Status().Lighter);
+        // A new frequency at the same cost starts at the lighter setting it had come to.
+        const std::uint64_t fades = sound.Crossfades();
+        auto e = std::make_shared<LiveSoundDescription>(*d);
+        e->Params = Tone(c.sampleRate, 2000);
+        sound.Set(e);
+        Pull(sound, x, 1);
+        EXPECT_EQ(sound.Crossfades(), fades + 1);
+        EXPECT_EQ(sound.Status().Message, c.messages.back());
+    }
 }
 
 TEST(LiveSound, TheSweepGlidesFromTheFrameItIsTakenAt)
