@@ -40,14 +40,19 @@ std::shared_ptr<const LiveSoundDescription> Describe(double rate, double frequen
     return d;
 }
 
-// A second of sound per iteration, after the first block (the streams' set-up), which a
-// device waits for once.
+// A second of sound per iteration, after the first 1.5 s, in which the stream is set up
+// and a setting too slow for real time comes to the lighter one it plays; first_s_per_s
+// is the cost of those first 1.5 s.
 void Live(benchmark::State& state, std::shared_ptr<const LiveSoundDescription> description)
 {
     LiveSound sound(kDeviceRate);
     sound.Set(std::move(description));
     std::vector<double> block(kBlock);
-    sound.Next(block.data(), kBlock);
+    const double first = ThreadSeconds();
+    std::size_t settling = 0;
+    for (; settling < std::size_t(1.5 * kDeviceRate); settling += kBlock)
+        sound.Next(block.data(), kBlock);
+    state.counters["first_s_per_s"] = (ThreadSeconds() - first) / (double(settling) / kDeviceRate);
     double cpu = 0.0, seconds = 0.0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
