@@ -645,9 +645,8 @@ LabSpectrumColumns MeasureLabSpectrumColumns(
         columns.FloorDb = std::move(levels.Floor);
     } catch (const Exception&) {
         // The paint reports the fault; the readout has nothing to say.
-        LabSpectrumColumns none;
-        none.Traces = settings.Traces;
-        return none;
+        columns = LabSpectrumColumns{};
+        columns.Traces = settings.Traces;
     }
     return columns;
 }
