@@ -178,12 +178,13 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       4 s)
   --seconds S         the sound's length in seconds, from one sample at --rate
                       (1/R) to 60 (default 2, and 10 with --sweep)
-  --sweep F0:F1       with --sound, glide the signal frequency from F0 to F1 hertz
-                      (the lab's numbers: 20:96k) over the sound's length,
-                      logarithmically, in place of --frequency: the output's
-                      alias falls back at every multiple of half the sample rate
-                      and rises again, its frequency |f - k x fs| at every
-                      instant; what lies above half of --rate fades out
+  --sweep F0:F1       with --sound, glide the signal frequency from F0 to F1
+                      hertz (the lab's numbers: 20:96k) over the sound's
+                      length, logarithmically, in place of --frequency: the
+                      output's alias falls back at every multiple of half the
+                      sample rate and rises again, its frequency |f - k x fs|
+                      at every instant; the input fades out above half of
+                      --rate
   --rate R            the sound's sample rate, a whole number from 8000 to
                       192000 (default 48000); a sound whose main frequency is
                       above half of it cannot be written
