@@ -70,7 +70,7 @@ double LargestStep(const std::vector<double>& x)
     return most;
 }
 
-TEST(LiveSound, ANewToneIsHeardWithin50msWithoutAClick)
+TEST(LiveSound, ANewToneIsHeardWithin20msWithoutAClick)
 {
     // From one tone to another while playing; the output's 30 kHz sampled at 44.1 kHz is
     // heard as its alias, 14.1 kHz.
@@ -98,8 +98,9 @@ TEST(LiveSound, ANewToneIsHeardWithin50msWithoutAClick)
         Pull(sound, x, 10);
 
         // 10 ms windows: the old tone alone just before the change, the new one alone in
-        // the window that ends 50 ms after it.
-        const std::size_t window = 480, by = change + std::size_t(0.050 * kRate);
+        // the window that ends 20 ms after it (the crossfade of at most 20 ms over), well
+        // within the 50 ms in which a change is to be heard.
+        const std::size_t window = 480, by = change + std::size_t(0.020 * kRate);
         // The hold and the filter lose some level at the tone's frequency (the hold's sinc,
         // at most 0.2 dB here).
         const double tolerance = 0.03 * kLevel;
