@@ -60,12 +60,13 @@ bool Lighten(LabSettings& settings, dsp::SoundSettings& sound, int lightness, do
     return true;
 }
 
-// Whether two descriptions cost the same to make: the same reconstruction, sample rate and kind.
+// Whether two descriptions cost the same to make: the same kind, sample rate,
+// reconstruction and shaping.
 bool SameCost(const LiveSoundDescription& a, const LiveSoundDescription& b)
 {
     return a.Kind == b.Kind && a.Params.SampleRate == b.Params.SampleRate
         && a.Settings.Reconstruction == b.Settings.Reconstruction && a.Settings.Taps == b.Settings.Taps
-        && a.Settings.Order == b.Settings.Order;
+        && a.Settings.Order == b.Settings.Order && a.Settings.Shaping == b.Settings.Shaping;
 }
 
 } // namespace
