@@ -83,7 +83,9 @@ struct LiveSound::Stream {
     int lightness = 0;
     double sweepStart = 0.0;
     LiveSoundStatus status;
-    double spent = 0.0, judged = 0.0; // processor seconds and sound seconds since the last judgement
+    // Processor seconds and sound seconds since the last judgement: of every block, and of
+    // those made without a crossfade (which makes two streams at once).
+    double spent = 0.0, judged = 0.0, spentAlone = 0.0, judgedAlone = 0.0;
     bool wasJudged = false;
     bool wasHeavy = false; // the last judgement found it above kLightLoad
 
@@ -202,11 +204,13 @@ void LiveSound::Take(std::shared_ptr<const LiveSoundDescription> description, bo
 std::size_t LiveSound::Next(double* out, std::size_t count)
 {
     const double cpuStart = clock_();
+    bool faded = fading_ != nullptr;
     std::size_t done = 0;
     while (done < count) {
         if (!fading_) {
             if (std::unique_ptr<Pending> pending {pending_.exchange(nullptr, std::memory_order_acq_rel)})
                 Take(std::move(pending->description), true);
+            faded = faded || fading_;
         }
         std::size_t n = count - done;
         double* to = out + done;
@@ -247,17 +251,25 @@ std::size_t LiveSound::Next(double* out, std::size_t count)
     // setting takes over, as many steps lighter as should bring it to kLightLoad (each
     // step about halves the cost), or the lightest there is.
     Stream& s = *current_;
-    s.spent += clock_() - cpuStart;
-    s.judged += double(count) / rate_;
+    const double spent = clock_() - cpuStart, seconds = double(count) / rate_;
+    s.spent += spent;
+    s.judged += seconds;
+    if (!faded) {
+        s.spentAlone += spent;
+        s.judgedAlone += seconds;
+    }
     if (s.judged >= (s.wasJudged ? kJudgeSeconds : kFirstJudgeSeconds)) {
+        // A stream too slow even while crossfades come one after the other (a drag) is
+        // lightened at once; one that is only somewhat slow, by what it costs alone.
         const double load = s.spent / s.judged;
-        s.spent = s.judged = 0.0;
+        const double alone = s.judgedAlone >= 0.5 * s.judged ? s.spentAlone / s.judgedAlone : 0.0;
+        s.spent = s.judged = s.spentAlone = s.judgedAlone = 0.0;
         s.wasJudged = true;
-        const bool heavy = load > kLightLoad;
+        const bool heavy = alone > kLightLoad;
         const bool lighten = load > kMostLoad || (heavy && s.wasHeavy);
         s.wasHeavy = heavy;
         if (s.sound && lighten && !fading_) {
-            const int steps = std::max(1, int(std::ceil(std::log2(load / kLightLoad))));
+            const int steps = std::max(1, int(std::ceil(std::log2(std::max(load, alone) / kLightLoad))));
             for (int lightness = s.lightness + std::min(steps, 16); lightness > s.lightness; --lightness) {
                 if (auto lighter = MakeStream(s.description, lightness, s.sweepStart)) {
                     fading_ = std::move(current_);

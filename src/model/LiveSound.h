@@ -13,8 +13,8 @@
 //
 // Where a setting cannot be made in real time here with a margin (making a second of its
 // sound takes more than kMostLoad seconds of the thread's processor time, or more than
-// kLightLoad at two judgements in a row, judged after its first 0.1 s and then every
-// 0.25 s), the source plays the nearest lighter setting that should take at most kLightLoad (a sinc of fewer samples a side; the filters, the
+// kLightLoad at two judgements in a row, as it costs without a crossfade, judged after its
+// first 0.1 s and then every 0.25 s), the source plays the nearest lighter setting that should take at most kLightLoad (a sinc of fewer samples a side; the filters, the
 // hold and the lines taken at a lower multiple of the device's rate), and its status says
 // so. A later description that costs the same starts at that lighter setting.
 

@@ -231,6 +231,25 @@ TEST(LiveSound, ASettingTooSlowForRealTimePlaysALighterOneAndSaysSo)
     }
 }
 
+TEST(LiveSound, ADragIsNotTakenForASlowSetting)
+{
+    // At 0.3 of real time a setting is lightened after two judgements in a row, but not
+    // while a drag hands a new description over at every block, each crossfade making two
+    // streams at once.
+    for (const bool dragging : {true, false}) {
+        SCOPED_TRACE(dragging ? "dragging" : "still");
+        double now = 0.0;
+        LiveSound sound(kRate, [&now] { return now += 0.3 * double(kBlock) / kRate; });
+        std::vector<double> x;
+        for (int b = 0; b < 60; ++b) {
+            if (b == 0 || dragging)
+                sound.Set(Describe(44100, 1000.0 + 10.0 * b, dsp::SoundKind::Output));
+            Pull(sound, x, 1);
+        }
+        EXPECT_EQ(sound.Status().Lighter, !dragging);
+    }
+}
+
 TEST(LiveSound, TheSweepGlidesFromTheFrameItIsTakenAt)
 {
     // 100 Hz to 10 kHz over half a second, the input: its frequency in 5 ms windows is the
