@@ -37,6 +37,10 @@ std::shared_ptr<const LiveSoundDescription> Describe(double rate, double frequen
     return d;
 }
 
+// A clock on which making takes no time, so that no setting is lightened however slow the
+// machine (a sanitizer's build) is.
+double NoCost() { return 0.0; }
+
 // Pulls `blocks` blocks onto the end of x.
 void Pull(LiveSound& sound, std::vector<double>& x, std::size_t blocks)
 {
@@ -89,7 +93,7 @@ TEST(LiveSound, ANewToneIsHeardWithin20msWithoutAClick)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        LiveSound sound(kRate);
+        LiveSound sound(kRate, NoCost);
         sound.Set(Describe(c.sampleRate, c.fromHz, c.kind, c.reconstruction));
         std::vector<double> x;
         Pull(sound, x, 10);
@@ -121,7 +125,7 @@ TEST(LiveSound, TheKindAndTheLevelChangeWithoutLosingThePhase)
     // 1 kHz sampled at 48 kHz and rebuilt by the sinc is the input to within -100 dB, so
     // that from input to output and back the sound stays the one sine, A sin(2 pi f t);
     // the error, some -100 dB, is heard at once, within the 10 ms crossfade.
-    LiveSound sound(kRate);
+    LiveSound sound(kRate, NoCost);
     sound.Set(Describe(48000, 1000, dsp::SoundKind::Input));
     std::vector<double> x;
     Pull(sound, x, 4);
@@ -158,7 +162,7 @@ TEST(LiveSound, TheKindAndTheLevelChangeWithoutLosingThePhase)
 TEST(LiveSound, ASoundThatCannotBePlayedIsSilentAndSaysWhy)
 {
     // 30 kHz is above half the device's rate: the input is not played.
-    LiveSound sound(kRate);
+    LiveSound sound(kRate, NoCost);
     sound.Set(Describe(96000, 30000, dsp::SoundKind::Input));
     std::vector<double> x;
     Pull(sound, x, 2);
@@ -255,7 +259,7 @@ TEST(LiveSound, TheSweepGlidesFromTheFrameItIsTakenAt)
     // 100 Hz to 10 kHz over half a second, the input: its frequency in 5 ms windows is the
     // glide's, f0 (f1 / f0)^(t / S), and a description with the same sweep at another
     // level goes on with it.
-    LiveSound sound(kRate);
+    LiveSound sound(kRate, NoCost);
     sound.Set(Describe(48000, 100, dsp::SoundKind::Input));
     std::vector<double> x;
     Pull(sound, x, 2);
