@@ -241,7 +241,7 @@ std::size_t LiveSound::Next(double* out, std::size_t count)
             broken = true;
         }
     }
-    dsp::ClipToFullScale(out, count);
+    clipped_.fetch_add(dsp::ClipToFullScale(out, count), std::memory_order_relaxed);
     made_.store(frame_, std::memory_order_relaxed);
     frequencyHz_.store(current_->sound ? current_->tone.Signal.FrequencyAt(double(frame_) / rate_) : 0.0,
         std::memory_order_relaxed);

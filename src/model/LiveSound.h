@@ -83,6 +83,8 @@ public:
     std::optional<LiveSoundStatus> TakeStatus();
     // The latest status, as the making thread last wrote it (that thread only).
     const LiveSoundStatus& Status() const { return status_; }
+    // How many of the frames made so far were beyond full scale, and clipped to it.
+    std::uint64_t Clipped() const { return clipped_.load(std::memory_order_relaxed); }
     // How many times the source has crossfaded to a new stream.
     std::uint64_t Crossfades() const { return crossfades_.load(std::memory_order_relaxed); }
 
@@ -103,6 +105,6 @@ private:
     std::uint64_t frame_ = 0;
     std::vector<double> scratch_;
     LiveSoundStatus status_;
-    std::atomic<std::uint64_t> made_ {0}, crossfades_ {0};
+    std::atomic<std::uint64_t> made_ {0}, crossfades_ {0}, clipped_ {0};
     std::atomic<double> frequencyHz_ {0.0};
 };

@@ -157,6 +157,20 @@ TEST(LiveSound, TheKindAndTheLevelChangeWithoutLosingThePhase)
     }
     for (std::size_t i = toError + fade; i < x.size(); ++i)
         ASSERT_LT(std::fabs(x[i]), 1e-4) << "at frame " << i;
+    EXPECT_EQ(sound.Clipped(), 0u);
+
+    // At +6 dB over full scale every sample above 1 in size is clipped to it, and counted.
+    sound.Set(Describe(48000, 1000, dsp::SoundKind::Input, dsp::ReconstructionKind::Sinc, 6.0));
+    const std::size_t loud = x.size();
+    Pull(sound, x, 4);
+    std::size_t beyond = 0;
+    for (std::size_t i = loud + fade; i < x.size(); ++i) {
+        const double ideal = std::pow(10.0, 6.0 / 20.0) * std::sin(2.0 * kPi * 1000.0 * double(i) / kRate);
+        ASSERT_NEAR(x[i], std::clamp(ideal, -1.0, 1.0), 1e-4) << "at frame " << i;
+        beyond += std::fabs(ideal) > 1.0;
+    }
+    EXPECT_GE(sound.Clipped(), beyond);
+    EXPECT_LE(sound.Clipped(), beyond + fade);
 }
 
 TEST(LiveSound, ASoundThatCannotBePlayedIsSilentAndSaysWhy)
