@@ -1,6 +1,7 @@
 // The live sound's cost: seconds of one core's processor time per second of sound, made a
 // device block at a time at 48 kHz as the sound's worker makes it, for every reconstruction
-// (at 44.1 kHz, and at 4 and 31 times the device's rate), the error, and a sweep. Named
+// (at 44.1 kHz, and at 4 and 31 times the device's rate), the error, a sweep, and the
+// output on a device of 192 kHz at its own rate. Named
 // "LiveSound/<case>"; cpu_s_per_s is the figure (at most 0.25 keeps real time with margin),
 // lighter is 1 where the source found the setting too slow and played a lighter one.
 #include "model/LiveSound.h"
@@ -43,24 +44,25 @@ std::shared_ptr<const LiveSoundDescription> Describe(double rate, double frequen
 // A second of sound per iteration, after the first 1.5 s, in which the stream is set up
 // and a setting too slow for real time comes to the lighter one it plays; first_s_per_s
 // is the cost of those first 1.5 s.
-void Live(benchmark::State& state, std::shared_ptr<const LiveSoundDescription> description)
+void Live(benchmark::State& state, std::shared_ptr<const LiveSoundDescription> description, double deviceRate)
 {
-    LiveSound sound(kDeviceRate);
+    LiveSound sound(deviceRate);
     sound.Set(std::move(description));
     std::vector<double> block(kBlock);
     const double first = ThreadSeconds();
     std::size_t settling = 0;
-    for (; settling < std::size_t(1.5 * kDeviceRate); settling += kBlock)
+    for (; settling < std::size_t(1.5 * deviceRate); settling += kBlock)
         sound.Next(block.data(), kBlock);
-    state.counters["first_s_per_s"] = (ThreadSeconds() - first) / (double(settling) / kDeviceRate);
+    state.counters["first_s_per_s"] = (ThreadSeconds() - first) / (double(settling) / deviceRate);
     double cpu = 0.0, seconds = 0.0;
     for (auto _ : state) {
         const double start = ThreadSeconds();
-        for (std::size_t made = 0; made < std::size_t(kDeviceRate); made += kBlock)
+        std::size_t made = 0;
+        for (; made < std::size_t(deviceRate); made += kBlock)
             sound.Next(block.data(), kBlock);
         benchmark::DoNotOptimize(block.data());
         cpu += ThreadSeconds() - start;
-        seconds += double(std::size_t(kDeviceRate + kBlock - 1) / kBlock * kBlock) / kDeviceRate;
+        seconds += double(made) / deviceRate;
     }
     state.counters["cpu_s_per_s"] = cpu / seconds;
     state.counters["lighter"] = sound.Status().Lighter ? 1.0 : 0.0;
@@ -86,25 +88,30 @@ const int kRegistered = [] {
         for (const auto& [suffix, rate] : rates) {
             const std::string name = std::string("LiveSound/") + r.name + suffix;
             benchmark::RegisterBenchmark((name + "/Output").c_str(), Live,
-                Describe(rate, 8000, r.kind, r.taps, r.order, dsp::SoundKind::Output, false))
+                Describe(rate, 8000, r.kind, r.taps, r.order, dsp::SoundKind::Output, false), kDeviceRate)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(2);
             benchmark::RegisterBenchmark((name + "/Error").c_str(), Live,
-                Describe(rate, 8000, r.kind, r.taps, r.order, dsp::SoundKind::Error, false))
+                Describe(rate, 8000, r.kind, r.taps, r.order, dsp::SoundKind::Error, false), kDeviceRate)
                 ->Unit(benchmark::kMillisecond)
                 ->Iterations(2);
         }
+        // A device of 192 kHz, with the tone sampled at its rate.
+        benchmark::RegisterBenchmark((std::string("LiveSound/") + r.name + "/Device192kHz/Output").c_str(), Live,
+            Describe(192000, 8000, r.kind, r.taps, r.order, dsp::SoundKind::Output, false), 192000.0)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(2);
         benchmark::RegisterBenchmark((std::string("LiveSound/") + r.name + "/Sweep").c_str(), Live,
-            Describe(44100, 20, r.kind, r.taps, r.order, dsp::SoundKind::Output, true))
+            Describe(44100, 20, r.kind, r.taps, r.order, dsp::SoundKind::Output, true), kDeviceRate)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(2);
     }
     benchmark::RegisterBenchmark("LiveSound/Input", Live,
-        Describe(44100, 8000, K::Sinc, 128, 4, dsp::SoundKind::Input, false))
+        Describe(44100, 8000, K::Sinc, 128, 4, dsp::SoundKind::Input, false), kDeviceRate)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
     benchmark::RegisterBenchmark("LiveSound/Input/Sweep", Live,
-        Describe(44100, 20, K::Sinc, 128, 4, dsp::SoundKind::Input, true))
+        Describe(44100, 20, K::Sinc, 128, 4, dsp::SoundKind::Input, true), kDeviceRate)
         ->Unit(benchmark::kMillisecond)
         ->Iterations(2);
     return 0;

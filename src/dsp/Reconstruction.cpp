@@ -9,6 +9,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace dsp {
 
@@ -190,63 +191,110 @@ void SamplesInBlocks(const SampledTone& tone, std::int64_t first, std::int64_t c
 
 } // namespace
 
-void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
-    std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit)
+// What a run of intervals keeps from one stretch to the next: the next interval, the
+// sinc's weights at each node, the filter with its state and its forms at the nodes.
+struct IntervalRun::State {
+    State(const SampledTone& t, const ReconstructionSettings& s, std::int64_t first, std::vector<double> n)
+        : tone(t), settings(s), next(first), nodes(std::move(n)), values(nodes.size())
+    {
+        const std::size_t points = nodes.size();
+        switch (settings.Kind) {
+        case ReconstructionKind::ZeroOrderHold:
+        case ReconstructionKind::Linear:
+            break;
+        case ReconstructionKind::Sinc:
+            // Every interval weighs its samples alike at the same node: the weights are
+            // worked out once per node, and each value is one sum of products.
+            taps = std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps);
+            weights.resize(points * 2 * std::size_t(taps));
+            for (std::size_t j = 0; j < points; ++j)
+                if (nodes[j] > 0.0 && nodes[j] < 1.0)
+                    SincWeights(nodes[j], taps, weights.data() + j * 2 * std::size_t(taps));
+            break;
+        case ReconstructionKind::Butterworth:
+        case ReconstructionKind::Chebyshev: {
+            const double period = tone.SamplePeriodSeconds();
+            const AnalogFilterDesign design = DesignOf(settings, EffectiveCutoffHz(settings, tone.SampleRateHz));
+            filter.emplace(design, period);
+            for (double u : nodes)
+                forms.push_back(filter->FormWithin(u * period));
+            StartAtSteadyState(*filter, tone, first - WarmUpSteps(design, tone.SampleRateHz));
+            while (filter->StepIndex() < first)
+                filter->Advance(tone.Sample(filter->StepIndex()));
+            break;
+        }
+        }
+    }
+
+    SampledTone tone;
+    ReconstructionSettings settings;
+    std::int64_t next;
+    std::vector<double> nodes, values, weights;
+    int taps = 0;
+    std::optional<HeldFilter> filter;
+    std::vector<HeldFilter::OutputForm> forms;
+};
+
+IntervalRun::IntervalRun(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+    std::vector<double> nodes)
+    : state_(std::make_unique<State>(tone, settings, first, std::move(nodes)))
 {
+}
+
+IntervalRun::~IntervalRun() = default;
+
+void IntervalRun::Next(std::int64_t count, const std::function<void(std::int64_t, const double*)>& visit)
+{
+    State& s = *state_;
+    const std::int64_t first = s.next;
+    s.next += count;
+    const std::vector<double>& nodes = s.nodes;
+    std::vector<double>& values = s.values;
     const std::size_t points = nodes.size();
-    std::vector<double> values(points);
-    switch (settings.Kind) {
+    switch (s.settings.Kind) {
     case ReconstructionKind::ZeroOrderHold:
-        SamplesInBlocks(tone, first, count, 0, [&](std::int64_t i, const double* x) {
+        SamplesInBlocks(s.tone, first, count, 0, [&](std::int64_t i, const double* x) {
             std::fill(values.begin(), values.end(), x[0]);
             visit(first + i, values.data());
         });
         return;
     case ReconstructionKind::Linear:
-        SamplesInBlocks(tone, first, count, 1, [&](std::int64_t i, const double* x) {
+        SamplesInBlocks(s.tone, first, count, 1, [&](std::int64_t i, const double* x) {
             for (std::size_t j = 0; j < points; ++j)
                 values[j] = nodes[j] == 1.0 ? x[1] : x[0] + (x[1] - x[0]) * nodes[j];
             visit(first + i, values.data());
         });
         return;
     case ReconstructionKind::Sinc: {
-        // Every interval weighs its samples alike at the same node: the weights are worked
-        // out once per node, and each value is one sum of products.
-        const int taps = std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps);
+        const int taps = s.taps;
         const std::size_t width = 2 * std::size_t(taps);
-        std::vector<double> weights(points * width);
-        for (std::size_t j = 0; j < points; ++j)
-            if (nodes[j] > 0.0 && nodes[j] < 1.0)
-                SincWeights(nodes[j], taps, weights.data() + j * width);
-        SamplesInBlocks(tone, first - taps + 1, count, std::int64_t(width) - 1, [&](std::int64_t i, const double* x) {
+        SamplesInBlocks(s.tone, first - taps + 1, count, std::int64_t(width) - 1, [&](std::int64_t i, const double* x) {
             for (std::size_t j = 0; j < points; ++j)
                 values[j] = nodes[j] <= 0.0 ? x[taps - 1]
                     : nodes[j] >= 1.0       ? x[taps]
-                                            : Dot(weights.data() + j * width, x, width);
+                                            : Dot(s.weights.data() + j * width, x, width);
             visit(first + i, values.data());
         });
         return;
     }
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev: {
-        const double period = tone.SamplePeriodSeconds();
-        const AnalogFilterDesign design = DesignOf(settings, EffectiveCutoffHz(settings, tone.SampleRateHz));
-        HeldFilter filter(design, period);
-        std::vector<HeldFilter::OutputForm> forms;
-        for (double u : nodes)
-            forms.push_back(filter.FormWithin(u * period));
-        StartAtSteadyState(filter, tone, first - WarmUpSteps(design, tone.SampleRateHz));
-        while (filter.StepIndex() < first)
-            filter.Advance(tone.Sample(filter.StepIndex()));
-        SamplesInBlocks(tone, first, count, 0, [&](std::int64_t i, const double* x) {
+        HeldFilter& filter = *s.filter;
+        SamplesInBlocks(s.tone, first, count, 0, [&](std::int64_t i, const double* x) {
             for (std::size_t j = 0; j < points; ++j)
-                values[j] = filter.OutputWithin(forms[j], x[0]);
+                values[j] = filter.OutputWithin(s.forms[j], x[0]);
             visit(first + i, values.data());
             filter.Advance(x[0]);
         });
         return;
     }
     }
+}
+
+void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+    std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit)
+{
+    IntervalRun(tone, settings, first, nodes).Next(count, visit);
 }
 
 const ReconstructionRow& ReconstructionRowOf(ReconstructionKind kind)

@@ -133,4 +133,22 @@ private:
 void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
     std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit);
 
+// The same intervals from first on, visited a stretch at a time in rising order: Next
+// visits the next count intervals, as one call of ReconstructWithinIntervals over all of
+// them would (a filter's state goes on from one stretch to the next).
+class IntervalRun {
+public:
+    IntervalRun(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+        std::vector<double> nodes);
+    ~IntervalRun();
+    IntervalRun(const IntervalRun&) = delete;
+    IntervalRun& operator=(const IntervalRun&) = delete;
+
+    void Next(std::int64_t count, const std::function<void(std::int64_t, const double*)>& visit);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 } // namespace dsp

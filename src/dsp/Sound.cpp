@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
 #include <span>
 
 namespace dsp {
@@ -377,6 +378,120 @@ private:
     FineInstants fine_;
 };
 
+// A reconstruction at the instants (g + 1/2) / F of a whole multiple F = M fs of the sample
+// rate, g = first, first + 1, ... (shifted back by the delay with RemoveDelay), made as
+// they are asked for, an interval of the samples at a time: the instants of every interval
+// lie at the same fractions of it, so that their set-up (a filter's exponentials) is
+// shared; with error, the input minus it at the same instants. Index j of the window is
+// the instant first + j.
+class IntervalInstants {
+public:
+    // Whether the reconstruction can be made so: M nodes of set-up each, and a shift that
+    // is a number.
+    static bool Fits(const SampledTone& tone, const ReconstructionSettings& reconstruction, double multiple)
+    {
+        return multiple <= double(kMaxNodes) && std::isfinite(ShiftSamples(tone, reconstruction));
+    }
+
+    IntervalInstants(const SampledTone& tone, const ReconstructionSettings& reconstruction, int multiple,
+        std::int64_t first, bool error)
+        : tone_(tone), m_(multiple), first_(first), fineRate_(double(multiple) * tone.SampleRateHz), error_(error)
+    {
+        // Instant g lies at (g + 1/2) / M + shift fs sample periods: with shift fs = S + phi,
+        // phi in [0, 1), and g = k M + i, at k + S + nu_i, nu_i = (i + 1/2) / M + phi. The
+        // nu_i at or past 1 lie in the next interval: interval K then holds, in rising order,
+        // the instants g = (K - S - 1) M + a + q, q = 0 .. M - 1, a the count of nu_i below 1.
+        const double shift = ShiftSamples(tone, reconstruction);
+        s_ = std::int64_t(std::floor(shift));
+        const double phi = shift - double(s_);
+        std::vector<double> below, past;
+        for (int i = 0; i < m_; ++i) {
+            const double nu = (double(i) + 0.5) / double(m_) + phi;
+            if (nu < 1.0)
+                below.push_back(nu);
+            else
+                past.push_back(nu - 1.0);
+        }
+        a_ = std::int64_t(below.size());
+        std::vector<double> nodes = past;
+        nodes.insert(nodes.end(), below.begin(), below.end());
+        const std::int64_t firstInterval = IntervalOf(first);
+        run_.emplace(tone, reconstruction, firstInterval, std::move(nodes));
+        next_ = firstInterval;
+    }
+
+    // The instants lowest .. end - 1 made (and those before lowest let go), made a few
+    // intervals ahead.
+    const Window& Cover(std::int64_t lowest, std::int64_t end)
+    {
+        if (end > made_)
+            end = std::max(end, made_ + kAhead);
+        window_.Cover(lowest, end, [this](std::int64_t from, double* r, std::size_t n) { Make(from, r, n); });
+        made_ = std::max(made_, end);
+        return window_;
+    }
+
+private:
+    static constexpr int kMaxNodes = 4096;
+    static constexpr std::int64_t kAhead = 4096;
+
+    static double ShiftSamples(const SampledTone& tone, const ReconstructionSettings& reconstruction)
+    {
+        return reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) * tone.SampleRateHz : 0.0;
+    }
+
+    // The interval that holds instant g (floor division).
+    std::int64_t IntervalOf(std::int64_t g) const
+    {
+        const std::int64_t v = g - a_;
+        const std::int64_t k = v >= 0 ? v / m_ : -((-v + m_ - 1) / m_);
+        return k + s_ + 1;
+    }
+
+    // The window's indices from .. from + n - 1, following those made before.
+    void Make(std::int64_t from, double* r, std::size_t n)
+    {
+        const std::int64_t lo = first_ + from, hi = lo + std::int64_t(n);
+        // Values of the intervals past what is asked for wait in pending_ for the next call.
+        std::size_t filled = 0;
+        const auto held = [this](std::int64_t g) {
+            return g >= pendingFirst_ && g - pendingFirst_ < std::int64_t(pending_.size());
+        };
+        while (filled < n && held(lo + std::int64_t(filled))) {
+            const std::int64_t g = lo + std::int64_t(filled);
+            r[filled++] = pending_[std::size_t(g - pendingFirst_)];
+        }
+        if (filled == n)
+            return;
+        const std::int64_t last = IntervalOf(hi - 1);
+        pending_.assign(std::size_t((last - next_ + 1) * m_), 0.0);
+        pendingFirst_ = (next_ - s_ - 1) * m_ + a_;
+        run_->Next(last - next_ + 1, [this](std::int64_t k, const double* v) {
+            const std::int64_t base = (k - s_ - 1) * m_ + a_;
+            for (int q = 0; q < m_; ++q) {
+                const std::int64_t g = base + q;
+                const double value = v[q];
+                pending_[std::size_t(g - pendingFirst_)]
+                    = error_ ? tone_.Signal.ValueAt((double(g) + 0.5) / fineRate_) - value : value;
+            }
+        });
+        next_ = last + 1;
+        for (; filled < n; ++filled)
+            r[filled] = pending_[std::size_t(lo + std::int64_t(filled) - pendingFirst_)];
+    }
+
+    SampledTone tone_;
+    int m_;
+    std::int64_t first_;
+    double fineRate_;
+    bool error_;
+    std::int64_t s_ = 0, a_ = 0, next_ = 0, made_ = 0;
+    std::optional<IntervalRun> run_;
+    std::vector<double> pending_;
+    std::int64_t pendingFirst_ = 0;
+    Window window_;
+};
+
 // The analog filters' output (or any reconstruction's), sampled at a whole multiple F of
 // the sample rate (at least kFilterOversampling times the device's rate), midway between
 // the instants k / F at which a sample can change, and low-passed there:
@@ -393,9 +508,13 @@ public:
         std::size_t count, bool error, std::int64_t origin)
         : fineRate_(FineRate(tone, deviceRateHz, error)), d_(deviceRateHz / fineRate_), origin_(double(origin)),
           first_(std::floor((origin_ - kSpan) / d_) - 2.0),
-          length_(std::size_t(std::ceil((origin_ + double(count) - 1.0 + kSpan) / d_) + 2.0 - first_ + 1.0)),
-          fine_(tone, reconstruction, (first_ + 0.5) / fineRate_, 1.0 / fineRate_, length_, error)
+          length_(std::size_t(std::ceil((origin_ + double(count) - 1.0 + kSpan) / d_) + 2.0 - first_ + 1.0))
     {
+        const double multiple = std::round(fineRate_ / tone.SampleRateHz);
+        if (IntervalInstants::Fits(tone, reconstruction, multiple))
+            intervals_.emplace(tone, reconstruction, int(multiple), std::int64_t(first_), error);
+        else
+            fine_.emplace(tone, reconstruction, (first_ + 0.5) / fineRate_, 1.0 / fineRate_, length_, error);
     }
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
     {
@@ -406,7 +525,8 @@ public:
             const double centre = m / d_ - first_ - 0.5;
             const auto lo = std::size_t(std::max(0.0, std::floor(centre - kSpan / d_)));
             const auto hi = std::min(length_ - 1, std::size_t(std::max(0.0, std::ceil(centre + kSpan / d_))));
-            const Window& r = fine_.Cover(std::int64_t(lo), std::int64_t(hi) + 1);
+            const Window& r = intervals_ ? intervals_->Cover(std::int64_t(lo), std::int64_t(hi) + 1)
+                                         : fine_->Cover(std::int64_t(lo), std::int64_t(hi) + 1);
             double sum = 0.0;
             for (std::size_t j = lo; j <= hi; ++j)
                 sum += r[std::int64_t(j)] * lp.Point(m - (first_ + double(j) + 0.5) * d_);
@@ -432,17 +552,19 @@ private:
 
     double fineRate_, d_, origin_, first_;
     std::size_t length_;
-    FineInstants fine_;
+    // The instants an interval at a time, or where that does not fit, one by one.
+    std::optional<IntervalInstants> intervals_;
+    std::optional<FineInstants> fine_;
 };
 
-// The output as the device plays it, or (with error) the input minus it, both through
-// the same path.
 // How the output is taken to the device: SoundSettings' lighter ways.
 struct DenseWay {
     double above = kMaxFineRate;
     int oversampling = kMaxOversampling;
 };
 
+// The output as the device plays it, or (with error) the input minus it, both through
+// the same path.
 std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
     double deviceRateHz, std::size_t count, bool error, std::int64_t origin = 0, DenseWay way = {})
 {
