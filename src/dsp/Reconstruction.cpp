@@ -191,6 +191,10 @@ void SamplesInBlocks(const SampledTone& tone, std::int64_t first, std::int64_t c
 
 } // namespace
 
+void SincWeightsAt(double u, int taps, double* weights) { SincWeights(u, std::clamp(taps, kMinSincTaps, kMaxSincTaps), weights); }
+
+double SincDot(const double* weights, const double* samples, std::size_t count) { return Dot(weights, samples, count); }
+
 // What a run of intervals keeps from one stretch to the next: the next interval, the
 // sinc's weights at each node, the filter with its state and its forms at the nodes.
 struct IntervalRun::State {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <numeric>
 #include <optional>
 #include <span>
 
@@ -201,6 +202,8 @@ class Window {
 public:
     // Index i, valid while no index below the last `lowest` is asked for.
     double operator[](std::int64_t i) const { return values_[std::size_t(i - first_)]; }
+    // The values from index i on, as long as they are made.
+    const double* From(std::int64_t i) const { return values_.data() + (i - first_); }
     // Makes sure that the indices up to end - 1 are made, and drops those before lowest.
     template <class MakeMore>
     void Cover(std::int64_t lowest, std::int64_t end, MakeMore&& make)
@@ -319,6 +322,94 @@ private:
     Window window_;
 };
 
+// The sinc at the instants G / F of a whole rate F, G = first, first + 1, ..., for a whole
+// sample rate of a / b of F (in lowest terms): instant G lies at G a / b sample periods, in
+// the interval k = floor(G a / b) at the fraction p / b, p = G a - k b, so that the
+// instants fall on b phases of the samples, whose weights are worked out once. With error,
+// the input minus it. Index j of the window is the instant first + j.
+class PhasedSincInstants {
+public:
+    // b, where the rates are whole and the table of b phases' weights not too large; 0
+    // where they are not.
+    static std::int64_t Phases(double sampleRateHz, double rateHz, int taps)
+    {
+        if (!(sampleRateHz >= 1.0 && rateHz >= 1.0 && sampleRateHz <= kMostRate && rateHz <= kMostRate)
+            || sampleRateHz != std::floor(sampleRateHz) || rateHz != std::floor(rateHz))
+            return 0;
+        const auto b = std::int64_t(rateHz) / std::gcd(std::int64_t(sampleRateHz), std::int64_t(rateHz));
+        return b * 2 * std::clamp(taps, kMinSincTaps, kMaxSincTaps) <= kMostWeights ? b : 0;
+    }
+
+    PhasedSincInstants(const SampledTone& tone, int taps, double rateHz, std::int64_t first, bool error)
+        : tone_(tone), taps_(std::clamp(taps, kMinSincTaps, kMaxSincTaps)), error_(error), rate_(rateHz), first_(first)
+    {
+        const auto fs = std::int64_t(tone.SampleRateHz), f = std::int64_t(rateHz);
+        const std::int64_t g = std::gcd(fs, f);
+        a_ = fs / g;
+        b_ = f / g;
+        const std::size_t width = 2 * std::size_t(taps_);
+        weights_.resize(std::size_t(b_) * width);
+        for (std::int64_t p = 1; p < b_; ++p)
+            SincWeightsAt(double(p) / double(b_), taps_, weights_.data() + std::size_t(p) * width);
+        samples_.Start(FloorDiv(first * a_, b_) - taps_ + 1);
+    }
+
+    // The instants lowest .. end - 1 made (and those before lowest let go).
+    const Window& Cover(std::int64_t lowest, std::int64_t end)
+    {
+        window_.Cover(lowest, end, [this](std::int64_t from, double* r, std::size_t n) {
+            const std::size_t width = 2 * std::size_t(taps_);
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::int64_t g = first_ + from + std::int64_t(j);
+                const std::int64_t k = FloorDiv(g * a_, b_), p = g * a_ - k * b_;
+                samples_.Cover(k - taps_ + 1, k + taps_ + 1, [this](std::int64_t at, double* x, std::size_t count) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        x[i] = tone_.Sample(at + std::int64_t(i));
+                });
+                const double y = p == 0
+                    ? samples_[k]
+                    : SincDot(weights_.data() + std::size_t(p) * width, samples_.From(k - taps_ + 1), width);
+                r[j] = error_ ? tone_.Signal.ValueAt(double(g) / rate_) - y : y;
+            }
+        });
+        return window_;
+    }
+
+private:
+    // The weights held for the phases, at most; and the highest rate taken, so that G a
+    // stays well inside 64 bits for every instant of a stream.
+    static constexpr std::int64_t kMostWeights = std::int64_t(1) << 21;
+    static constexpr double kMostRate = 1e7;
+
+    static std::int64_t FloorDiv(std::int64_t x, std::int64_t d) { return x >= 0 ? x / d : -((-x + d - 1) / d); }
+
+    SampledTone tone_;
+    int taps_;
+    bool error_;
+    double rate_;
+    std::int64_t first_, a_ = 1, b_ = 1;
+    std::vector<double> weights_;
+    Window samples_, window_;
+};
+
+// The sinc at the device's instants as it is, its phases worked out once.
+class PhasedSincSource : public DeviceSource {
+public:
+    PhasedSincSource(const SampledTone& tone, int taps, double deviceRateHz, bool error, std::int64_t origin)
+        : fine_(tone, taps, deviceRateHz, origin, error)
+    {
+    }
+    void Make(std::size_t first, double* out, std::size_t count) override
+    {
+        const Window& r = fine_.Cover(std::int64_t(first), std::int64_t(first + count));
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = r[std::int64_t(first + i)];
+    }
+
+private:
+    PhasedSincInstants fine_;
+};
+
 // The sinc, band-limited itself, at the device's instants as it is; with error, the input
 // minus it.
 class DirectSource : public DeviceSource {
@@ -346,13 +437,21 @@ class DecimatedSource : public DeviceSource {
 public:
     DecimatedSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
         std::size_t count, int oversampling, bool error, std::int64_t origin, bool inputOnly = false)
-        : oversampling_(oversampling), taps_(std::size_t(2 * std::int64_t(kSpan) * oversampling + 1)),
-          fine_(tone, reconstruction,
-              double(origin) / deviceRateHz
-                  - double(std::int64_t(kSpan) * oversampling) * (1.0 / (deviceRateHz * oversampling)),
-              1.0 / (deviceRateHz * oversampling),
-              count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps_.size(), error, inputOnly)
+        : oversampling_(oversampling), taps_(std::size_t(2 * std::int64_t(kSpan) * oversampling + 1))
     {
+        // The instants (origin os - kSpan os + j) / (os fd): the sinc's phases at a whole
+        // sample rate and a whole device rate are worked out once.
+        const double fineRate = deviceRateHz * oversampling;
+        const std::int64_t first = origin * oversampling - std::int64_t(kSpan) * oversampling;
+        if (!inputOnly && reconstruction.Kind == ReconstructionKind::Sinc
+            && PhasedSincInstants::Phases(tone.SampleRateHz, fineRate, reconstruction.SincTaps) > 0)
+            phased_.emplace(tone, reconstruction.SincTaps, fineRate, first, error);
+        else
+            fine_.emplace(tone, reconstruction,
+                double(origin) / deviceRateHz
+                    - double(std::int64_t(kSpan) * oversampling) * (1.0 / (deviceRateHz * oversampling)),
+                1.0 / (deviceRateHz * oversampling),
+                count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps_.size(), error, inputOnly);
         const std::int64_t half = std::int64_t(kSpan) * oversampling;
         double total = 0.0;
         for (std::int64_t i = -half; i <= half; ++i)
@@ -364,18 +463,17 @@ public:
     {
         for (std::size_t i = 0; i < count; ++i) {
             const auto from = std::int64_t((first + i) * std::size_t(oversampling_));
-            const Window& x = fine_.Cover(from, from + std::int64_t(taps_.size()));
-            double sum = 0.0;
-            for (std::size_t j = 0; j < taps_.size(); ++j)
-                sum += taps_[j] * x[from + std::int64_t(j)];
-            out[i] = sum;
+            const auto end = from + std::int64_t(taps_.size());
+            const Window& x = phased_ ? phased_->Cover(from, end) : fine_->Cover(from, end);
+            out[i] = SincDot(taps_.data(), x.From(from), taps_.size());
         }
     }
 
 private:
     int oversampling_;
     std::vector<double> taps_;
-    FineInstants fine_;
+    std::optional<PhasedSincInstants> phased_;
+    std::optional<FineInstants> fine_;
 };
 
 // A reconstruction at the instants (g + 1/2) / F of a whole multiple F = M fs of the sample
@@ -581,8 +679,11 @@ std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const Recons
     case ReconstructionKind::Sinc: {
         // Band-limited to half the sample rate (and its window's narrow transition): where
         // that lies below the device's band edge it is taken as it is.
-        if (tone.SampleRateHz <= deviceRateHz)
+        if (tone.SampleRateHz <= deviceRateHz) {
+            if (PhasedSincInstants::Phases(tone.SampleRateHz, deviceRateHz, reconstruction.SincTaps) > 0)
+                return std::make_unique<PhasedSincSource>(tone, reconstruction.SincTaps, deviceRateHz, error, origin);
             return std::make_unique<DirectSource>(tone, reconstruction, deviceRateHz, count, error, origin);
+        }
         // The output at a sample rate above 4 times the device's is taken as it is too:
         // above the tone, which is played only below half the device's rate, it holds only
         // the noise. The error is that noise: it is decimated, so that what lies above half
