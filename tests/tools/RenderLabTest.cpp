@@ -559,10 +559,12 @@ TEST_F(RenderLab, TheAnswerThatFlipsIsHeard)
 
 TEST_F(RenderLab, ALongSoundTellsItsProgressOnATerminalOnly)
 {
-    // Some seconds of work (10 s of the sinc with 1024 samples a side): piped, standard
-    // error holds nothing; on a terminal (a pseudo-terminal, from bsdutils' script) a line
-    // that counts up to 100 %, and nothing with --quiet. Every run writes the same file.
-    const QStringList slow = {"--taps", "1024", "--sound", "output", "--seconds", "10", "--wav", "pcm16"};
+    // Some seconds of work (10 s of the sinc with 1024 samples a side, at a sample rate
+    // that is not a whole number, whose instants share no phases): piped, standard error
+    // holds nothing; on a terminal (a pseudo-terminal, from bsdutils' script) a line that
+    // counts up to 100 %, and nothing with --quiet. Every run writes the same file.
+    const QStringList slow
+        = {"--sample-rate", "44100.5", "--taps", "1024", "--sound", "output", "--seconds", "10", "--wav", "pcm16"};
     const Result piped = Render(QStringList(slow) << "-o" << Out("piped.wav"));
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err, "");
