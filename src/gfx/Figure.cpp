@@ -253,7 +253,10 @@ std::optional<std::string> RecordingToPdf(const TCanvasRecording& recording)
             const auto fill = [&](const std::vector<TRect>& rects) {
                 if (rects.empty())
                     return;
+                // Rectangles that overlap fill as one (the path's default rule would cut
+                // their overlap out).
                 QPainterPath path;
+                path.setFillRule(Qt::WindingFill);
                 for (const TRect& r : rects)
                     path.addRect(ToQRect(r));
                 painter.fillPath(path, color);
