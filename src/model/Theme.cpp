@@ -8,7 +8,7 @@ constexpr LabPalette kDarkLab{kLabGroundColor, kLabInputColor, kLabSamplesColor,
     kLabResponseColor, kLabFloorColor, kLabAxisColor, kLabTextColor, kLabFigureColor, kLabHiddenColor};
 
 // Okabe and Ito's hues, darkened to stand at least 5:1 against white; the yellow response,
-// which no darkening keeps yellow and legible, in black.
+// which no darkening keeps yellow and legible, in black, which no text takes.
 constexpr LabPalette kLightLab{
     clWhite,
     RGB(0x0A, 0x7A, 0x48), // input: bluish green
@@ -18,9 +18,9 @@ constexpr LabPalette kLightLab{
     clBlack,               // response
     RGB(0xB3, 0x50, 0x00), // floor: vermilion, dotted
     clGray,
-    RGB(0x30, 0x30, 0x30),
-    clBlack,
-    RGB(0x70, 0x70, 0x70),
+    RGB(0x40, 0x40, 0x40), // text
+    RGB(0x1A, 0x1A, 0x1A), // figures
+    RGB(0x70, 0x70, 0x70), // hidden
 };
 
 // The main window's colours, and their counterparts on white from the lab's light palette.
