@@ -10,6 +10,7 @@
 #include "gfx/Canvas.h"
 #include "gfx/Figure.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -265,6 +266,36 @@ TEST(FigureExport, BothLabViewsAreTheTimeViewAboveTheSpectrum)
     EXPECT_EQ(split.copy(0, 0, 400, 100), shorter);
 }
 
+TEST(FigureExport, EveryViewIsDescribedWholeAndWrittenWholeToItsFile)
+{
+    QTemporaryDir dir;
+    for (const FigureViewRow& row : kFigureViewRows) {
+        SCOPED_TRACE(std::string(row.Key));
+        FigureRequest r;
+        r.View = row.Kind;
+        r.Height = 360;
+        r.Params = Tone(44100.0, 30000.0, 8.0);
+        r.Params.ShowOutput = r.Params.ShowDifference = true;
+        // Nothing that the views draw is left out of the vector files.
+        TFigure figure(r.Width, r.Height, clBtnFace);
+        PaintFigure(figure.Canvas(), r);
+        EXPECT_EQ(figure.Recording().Missing(), "");
+        EXPECT_GT(figure.Recording().Groups().size(), 2u); // more than the grounds
+
+        const std::string path = dir.filePath("figure.svg").toStdString();
+        const FigureWriteResult written = WriteFigure(path, r, FigureFormat::Svg);
+        EXPECT_TRUE(written.Written) << written.Written.Reason;
+        EXPECT_EQ(written.Fault, "");
+        QFile f(QString::fromStdString(path));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll().toStdString(), figure.Svg());
+    }
+    const FigureWriteResult nowhere = WriteFigure(dir.filePath("no/such/folder/f.pdf").toStdString(), FigureRequest{},
+        FigureFormat::Pdf);
+    EXPECT_FALSE(nowhere.Written);
+    EXPECT_EQ(nowhere.Written.Reason, "No such file or directory");
+}
+
 TEST(FigureExport, TheFormatIsNamedByItsKeyOrTheFilesExtension)
 {
     const std::pair<const char*, std::optional<FigureFormat>> names[] = {{"figure.svg", FigureFormat::Svg},
@@ -364,9 +395,10 @@ TEST(Theme, TextsReadAndTracesStandOutAndAreToldApartInEveryTheme)
         for (const TColor trace : spectrum)
             EXPECT_GE(Contrast(trace, p.Ground), 3.0) << std::hex << trace;
         const ViewportPalette& v = ViewportPaletteOf(row.Kind);
-        if (row.Kind == FigureTheme::Light)
+        if (row.Kind == FigureTheme::Light) {
             for (const TColor trace : {v.Bars, v.Input, v.Output, v.Error})
                 EXPECT_GE(Contrast(trace, v.Ground), 4.5) << std::hex << trace;
+        }
         // Every two traces of a view lie apart by 10 in CIELAB (a difference seen at a
         // glance) for normal vision and for each of the three deficiencies.
         for (const auto* view : {&timeView, &spectrum})
