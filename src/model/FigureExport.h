@@ -64,6 +64,10 @@ struct FigureRequest {
     int TimeViewHeight = 0;
 };
 
+// The lab's views write their labels, and a PDF its page, with the toolkit's fonts: a caller
+// has a QGuiApplication (on Qt's offscreen platform where there is no display) while it
+// makes those figures.
+
 // Paints the request's view on the canvas at (0, 0), each view inside its own part of the
 // figure. Faults as in the views; the lab's views also fault on a span of no sample periods
 // (zero cycles), which the main viewport reports where it draws the samples.
