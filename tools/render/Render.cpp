@@ -10,17 +10,12 @@
 #include "model/LabView.h"
 #include "model/NumberText.h"
 #include "model/SignalParameters.h"
-#include "model/ViewportRendering.h"
-#include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 #include "platform_base/FileWrite.h"
-#include "platform_base/FloatMath.h"
 #include "version/Version.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
