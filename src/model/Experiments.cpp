@@ -51,7 +51,7 @@ SetupReading ReadExperimentFile(const std::string& path)
     for (const auto& [key, text] : {std::pair {"title", &Setup::Title}, std::pair {"question", &Setup::Question},
              std::pair {"answer", &Setup::Answer}})
         if (((*read.Value).*text).empty())
-            return SetupReading {std::nullopt, std::string("an experiment needs a \"") + key + "\""};
+            return SetupReading {std::nullopt, std::string("an experiment needs its \"") + key + "\""};
     return read;
 }
 

@@ -42,7 +42,13 @@ public:
     std::optional<Json> Read(std::string& problem)
     {
         Json value;
-        if (!Value(value, 0) || (Space(), pos_ != text_.size() && Fail("more text after the JSON value"))) {
+        bool read = Value(value, 0);
+        if (read) {
+            Space();
+            if (pos_ != text_.size())
+                read = Fail("more text after the JSON value");
+        }
+        if (!read) {
             problem = problem_;
             return std::nullopt;
         }
@@ -79,10 +85,12 @@ private:
     }
     bool Literal(std::string_view word)
     {
-        if (text_.substr(pos_, word.size()) != word)
-            return Fail(pos_ + word.size() > text_.size() && word.starts_with(text_.substr(pos_))
-                    ? std::string("the end of ") + std::string(word)
-                    : "a value expected");
+        if (text_.substr(pos_, word.size()) != word) {
+            // A word broken off by the end of the text is a file cut short.
+            if (pos_ + word.size() > text_.size() && word.starts_with(text_.substr(pos_)))
+                pos_ = text_.size();
+            return Fail("the end of " + std::string(word));
+        }
         pos_ += word.size();
         return true;
     }
