@@ -406,7 +406,13 @@ std::string Shown(const Json& v)
     case Json::Kind::Null: return "null";
     case Json::Kind::Bool: return v.boolean ? "true" : "false";
     case Json::Kind::Number: return v.text;
-    case Json::Kind::String: return Quoted(v.text.size() > 40 ? v.text.substr(0, 40) + "..." : v.text);
+    case Json::Kind::String: {
+        // A long text is shown by its start, cut between characters.
+        std::size_t cut = v.text.size() > 40 ? 40 : v.text.size();
+        while (cut < v.text.size() && cut > 0 && (static_cast<unsigned char>(v.text[cut]) & 0xC0) == 0x80)
+            --cut;
+        return Quoted(v.text.substr(0, cut)) + (cut < v.text.size() ? "..." : "");
+    }
     case Json::Kind::Array: return "a list";
     case Json::Kind::Object: return "an object";
     }
@@ -698,6 +704,9 @@ SetupReading ParseSetup(std::string_view text)
         return Refuse("the file is larger than " + std::to_string(kMaxSetupBytes / 1024) + " KiB: not a set-up");
     if (!IsUtf8(text))
         return Refuse("the file is not UTF-8 text: not a set-up");
+    // An editor's byte order mark, which JSON readers may pass over.
+    if (text.starts_with("\xEF\xBB\xBF"))
+        text.remove_prefix(3);
     std::string problem;
     const std::optional<Json> json = JsonReader(text).Read(problem);
     if (!json)

@@ -132,7 +132,8 @@ TEST(Setup, KeysLeftOutTakeTheStartValues)
     expected.Main.SignalFrequency = "6010"; // a number is its text as written
     expected.Lab.Taps = 16;
     EXPECT_EQ(*read.Value, expected);
-    const SetupReading exponent = ParseSetup(R"({"version": 1, "sample-rate": 4.41E+4})");
+    // An editor's byte order mark and Windows line ends are passed over.
+    const SetupReading exponent = ParseSetup("\xEF\xBB\xBF{\r\n\"version\": 1,\r\n\"sample-rate\": 4.41E+4\r\n}\r\n");
     ASSERT_TRUE(exponent) << exponent.Problem;
     EXPECT_EQ(exponent.Value->Main.SampleRate, "4.41E+4");
 }
@@ -179,6 +180,8 @@ TEST(Setup, WhatIsNotASetupOfThisVersionIsRefusedByItsKeyOrReason)
         {"{\"version\": 1, \"filter\": \"Sinc\"}",
             "\"filter\": \"Sinc\" is not one of \"zoh\", \"linear\", \"sinc\", \"butterworth\" or \"chebyshev\""},
         {"{\"version\": 1, \"filter\": 2}", "\"filter\": 2 is not one of"},
+        {"{\"version\": 1, \"filter\": \"" + std::string(39, 'x') + "\xC3\xA9\"}",
+            "\"filter\": \"" + std::string(39, 'x') + "\"... is not one of"},
         {"{\"version\": 1, \"quantiser\": null}", "\"quantiser\": null is not one of \"nearest\" or \"main\""},
         {"{\"version\": 1, \"dither\": \"tri\"}", "\"dither\": \"tri\" is not one of"},
         {"{\"version\": 1, \"shaping\": \"second\"}", "\"shaping\": \"second\" is not one of"},
