@@ -28,8 +28,9 @@ struct Json {
     enum class Kind { Null, Bool, Number, String, Array, Object } kind = Kind::Null;
     bool boolean = false;
     std::string text; // a string's value, a number's literal
-    std::vector<Json> items;
-    std::vector<std::pair<std::string, Json>> members;
+    std::vector<Json> items;          // an array's
+    std::vector<std::string> keys;    // an object's keys in order, each with the value of the same place
+    std::vector<Json> values;
 };
 
 constexpr int kMaxDepth = 16;
@@ -146,7 +147,8 @@ private:
             Json member;
             if (!Value(member, depth))
                 return false;
-            v.members.emplace_back(std::move(key), std::move(member));
+            v.keys.push_back(std::move(key));
+            v.values.push_back(std::move(member));
             Space();
             if (pos_ >= text_.size())
                 return Fail("the object is closed");
@@ -714,16 +716,17 @@ SetupReading ParseSetup(std::string_view text)
     if (json->kind != Json::Kind::Object)
         return Refuse("the file holds " + Shown(*json) + ", not a JSON object: not a set-up");
 
-    for (std::size_t i = 0; i < json->members.size(); ++i)
+    const std::vector<std::string>& keys = json->keys;
+    for (std::size_t i = 0; i < keys.size(); ++i)
         for (std::size_t j = 0; j < i; ++j)
-            if (json->members[i].first == json->members[j].first)
-                return Refuse(Quoted(json->members[i].first) + " is given twice");
+            if (keys[i] == keys[j])
+                return Refuse(Quoted(keys[i]) + " is given twice");
 
     // The version first, so that a newer file is told as such, not by its new keys.
     const Json* version = nullptr;
-    for (const auto& [key, value] : json->members)
-        if (key == "version")
-            version = &value;
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (keys[i] == "version")
+            version = &json->values[i];
     if (!version)
         return Refuse("no \"version\": not a set-up");
     int number = 0;
@@ -739,7 +742,9 @@ SetupReading ParseSetup(std::string_view text)
             + std::to_string(kSetupVersion));
 
     Setup setup;
-    for (const auto& [key, value] : json->members) {
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const std::string& key = keys[i];
+        const Json& value = json->values[i];
         if (key == "version")
             continue;
         const TextRow* textRow = nullptr;

@@ -475,7 +475,7 @@ bool UseExperiment(std::string_view name, Options& options)
 {
     for (const Experiment& experiment : ListExperiments().Experiments)
         if (experiment.Name == name)
-            return UseSetup(experiment.Path, ReadExperimentFile(experiment.Path), options);
+            return UseSetup(experiment.Path, SetupReading {experiment.Value, {}}, options);
     options.setupProblem = "there is no experiment \"" + std::string(name)
         + "\" (corvelle-render --list-experiments lists them)";
     return false;
