@@ -38,12 +38,12 @@ sample rate and a word length, and the viewport draws the ideal sine, the
 quantised samples, the signal rebuilt from them and the error between the two.
 F2, or the right mouse button on the title or the parameters, opens the lab
 window: every reconstruction of the samples, its error and readouts, and the
-sound of the input, output and error. Its fields start at 8 kHz sampled at
-44.1 kHz with 16 bits, or with the numbers of the set-up FILE.corvelle: a small
-JSON file of every number of the windows, which corvelle-render(1) writes with
---save-setup and renders with --setup. A set-up that cannot be read (a newer
-version, a key that is not known, a value of the wrong type or out of range)
-is named with its reason, and the program does not start.
+sound of the input, output and error. The main window's fields start at 8 kHz
+sampled at 44.1 kHz with 16 bits, or with those of the set-up FILE.corvelle: a
+small JSON file of every number of the windows, which corvelle-render(1) writes
+with --save-setup and renders with --setup. A set-up that cannot be read (a
+newer version, a key that is not known, a value of the wrong type or out of
+range) is named with its reason, and the program does not start.
 
   -h, --help     show this text and exit
       --version  show the version and exit
