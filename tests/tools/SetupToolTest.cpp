@@ -288,6 +288,9 @@ TEST(SetupTool, ASetupThatCannotBeWrittenSaysWhy)
         << r.err;
     const Result same = RenderWith(data, {"--save-setup", "a.corvelle", "-o", "a.corvelle"});
     EXPECT_EQ(same.status, 2);
+    const Result sound = RenderWith(data, {"--sound", "output", "--save-setup", data.filePath("s.corvelle")});
+    EXPECT_EQ(sound.status, 2) << "a sound with nowhere to go";
+    EXPECT_FALSE(QFile::exists(data.filePath("s.corvelle")));
     const Result missing = RenderWith(data, {"--setup", data.filePath("none.corvelle"), "--measure"});
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(Lines(missing.err)[0],

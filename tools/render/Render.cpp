@@ -663,7 +663,7 @@ std::optional<int> CheckTogether(const Options& options)
         return UsageError("--measure prints the readouts and --sound writes a sound: give one of them");
     if (options.measure && !options.output.empty())
         return UsageError("--measure writes no file: leave out -o");
-    if (!options.measure && options.output.empty() && options.saveSetup.empty())
+    if (!options.measure && options.output.empty() && (options.saveSetup.empty() || options.sound))
         return UsageError("no output file given (-o FILE)");
     if (!options.saveSetup.empty() && options.saveSetup == options.output)
         return UsageError("--save-setup and -o name the same file");
