@@ -240,7 +240,8 @@ experiment is a set-up with a title, a question and an answer.
                       (share/corvelle/experiments), a teacher's own in
                       $XDG_DATA_HOME/corvelle/experiments
                       (~/.local/share/corvelle/experiments), which take the
-                      place of the program's of the same name
+                      place of the program's of the same name; a file there
+                      that is not an experiment is named on standard error
 
 An option's value may also follow an equals sign: --phase=-90.
 
