@@ -285,8 +285,10 @@ private:
             ++pos_;
         const std::size_t intStart = pos_;
         const std::size_t intDigits = digits();
+        if (intDigits == 0 && pos_ >= text_.size())
+            return Fail("the digits of a number");
         if (intDigits == 0)
-            return pos_ = start, Fail(pos_ < text_.size() && text_[pos_] == '-' ? "digits after \"-\"" : "a value expected");
+            return pos_ = start, Fail(text_[start] == '-' ? "digits after \"-\"" : "a value expected");
         if (intDigits > 1 && text_[intStart] == '0')
             return pos_ = intStart, Fail("a number starting with 0");
         if (pos_ < text_.size() && text_[pos_] == '.') {

@@ -149,6 +149,8 @@ TEST(Setup, WhatIsNotASetupOfThisVersionIsRefusedByItsKeyOrReason)
         {"", "the file is cut short"},
         {"{\"version\": 1, \"taps\": 4", "the file is cut short"},
         {"{\"version\": 1, \"filter\": \"sin", "the file is cut short"},
+        {"{\"version\": 1, \"phase\": -", "the file is cut short"},
+        {"{\"version\": 1, \"phase\": -x}", "not JSON at line 1, column 25: digits after \"-\""},
         {"{\"version\": 1,} ", "not JSON at line 1, column 15"},
         {"{\"version\": 1}\n{}", "not JSON at line 2, column 1: more text"},
         {"{\"version\": 1, 'taps': 4}", "not JSON at line 1, column 16"},
