@@ -239,27 +239,61 @@ double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& set
     return limit > 0.0 && limit < kMinSpectrumLimitHz ? kMinSpectrumLimitHz : limit;
 }
 
-LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+namespace {
+
+// The noise figures, and with withSpectrum the spectrum, from one pass over the samples: the
+// ideal samples over the SNR's whole periods, the quantised ones (and their clips) over the
+// longer of those and the spectrum's record.
+LabSpectrumAnalysis Analyse(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages,
+    bool withSpectrum)
 {
-    LabNoiseFigures r;
+    LabSpectrumAnalysis a;
+    LabNoiseFigures& r = a.Noise;
     const double period = (Real(1.0) / params.SampleRate).value();
     r.SqnrTheoryDb = dsp::TheoreticalSqnrDb(params.ViewportBits);
     if (!(period > 0.0) || !std::isfinite(period) || !std::isfinite(params.SignalFrequency)) {
         r.SnrMeasuredDb = kNaN;
-        return r;
+        return a;
     }
     r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
     r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
         std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
     const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
-    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
     const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
+    const dsp::SpectrumRecord record = withSpectrum ? dsp::SpectrumRecordOf(params.SignalFrequency, params.SampleRate)
+                                                    : dsp::SpectrumRecord{};
+    const bool clips = tone.Quantize.Clips();
+    // The quantised samples are needed for the SNR, the clips and the spectrum.
+    const std::size_t count = std::max({record.Length, whole, clips ? length : 0});
+    std::vector<double> ideal(whole), samples(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n < whole)
+            ideal[n] = tone.IdealSample(std::int64_t(n));
+        const dsp::SampledTone::QuantizedSample q = tone.Quantized(std::int64_t(n));
+        samples[n] = q.Value;
+        if (clips && n < length)
+            r.ClippedSamples += q.Clipped;
+    }
+    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(ideal, samples, whole) : kNaN;
     r.MeasuredSamples = length;
-    if (tone.Quantize.Clips())
-        for (std::size_t n = 0; n < length; ++n)
-            r.ClippedSamples += tone.Quantized(std::int64_t(n)).Clipped;
-    return r;
+    if (withSpectrum) {
+        samples.resize(record.Length);
+        a.Spectrum = dsp::AnalyseSamples(samples, params.SampleRate, record.WholePeriods);
+    }
+    return a;
+}
+
+} // namespace
+
+LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, false).Noise;
+}
+
+LabSpectrumAnalysis AnalyseLabSpectrum(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, true);
 }
 
 std::string FormatAlias(const std::optional<double>& aliasHz)
@@ -318,14 +352,10 @@ double DisplayedNoiseOffsetDb(double bins)
     return 10.0 / std::log(10.0) * (std::log(h) - variance / (2.0 * h * h));
 }
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio)
-{
-    PaintLabSpectrum(canvas, width, height, params, settings, ratio, nullptr);
-}
+namespace {
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio, LabViewReport* reportOut)
+void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* reportOut, const LabSpectrumAnalysis* given)
 {
     const int r = std::max(ratio, 1);
     const double fs = params.SampleRate;
@@ -351,9 +381,10 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     const bool drawable = period > 0.0 && std::isfinite(period) && limit > 0.0 && std::isfinite(limit)
         && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
 
-    dsp::SampleSpectrum spectrum;
-    if (drawable)
-        spectrum = dsp::AnalyseSamples(tone);
+    LabSpectrumAnalysis own;
+    if (drawable && !given)
+        own = AnalyseLabSpectrum(params, settings, 0);
+    const dsp::SampleSpectrum& spectrum = drawable && given ? given->Spectrum : own.Spectrum;
     const double floorDb = -sqnr + spectrum.NoiseBinOffsetDb;
     const bool floorShown = quantised && std::isfinite(floorDb);
     double bottomDb = -200.0;
@@ -363,9 +394,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     // The texts along the top, from the left: the legend, the analysis, the clipped samples
     // and the measured SNR, in as many lines as they take.
     const int ww = width / r, wh = height / r;
-    LabNoiseFigures figures;
-    if (drawable)
-        figures = MeasureLabNoise(params, settings, 0);
+    const LabNoiseFigures& figures = drawable && given ? given->Noise : own.Noise;
     TopFlow top(text, 4, 3, ww - 8);
     top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
     top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
@@ -430,9 +459,13 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         centres[std::size_t(c)] = (fa + fb) * 0.5;
         binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
     }
-    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
-    const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
-    const std::vector<double> response = dsp::ReconstructionMagnitudes(reconstruction, fs, centres);
+    // The response at the peaks and at the columns' centres in one call, which makes the
+    // sinc's table of integrals once.
+    const std::size_t peakCount = candidates.size();
+    candidates.insert(candidates.end(), centres.begin(), centres.end());
+    const std::vector<double> magnitudes = dsp::ReconstructionMagnitudes(LabReconstruction(settings), fs, candidates);
+    const std::vector<double> weights(magnitudes.begin(), magnitudes.begin() + std::ptrdiff_t(peakCount));
+    const std::vector<double> response(magnitudes.begin() + std::ptrdiff_t(peakCount), magnitudes.end());
 
     std::vector<int> samplesY(peaks.size()), outputY(peaks.size());
     std::size_t next = 0;
@@ -542,4 +575,24 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
             }
         PlaceLabel(text, plotW, label, at, kLabTextColor, report);
     }
+}
+
+} // namespace
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, nullptr, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report, const LabSpectrumAnalysis& analysis)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, &analysis);
 }
