@@ -1,11 +1,17 @@
 // What one refresh of both windows costs, and the spectrum's part of it, each beside a floor:
-//   Spectrum/<N>: the lab's spectrum analysis of a tone whose whole periods take N samples
-//     (16384; 62464 = 2^10 x 61, whose transform would be slow; 65536, under the window),
-//     beside SpectrumFloor/<N>, KISS FFT's real transform of the length the analysis uses,
-//     its plan made once (KISS FFT's own transform_real in double, as the analysis computes);
+//   Spectrum/<N>: the lab's spectrum analysis (the window, the transform and the levels) of
+//     the samples of a tone whose whole periods take N samples, made beforehand as a refresh
+//     makes them once for the spectrum and the noise figures: 16384; 62464 = 2^10 x 61, a
+//     period of which no multiple has only small prime factors, so that it is analysed under
+//     the window over 65536; and 65536, a tone of no whole periods. Beside SpectrumFloor/<N>,
+//     KISS FFT's real transform of the length analysed, its plan made once: the transform_real
+//     of its C++ header in double precision, as the analysis computes (Debian's kiss_fftr
+//     library is built for floats only). SpectrumOfTone/<N> is the analysis with the samples
+//     made: the tone's sines and their quantisation.
 //   LabFrame/<case>: the main viewport painted at its start size, the lab's time view and
-//     spectrum at the lab window's start sizes, and the readouts (MeasureLab and the noise
-//     figures), beside LabFrameFloor/<case>, one memset of those three surfaces.
+//     spectrum at the lab window's start sizes, and the readouts (MeasureLab, and the noise
+//     figures from the analysis that the spectrum is painted from), beside
+//     LabFrameFloor/<case>, one memset of those three surfaces.
 // Named "<benchmark>/<case>" so that scripts/bench-check.sh can pair each with its floor.
 #include "dsp/Spectrum.h"
 #include "gfx/Canvas.h"
@@ -42,25 +48,42 @@ dsp::SampledTone SpectrumTone(double frequencyHz)
         dsp::Quantizer::NearestRule(16.0)};
 }
 
+// The samples that the analysis of the tone takes.
+std::vector<double> SpectrumSamples(const dsp::SampledTone& tone, dsp::SpectrumRecord record)
+{
+    std::vector<double> x(record.Length);
+    for (std::size_t n = 0; n < x.size(); ++n)
+        x[n] = tone.Sample(std::int64_t(n));
+    return x;
+}
+
+// The analysis of the samples, made beforehand as a refresh makes them once for the spectrum
+// and the noise figures.
 void Spectrum(benchmark::State& state, double frequencyHz)
 {
     const dsp::SampledTone tone = SpectrumTone(frequencyHz);
-    std::size_t length = 0;
+    const dsp::SpectrumRecord record = dsp::SpectrumRecordOf(frequencyHz, kSpectrumRateHz);
+    const std::vector<double> x = SpectrumSamples(tone, record);
     for (auto _ : state) {
-        const dsp::SampleSpectrum s = dsp::AnalyseSamples(tone);
-        length = s.Length;
+        const dsp::SampleSpectrum s = dsp::AnalyseSamples(x, kSpectrumRateHz, record.WholePeriods);
         benchmark::DoNotOptimize(s.LevelDb.data());
     }
-    state.counters["length"] = double(length);
+    state.counters["length"] = double(record.Length);
+}
+
+// The same with the samples made: the tone's sines and their quantisation.
+void SpectrumOfTone(benchmark::State& state, double frequencyHz)
+{
+    const dsp::SampledTone tone = SpectrumTone(frequencyHz);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dsp::AnalyseSamples(tone).LevelDb.data());
 }
 
 void SpectrumFloor(benchmark::State& state, double frequencyHz)
 {
-    const dsp::SampledTone tone = SpectrumTone(frequencyHz);
-    const std::size_t length = dsp::AnalyseSamples(tone).Length;
-    std::vector<double> x(length);
-    for (std::size_t n = 0; n < length; ++n)
-        x[n] = tone.Sample(std::int64_t(n));
+    const dsp::SpectrumRecord record = dsp::SpectrumRecordOf(frequencyHz, kSpectrumRateHz);
+    const std::size_t length = record.Length;
+    const std::vector<double> x = SpectrumSamples(SpectrumTone(frequencyHz), record);
     const kissfft<double> plan(length / 2, false);
     std::vector<std::complex<double>> out(length / 2 + 1);
     for (auto _ : state) {
@@ -99,6 +122,8 @@ std::vector<FrameCase> FrameCases()
         {"default", MainWindow(10), LabSettings{}},
         {"sinc1024", MainWindow(10), sinc1024},
         {"chebyshev10_1e5cycles", MainWindow(1e5), chebyshev},
+        // 5.5 million samples in the main viewport, each of which it draws (up to 2^24 it
+        // draws every one): most of this frame is the main window's.
         {"1e6cycles", MainWindow(1e6), LabSettings{}},
     };
 }
@@ -112,9 +137,11 @@ void LabFrame(benchmark::State& state, const FrameCase& c)
     for (auto _ : state) {
         PaintViewport(mainCanvas, kMainWidth, kMainHeight, c.Params);
         PaintLabView(viewCanvas, kLabViewWidth, kLabViewHeight, c.Params, c.Settings);
-        PaintLabSpectrum(spectrumCanvas, kSpectrumWidth, kSpectrumHeight, c.Params, c.Settings);
+        // The spectrum and the noise readouts from one analysis, as the lab window takes them.
+        const LabSpectrumAnalysis analysis = AnalyseLabSpectrum(c.Params, c.Settings);
+        PaintLabSpectrum(spectrumCanvas, kSpectrumWidth, kSpectrumHeight, c.Params, c.Settings, 1, nullptr, analysis);
         benchmark::DoNotOptimize(MeasureLab(c.Params, c.Settings));
-        benchmark::DoNotOptimize(MeasureLabNoise(c.Params, c.Settings));
+        benchmark::DoNotOptimize(analysis.Noise);
         benchmark::DoNotOptimize(main.bits());
         benchmark::DoNotOptimize(view.bits());
         benchmark::DoNotOptimize(spectrum.bits());
@@ -141,6 +168,8 @@ const int kRegistered = [] {
         benchmark::RegisterBenchmark((std::string("Spectrum/") + c.Name).c_str(), Spectrum, c.FrequencyHz)
             ->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((std::string("SpectrumFloor/") + c.Name).c_str(), SpectrumFloor, c.FrequencyHz)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((std::string("SpectrumOfTone/") + c.Name).c_str(), SpectrumOfTone, c.FrequencyHz)
             ->Unit(benchmark::kMicrosecond);
     }
     for (const FrameCase& c : FrameCases()) {
