@@ -259,9 +259,9 @@ TEST(LabSpectrum, TheConverterClipsAtFullScaleAndTheFiguresSaySo)
 TEST(LabSpectrum, OneAnalysisGivesTheFiguresAndTheSpectrumThatEachGivesAlone)
 {
     // A refresh analyses the samples once for the readouts and the spectrum: the figures are
-    // MeasureLabNoise's, the spectrum is the samples' own, and the view painted from them is
-    // the view painted alone, over whole periods and under the window, clipped, dithered and
-    // shaped, and for numbers that the lab cannot show.
+    // MeasureLabNoise's, the spectrum is the samples' own, and the view painted from them (and
+    // its columns for the cursor) is the view painted alone, over whole periods and under the
+    // window, clipped, dithered and shaped, and for numbers that the lab cannot show.
     LabSettings shaped;
     shaped.Dither = dsp::DitherKind::Triangular;
     shaped.Shaping = dsp::NoiseShaping::FirstOrder;
@@ -299,6 +299,11 @@ TEST(LabSpectrum, OneAnalysisGivesTheFiguresAndTheSpectrumThatEachGivesAlone)
         PaintLabSpectrum(given.canvas, W, H, c.Params, c.Settings, 1, nullptr, analysis);
         PaintLabSpectrum(own.canvas, W, H, c.Params, c.Settings);
         EXPECT_EQ(given.image, own.image);
+        const LabSpectrumColumns columns = MeasureLabSpectrumColumns(c.Params, c.Settings, W, H, analysis);
+        const LabSpectrumColumns columnsAlone = MeasureLabSpectrumColumns(c.Params, c.Settings, W, H);
+        EXPECT_EQ(columns.SamplesDb, columnsAlone.SamplesDb);
+        EXPECT_EQ(columns.OutputDb, columnsAlone.OutputDb);
+        EXPECT_EQ(columns.FloorDb, columnsAlone.FloorDb);
     }
 }
 
