@@ -32,9 +32,10 @@ std::vector<double> BlackmanHarrisWindow(std::size_t length);
 // The shortest record of whole tone periods that a fast transform takes: the smallest
 // multiple N of the tone's period in samples (the least N with N f / fs a whole number, to
 // 1e-9 of a period) that is at least minLength, up to maxLength, and has no prime factor above
-// 7; or the longest such multiple below minLength where none is that long. 0 when no N up to
-// maxLength holds one whole period or more, or when no multiple of the period up to maxLength
-// has only prime factors up to 7 (a period with a larger one, such as 2^10 x 61 samples).
+// 7; or, where no such multiple from minLength up fits within maxLength, the longest one
+// below minLength. 0 when no N up to maxLength holds one whole period or more, or when no
+// multiple of the period up to maxLength has only prime factors up to 7 (a period with a
+// larger one, such as 2^10 x 61 samples).
 std::size_t WholePeriodLength(double frequencyHz, double sampleRateHz, std::size_t minLength, std::size_t maxLength);
 
 inline constexpr std::size_t kMinSpectrumLength = std::size_t(1) << 14;
