@@ -52,8 +52,9 @@ TEST(DspSpectrum, FftMatchesTheDirectDft)
         ASSERT_EQ(fastReal.size(), n / 2 + 1);
         for (std::size_t k = 0; k < n; ++k) {
             EXPECT_LT(std::abs(fast[k] - DirectDft(x, k)), 1e-12 * double(n)) << k;
-            if (k <= n / 2)
+            if (k <= n / 2) {
                 EXPECT_LT(std::abs(fastReal[k] - DirectDft(real, k)), 1e-12 * double(n)) << k;
+            }
         }
     }
     EXPECT_TRUE(dsp::RealForwardFft({}).empty());
