@@ -239,8 +239,9 @@ struct SpectrumPlan {
     SpectrumFrame Window;
 };
 
+// given, when not null, is the analysis of the same numbers and settings, made beforehand.
 SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height, int ratio,
-    const SignalParameters& params, const LabSettings& settings)
+    const SignalParameters& params, const LabSettings& settings, const LabSpectrumAnalysis* given = nullptr)
 {
     SpectrumPlan p;
     const double period = (Real(1.0) / params.SampleRate).value();
@@ -251,8 +252,11 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
     p.Drawable = period > 0.0 && std::isfinite(period) && limit > 0.0 && std::isfinite(limit)
         && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
 
-    if (p.Drawable)
-        p.Spectrum = dsp::AnalyseSamples(tone);
+    if (p.Drawable) {
+        LabSpectrumAnalysis analysis = given ? *given : AnalyseLabSpectrum(params, settings, 0);
+        p.Spectrum = std::move(analysis.Spectrum);
+        p.Figures = std::move(analysis.Noise);
+    }
     p.FloorDb = -p.SqnrDb + p.Spectrum.NoiseBinOffsetDb;
     p.FloorShown = quantised && std::isfinite(p.FloorDb);
     double bottomDb = -200.0;
@@ -261,8 +265,6 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
 
     // The texts along the top, from the left: the legend, the analysis, the clipped samples
     // and the measured SNR, in as many lines as they take.
-    if (p.Drawable)
-        p.Figures = MeasureLabNoise(params, settings, 0);
     top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
     top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
     top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
@@ -309,9 +311,13 @@ ColumnLevels MeasureColumns(const SpectrumPlan& p, const SpectrumFrame& f, const
         centres[std::size_t(c)] = (fa + fb) * 0.5;
         binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
     }
-    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
-    const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
-    const std::vector<double> response = dsp::ReconstructionMagnitudes(reconstruction, fs, centres);
+    // The response at the peaks and at the columns' centres in one call, which makes the
+    // sinc's table of integrals once.
+    const std::size_t peakCount = candidates.size();
+    candidates.insert(candidates.end(), centres.begin(), centres.end());
+    const std::vector<double> magnitudes = dsp::ReconstructionMagnitudes(LabReconstruction(settings), fs, candidates);
+    const std::vector<double> weights(magnitudes.begin(), magnitudes.begin() + std::ptrdiff_t(peakCount));
+    const std::vector<double> response(magnitudes.begin() + std::ptrdiff_t(peakCount), magnitudes.end());
 
     ColumnLevels levels;
     levels.Samples.resize(peaks.size());
@@ -368,27 +374,61 @@ double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& set
     return limit > 0.0 && limit < kMinSpectrumLimitHz ? kMinSpectrumLimitHz : limit;
 }
 
-LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+namespace {
+
+// The noise figures, and with withSpectrum the spectrum, from one pass over the samples: the
+// ideal samples over the SNR's whole periods, the quantised ones (and their clips) over the
+// longer of those and the spectrum's record.
+LabSpectrumAnalysis Analyse(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages,
+    bool withSpectrum)
 {
-    LabNoiseFigures r;
+    LabSpectrumAnalysis a;
+    LabNoiseFigures& r = a.Noise;
     const double period = (Real(1.0) / params.SampleRate).value();
     r.SqnrTheoryDb = dsp::TheoreticalSqnrDb(params.ViewportBits);
     if (!(period > 0.0) || !std::isfinite(period) || !std::isfinite(params.SignalFrequency)) {
         r.SnrMeasuredDb = kNaN;
-        return r;
+        return a;
     }
     r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
     r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
         std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
     const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
-    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
     const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
+    const dsp::SpectrumRecord record = withSpectrum ? dsp::SpectrumRecordOf(params.SignalFrequency, params.SampleRate)
+                                                    : dsp::SpectrumRecord{};
+    const bool clips = tone.Quantize.Clips();
+    // The quantised samples are needed for the SNR, the clips and the spectrum.
+    const std::size_t count = std::max({record.Length, whole, clips ? length : 0});
+    std::vector<double> ideal(whole), samples(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n < whole)
+            ideal[n] = tone.IdealSample(std::int64_t(n));
+        const dsp::SampledTone::QuantizedSample q = tone.Quantized(std::int64_t(n));
+        samples[n] = q.Value;
+        if (clips && n < length)
+            r.ClippedSamples += q.Clipped;
+    }
+    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(ideal, samples, whole) : kNaN;
     r.MeasuredSamples = length;
-    if (tone.Quantize.Clips())
-        for (std::size_t n = 0; n < length; ++n)
-            r.ClippedSamples += tone.Quantized(std::int64_t(n)).Clipped;
-    return r;
+    if (withSpectrum) {
+        samples.resize(record.Length);
+        a.Spectrum = dsp::AnalyseSamples(samples, params.SampleRate, record.WholePeriods);
+    }
+    return a;
+}
+
+} // namespace
+
+LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, false).Noise;
+}
+
+LabSpectrumAnalysis AnalyseLabSpectrum(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, true);
 }
 
 std::string FormatAlias(const std::optional<double>& aliasHz)
@@ -447,14 +487,10 @@ double DisplayedNoiseOffsetDb(double bins)
     return 10.0 / std::log(10.0) * (std::log(h) - variance / (2.0 * h * h));
 }
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio)
-{
-    PaintLabSpectrum(canvas, width, height, params, settings, ratio, nullptr);
-}
+namespace {
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio, LabViewReport* reportOut)
+void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* reportOut, const LabSpectrumAnalysis* given)
 {
     const int r = std::max(ratio, 1);
     const double fs = params.SampleRate;
@@ -478,7 +514,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
 
     // The texts along the top are laid out in the window's pixels.
     TopFlow top(text, 4, 3, width / r - 8);
-    const SpectrumPlan plan = PlanSpectrum(text, top, width, height, r, params, settings);
+    const SpectrumPlan plan = PlanSpectrum(text, top, width, height, r, params, settings, given);
     const bool drawable = plan.Drawable;
     const dsp::SampleSpectrum& spectrum = plan.Spectrum;
     const LabNoiseFigures& figures = plan.Figures;
@@ -619,8 +655,30 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     }
 }
 
-LabSpectrumColumns MeasureLabSpectrumColumns(
-    const SignalParameters& params, const LabSettings& settings, int width, int height)
+} // namespace
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, nullptr, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report, const LabSpectrumAnalysis& analysis)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, &analysis);
+}
+
+namespace {
+
+LabSpectrumColumns MeasureColumnsOf(const SignalParameters& params, const LabSettings& settings, int width, int height,
+    const LabSpectrumAnalysis* given)
 {
     LabSpectrumColumns columns;
     columns.Traces = settings.Traces;
@@ -631,7 +689,7 @@ LabSpectrumColumns MeasureLabSpectrumColumns(
         TCanvas measure;
         WindowText text(measure, 1);
         TopFlow top(text, 4, 3, width - 8);
-        const SpectrumPlan plan = PlanSpectrum(text, top, width, height, 1, params, settings);
+        const SpectrumPlan plan = PlanSpectrum(text, top, width, height, 1, params, settings, given);
         const SpectrumFrame& f = plan.Window;
         columns.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
         columns.Axis = f.Axis();
@@ -651,4 +709,18 @@ LabSpectrumColumns MeasureLabSpectrumColumns(
         columns.Traces = settings.Traces;
     }
     return columns;
+}
+
+} // namespace
+
+LabSpectrumColumns MeasureLabSpectrumColumns(
+    const SignalParameters& params, const LabSettings& settings, int width, int height)
+{
+    return MeasureColumnsOf(params, settings, width, height, nullptr);
+}
+
+LabSpectrumColumns MeasureLabSpectrumColumns(const SignalParameters& params, const LabSettings& settings, int width,
+    int height, const LabSpectrumAnalysis& analysis)
+{
+    return MeasureColumnsOf(params, settings, width, height, &analysis);
 }
