@@ -76,6 +76,7 @@ const std::vector<Change> kChanges = {
             s.Lab.LogFrequency = true;
         }},
     {"no lab trace", [](::Setup& s) { s.Lab.Traces = 0; }},
+    {"the light theme", [](::Setup& s) { s.Lab.Theme = FigureTheme::Light; }},
     {"some lab traces",
         [](::Setup& s) { s.Lab.Traces = LabTraceBit(LabTrace::Samples) | LabTraceBit(LabTrace::Floor); }},
     {"an experiment's texts, over lines and beyond ASCII",
