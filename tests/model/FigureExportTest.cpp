@@ -18,7 +18,9 @@
 #include "support/FigureReadBack.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <iostream>
 #include <regex>
 #include <string>
@@ -293,7 +295,7 @@ TEST(FigureExport, EveryViewIsDescribedWholeAndWrittenWholeToItsFile)
     const FigureWriteResult nowhere = WriteFigure(dir.filePath("no/such/folder/f.pdf").toStdString(), FigureRequest{},
         FigureFormat::Pdf);
     EXPECT_FALSE(nowhere.Written);
-    EXPECT_EQ(nowhere.Written.Reason, "No such file or directory");
+    EXPECT_EQ(nowhere.Written.Reason, std::strerror(ENOENT));
 }
 
 TEST(FigureExport, TheFormatIsNamedByItsKeyOrTheFilesExtension)
