@@ -102,8 +102,8 @@ private:
 // originFrame, originFrame + 1, ... of the sound that a SoundMaker would make from frame 0
 // on (the instants (originFrame + i) / DeviceRateHz), at its level or gain; Seconds and
 // FadeSeconds are not read. Two streams of the same tone line up sample for sample from
-// any frames, so that one can take over from the other; a change of the tone, the kind or
-// the gain alone keeps the tone's phase. A sample rate that is not positive and finite, or
+// any frames, so that one can take over from the other: where only the kind or the gain
+// changes, the tone keeps its phase. A sample rate that is not positive and finite, or
 // a device rate that is not positive, gives silence, and so do the frames beyond
 // kStreamFrames (some 4 days at 192 kHz).
 class SoundStream {

@@ -282,6 +282,10 @@ TEST(LiveSound, TheSweepGlidesFromTheFrameItIsTakenAt)
     d->Sweep = LabSweep{100.0, 10000.0, 0.5, 0};
     sound.Set(d);
     Pull(sound, x, 12);
+    // 12 blocks into the glide: f0 (f1 / f0)^(t / S), here and as the window would follow it.
+    const double t = 12.0 * double(kBlock) / kRate;
+    EXPECT_NEAR(sound.FrequencyHz(), 100.0 * std::pow(100.0, t / 0.5), 1e-6);
+    EXPECT_NEAR(LabSweepFrequencyHz(*d->Sweep, d->Params, t), 100.0 * std::pow(100.0, t / 0.5), 1e-6);
     auto louder = std::make_shared<LiveSoundDescription>(*d);
     louder->LevelDb = -6.0;
     sound.Set(louder);
