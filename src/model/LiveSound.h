@@ -14,9 +14,15 @@
 // Where a setting cannot be made in real time here with a margin (making a second of its
 // sound takes more than kMostLoad seconds of the thread's processor time, or more than
 // kLightLoad at two judgements in a row, as it costs without a crossfade, judged after its
-// first 0.1 s and then every 0.25 s), the source plays the nearest lighter setting that should take at most kLightLoad (a sinc of fewer samples a side; the filters, the
-// hold and the lines taken at a lower multiple of the device's rate), and its status says
-// so. A later description that costs the same starts at that lighter setting.
+// first 0.1 s and then every 0.25 s), the source plays the nearest lighter setting that
+// should take at most kLightLoad (a sinc of fewer samples a side; the filters, the hold and
+// the lines, and the sinc above the device's rate, taken at a lower multiple of the
+// device's rate), and its status says so. A later description that costs the same starts
+// at that lighter setting.
+//
+// The frames are handed to the device as they are made: a change is heard as soon as the
+// device plays the block that the source made after it, so that the device's own lead and
+// buffer add to the crossfade.
 
 #include "model/LabSound.h"
 #include "model/LabView.h"
