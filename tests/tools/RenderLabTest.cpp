@@ -424,6 +424,41 @@ TEST_F(RenderLab, SweepFollowsTheFoldedPathOfTheSweptTone)
     EXPECT_LE(step, 2.0 * std::numbers::pi * 8000.0 / rate * std::pow(10.0, -12.0 / 20.0) * 1.05);
 }
 
+// The input of the same sweep is the tone itself: between two upward zero crossings lies
+// one of its cycles, f0 L (e^(t2 / L) - e^(t1 / L)), L = S / ln(f1 / f0) (up to 8 kHz,
+// six samples a cycle, where a straight line between two samples finds the crossing),
+// and above half of --rate (24 kHz from 1.83 s on) it has faded out instead of folding back.
+TEST_F(RenderLab, SweptInputFadesOutAboveHalfTheRate)
+{
+    const Result r = Render({"--sample-rate", "16000", "--sweep", "100:40k", "--seconds", "2", "--sound", "input",
+        "--wav", "float", "-o", Out("input.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavFile wav = ReadOut("input.wav");
+    ASSERT_EQ(wav.samples.size(), 96000u);
+    const std::vector<double>& x = wav.samples;
+    constexpr double rate = 48000.0;
+    const double l = 2.0 / std::log(400.0);
+    const auto f = [&](double t) { return 100.0 * std::exp(t / l); };
+    double last = 0.0;
+    int checked = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        if (!(x[i - 1] < 0.0 && x[i] >= 0.0))
+            continue;
+        const double t = (double(i - 1) + x[i - 1] / (x[i - 1] - x[i])) / rate;
+        if (last > 0.025 && f(t) < 8000.0) {
+            ASSERT_NEAR(100.0 * l * (std::exp(t / l) - std::exp(last / l)), 1.0, 0.03) << "at " << t << " s, " << f(t) << " Hz";
+            ++checked;
+        }
+        last = t;
+    }
+    EXPECT_GT(checked, 2000);
+    double power = 0.0;
+    const std::size_t from = std::size_t(1.87 * rate), to = std::size_t(1.97 * rate); // 27 to 37 kHz, before the fade
+    for (std::size_t i = from; i < to; ++i)
+        power += x[i] * x[i];
+    EXPECT_LT(10.0 * std::log10(2.0 * power / double(to - from)), -90.0);
+}
+
 TEST_F(RenderLab, HelpExplainsTheLabOptions)
 {
     const Result r = Render({"--help"});
