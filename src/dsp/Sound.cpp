@@ -248,6 +248,7 @@ public:
         samples_.Start(first_);
         if (error)
             response_ = DeviceLowPass::Response(tone.Signal.FrequencyHz / deviceRateHz);
+        MakePhases();
     }
 
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
@@ -255,6 +256,10 @@ public:
         const DeviceLowPass& lp = DeviceLowPass::Instance();
         for (std::size_t i = 0; i < count; ++i) {
             const std::int64_t m = origin_ + std::int64_t(firstFrame + i);
+            if (b_ > 0) {
+                out[i] = FromPhases(m);
+                continue;
+            }
             const double position = (start_ + double(m) / fd_) * tone_.SampleRateHz;
             const double whole = std::floor(position);
             const double frac = position - whole;
@@ -276,12 +281,65 @@ public:
     }
 
 private:
+    // The kernels held for the phases, at most.
+    static constexpr std::int64_t kMostKernels = std::int64_t(1) << 20;
+
+    double Kernel(double u) const
+    {
+        const DeviceLowPass& lp = DeviceLowPass::Instance();
+        return linear_ ? (lp.H2(u + rho_) - 2.0 * lp.H2(u) + lp.H2(u - rho_)) / rho_ : lp.H(u) - lp.H(u - rho_);
+    }
+
+    // At a whole sample rate of a / b of a whole device rate (in lowest terms), frame m lies
+    // at sigma + m a / b sample periods, sigma = start fs: its interval k = floor(m a / b) +
+    // o_p and its fraction f_p follow from the phase p = m a mod b alone, and so do the
+    // kernels K((f_p - j) rho) of the samples k + j, which are worked out once per phase.
+    void MakePhases()
+    {
+        const double fs = tone_.SampleRateHz;
+        if (!(fs >= 1.0 && fs <= 1e7 && fd_ <= 1e7) || fs != std::floor(fs) || fd_ != std::floor(fd_))
+            return;
+        const std::int64_t g = std::gcd(std::int64_t(fs), std::int64_t(fd_));
+        const std::int64_t a = std::int64_t(fs) / g, b = std::int64_t(fd_) / g, width = 2 * reach_ + 1;
+        const double sigma = start_ * fs;
+        if (b * width > kMostKernels || !std::isfinite(sigma) || !(std::fabs(sigma) < 1e9))
+            return;
+        a_ = a;
+        b_ = b;
+        offsets_.resize(std::size_t(b));
+        kernels_.resize(std::size_t(b * width));
+        for (std::int64_t p = 0; p < b; ++p) {
+            const double t = sigma + double(p) / double(b);
+            const double whole = std::floor(t), frac = t - whole;
+            offsets_[std::size_t(p)] = std::int64_t(whole);
+            for (std::int64_t j = -reach_; j <= reach_; ++j)
+                kernels_[std::size_t(p * width + j + reach_)] = Kernel((frac - double(j)) * rho_);
+        }
+    }
+
+    double FromPhases(std::int64_t m)
+    {
+        const std::int64_t p = m * a_ % b_;
+        const std::int64_t k = m * a_ / b_ + offsets_[std::size_t(p)];
+        const std::int64_t lo = std::max(first_, k - reach_), hi = std::min(last_, k + reach_);
+        samples_.Cover(lo, hi + 1, [this](std::int64_t from, double* x, std::size_t n) {
+            for (std::size_t j = 0; j < n; ++j)
+                x[j] = tone_.Sample(from + std::int64_t(j));
+        });
+        const double* kernel = kernels_.data() + std::size_t(p * (2 * reach_ + 1) + (lo - k + reach_));
+        const double sum = SincDot(kernel, samples_.From(lo), std::size_t(hi - lo + 1));
+        return error_ ? response_ * tone_.Signal.ValueAt(double(m) / fd_) - sum : sum;
+    }
+
     SampledTone tone_;
     bool linear_, error_;
     double start_, fd_, rho_;
     std::int64_t reach_, origin_, first_ = 0, last_ = 0;
     double response_ = 0.0;
     Window samples_;
+    std::int64_t a_ = 0, b_ = 0; // b_ of 0: no phases
+    std::vector<std::int64_t> offsets_;
+    std::vector<double> kernels_;
 };
 
 // A reconstruction at the instants start + j x step, j = 0 .. total - 1, made as they are
