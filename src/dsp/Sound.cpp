@@ -671,11 +671,16 @@ public:
             intervals_.emplace(tone, reconstruction, int(multiple), std::int64_t(first_), error);
         else
             fine_.emplace(tone, reconstruction, (first_ + 0.5) / fineRate_, 1.0 / fineRate_, length_, error);
+        MakePhases(deviceRateHz);
     }
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
     {
         const DeviceLowPass& lp = DeviceLowPass::Instance();
         for (std::size_t i = 0; i < count; ++i) {
+            if (b_ > 0) {
+                out[i] = FromPhases(std::int64_t(origin_) + std::int64_t(firstFrame + i));
+                continue;
+            }
             const double m = origin_ + double(firstFrame + i);
             // The fine samples within reach of m: u_j = m - (first + j + 1/2) d in (-kSpan, kSpan).
             const double centre = m / d_ - first_ - 0.5;
@@ -691,6 +696,49 @@ public:
     }
 
 private:
+    // The low-pass's weights held for the phases, at most.
+    static constexpr std::int64_t kMostWeights = std::int64_t(1) << 20;
+
+    // At a whole F of A / B of a whole device rate (in lowest terms), frame m lies at m A / B
+    // in units of the fine instants: at G0 + r / B, G0 = floor(m A / B), r = m A mod B. The
+    // fine instant G0 + i lies at u = (r - (i + 1/2) B) / A device periods from it, so that
+    // the weights h(u) d of each phase r are worked out once.
+    void MakePhases(double deviceRateHz)
+    {
+        if (!(fineRate_ <= 1e7 && deviceRateHz <= 1e7) || fineRate_ != std::floor(fineRate_)
+            || deviceRateHz != std::floor(deviceRateHz) || origin_ != std::floor(origin_))
+            return;
+        const std::int64_t g = std::gcd(std::int64_t(fineRate_), std::int64_t(deviceRateHz));
+        const std::int64_t a = std::int64_t(fineRate_) / g, b = std::int64_t(deviceRateHz) / g;
+        const auto reach = std::int64_t(std::ceil(kSpan * double(a) / double(b))) + 2;
+        const std::int64_t width = 2 * reach + 1;
+        if (b * width > kMostWeights)
+            return;
+        const DeviceLowPass& lp = DeviceLowPass::Instance();
+        a_ = a;
+        b_ = b;
+        lowest_ = -reach;
+        width_ = width;
+        weights_.resize(std::size_t(b * width));
+        for (std::int64_t r = 0; r < b; ++r)
+            for (std::int64_t i = -reach; i <= reach; ++i)
+                weights_[std::size_t(r * width + i + reach)]
+                    = lp.Point((double(r) - (double(i) + 0.5) * double(b)) / double(a)) * d_;
+    }
+
+    double FromPhases(std::int64_t m)
+    {
+        const std::int64_t c = m * a_, g0 = c / b_, r = c % b_;
+        // Window index j is the fine instant first + j.
+        const std::int64_t j0 = g0 + lowest_ - std::int64_t(first_);
+        const std::int64_t lo = std::max<std::int64_t>(j0, 0);
+        const std::int64_t hi = std::min<std::int64_t>(j0 + width_ - 1, std::int64_t(length_) - 1);
+        if (hi < lo)
+            return 0.0;
+        const Window& x = intervals_ ? intervals_->Cover(lo, hi + 1) : fine_->Cover(lo, hi + 1);
+        return SincDot(weights_.data() + std::size_t(r * width_ + (lo - j0)), x.From(lo), std::size_t(hi - lo + 1));
+    }
+
     // F.
     static double FineRate(const SampledTone& tone, double deviceRateHz, bool error)
     {
@@ -711,6 +759,8 @@ private:
     // The instants an interval at a time, or where that does not fit, one by one.
     std::optional<IntervalInstants> intervals_;
     std::optional<FineInstants> fine_;
+    std::int64_t a_ = 0, b_ = 0, lowest_ = 0, width_ = 0; // b_ of 0: no phases
+    std::vector<double> weights_;
 };
 
 // How the output is taken to the device: SoundSettings' lighter ways.
