@@ -1,18 +1,18 @@
 // Corvelle: shows what sampling and quantisation do to a sine tone.
 //
 // Start-up: the application object, the main window, the information window (hidden until
-// "?" shows it), the lab window (hidden until F2 or the main window's context menu shows
-// it), then the message loop until the main window is closed. A platform exception
+// "?" shows it), the lab window (hidden until F2, the main window's context menu or --lab
+// shows it), then the message loop until the main window is closed. A platform exception
 // that escapes start-up is shown in the standard exception dialog, titled "Corvelle" after
 // the executable.
 //
 // The command line: --help and --version answer on standard output and end at once, before
-// any display is opened; anything else ends with one line on standard error and status 2.
-// The window itself takes nothing from the command line.
+// any display is opened; --lab opens the lab window beside the main window at start;
+// anything else ends with one line on standard error and status 2.
 
 #include "app/AliasForm.h"
 #include "app/FormInfo.h"
-#include "app/LabForm.h"
+#include "app/LabLink.h"
 #include "platform/Application.h"
 #include "version/Version.h"
 
@@ -34,9 +34,11 @@ sample rate and a word length, and the viewport draws the ideal sine, the
 quantised samples, the signal rebuilt from them and the error between the two.
 F2, or the right mouse button on the title or the parameters, opens the lab
 window: every reconstruction of the samples, its error and readouts, and the
-sound of the input, output and error. The window takes nothing from the command
-line; its fields start at 8 kHz sampled at 44.1 kHz with 16 bits.
+sound of the input, output and error. The main window's fields start at 8 kHz
+sampled at 44.1 kHz with 16 bits; the lab remembers its settings, place and
+size between starts.
 
+      --lab      open the lab window beside the main window at start
   -h, --help     show this text and exit
       --version  show the version and exit
 
@@ -53,10 +55,14 @@ To paint the viewport into a PNG file without a window, see corvelle-render(1).
 )";
 
 // Reads the command line; an exit status when the program is to end at once.
-std::optional<int> ParseCommandLine(int argc, char** argv)
+std::optional<int> ParseCommandLine(int argc, char** argv, bool& openLab)
 {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
+        if (arg == "--lab") {
+            openLab = true;
+            continue;
+        }
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
             return FinishStandardOutput("corvelle", 0, kExitFailure);
@@ -67,7 +73,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv)
         }
         std::string line;
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos
-            && (arg.substr(0, eq) == "--help" || arg.substr(0, eq) == "--version"))
+            && (arg.substr(0, eq) == "--help" || arg.substr(0, eq) == "--version" || arg.substr(0, eq) == "--lab"))
             line = std::string(arg.substr(0, eq)) + " takes no value";
         else if (arg.starts_with("-"))
             line = "unknown option " + std::string(arg);
@@ -83,15 +89,19 @@ std::optional<int> ParseCommandLine(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    if (const auto status = ParseCommandLine(argc, argv))
+    bool openLab = false;
+    if (const auto status = ParseCommandLine(argc, argv, openLab))
         return *status;
     try {
         Application->Initialize();
         Application->SetDesktopIdentity(kCorvelleDesktopId, ":/icons");
         Application->CreateForm(AliasForm);
         Application->CreateForm(FormInfo);
-        Application->CreateForm(LabForm);
-        LabForm->Follow(AliasForm);
+        LabLink = new TLabLink(Application, AliasForm);
+        if (openLab) {
+            AliasForm->Show();
+            LabLink->ShowLab();
+        }
         Application->Run();
     } catch (const Exception& E) {
         Application->ShowException(E);
