@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
@@ -94,6 +95,25 @@ struct LabWindow::SoundJob {
     std::string Path;   // where a saved sound goes
     std::string Advice; // what the listener is told beside "Playing"
     std::future<std::vector<double>> Samples;
+};
+
+// Ctrl+Z and Ctrl+Shift+Z in a field step through the lab's settings, as everywhere in the
+// window, not through the field's own typing: a field's text counts once it is read.
+class UndoKeysToWindow : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::ShortcutOverride) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)
+                || QKeySequence(key->keyCombination()) == QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)) {
+                event->ignore();
+                return true;
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
 };
 
 // One change of the lab's settings, undone and done again by whole states.
@@ -345,6 +365,7 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     setWindowTitle("Corvelle Lab");
     setAttribute(Qt::WA_DeleteOnClose, false);
     undo_ = new QUndoStack(this);
+    undoKeys_ = new UndoKeysToWindow(this);
     sound_ = std::make_unique<TSoundOutput>();
     sound_->OnStarted = [this] { Guarded([this] { SoundStarted(); }); };
     sound_->OnFinished = [this] { Guarded([this] { SoundFinished(); }); };
@@ -514,6 +535,7 @@ void LabWindow::CreateMenus()
 QLineEdit* LabWindow::NewField(const char* name, const char* tip)
 {
     auto* field = new QLineEdit(this);
+    field->installEventFilter(undoKeys_);
     field->setObjectName(name);
     field->setToolTip(tip);
     field->setMaximumWidth(110);
@@ -767,12 +789,6 @@ void LabWindow::ShowControls()
     for (auto [trace, action] : traceActions_)
         action->setChecked(s.Shows(trace));
     logAxis_->setChecked(s.LogFrequency);
-    // The settings that the chosen reconstruction does not read wait.
-    const dsp::ReconstructionRow& row = dsp::ReconstructionRowOf(s.Reconstruction);
-    taps_->setEnabled(row.ReadsTaps);
-    order_->setEnabled(row.IsFilter);
-    ripple_->setEnabled(row.ReadsRipple);
-    cutoff_->setEnabled(row.IsFilter);
     applying_ = was;
 }
 
@@ -977,7 +993,6 @@ void LabWindow::ShowSoundButtons()
     for (QPushButton* button : {playInput_, playOutput_, playError_})
         button->setEnabled(!job_);
     saveSound_->setEnabled(!job_);
-    stop_->setEnabled(available || job_);
 }
 
 void LabWindow::PlaySound(dsp::SoundKind kind)

@@ -161,6 +161,7 @@ private:
     LabHost& host_;
     LabState state_;
     QUndoStack* undo_ = nullptr;
+    QObject* undoKeys_ = nullptr; // the fields' undo keys go to the stack
     bool applying_ = false; // SetState is showing a state: the controls' signals change nothing
 
     // Settings.
