@@ -19,6 +19,7 @@ int LabPlot::Ratio() const { return std::max(1, int(std::lround(devicePixelRatio
 
 void LabPlot::paintEvent(QPaintEvent* /*event*/)
 {
+    ++paints_;
     const int ratio = Ratio();
     const int width = std::max(1, this->width()) * ratio;
     const int height = std::max(1, this->height()) * ratio;

@@ -30,6 +30,8 @@ public:
     // The picture last painted, at the screen's pixels, and where its parts went.
     const QImage& Picture() const { return picture_; }
     const LabViewReport& Report() const { return report_; }
+    // How many times it has painted.
+    int Paints() const { return paints_; }
     // The pixels of the screen to one of the window's: the screen's ratio, made whole.
     int Ratio() const;
 
@@ -45,4 +47,5 @@ protected:
 private:
     QImage picture_;
     LabViewReport report_;
+    int paints_ = 0;
 };

@@ -428,6 +428,8 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     status_->setObjectName("StatusText");
     status_->setAccessibleName("Status");
     status_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    // A long line widens nothing: it is cut at the window's edge (its tooltip holds it whole).
+    status_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     statusBar()->setObjectName("StatusBar");
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
@@ -802,10 +804,14 @@ void LabWindow::ToggleTrace(LabTrace trace)
 void LabWindow::Open()
 {
     if (!isVisible()) {
-        if (!placed_)
-            Place();
+        const bool first = !placed_;
+        const bool beside = first && !Place();
         placed_ = true;
+        const QSize frameBefore = frameGeometry().size() - geometry().size();
         show();
+        // The desktop draws the frame once the window shows: placed again with its real size.
+        if (beside && frameGeometry().size() - geometry().size() != frameBefore)
+            PlaceBeside(size());
         // Each opening starts with the status of now, not what the last one said.
         SetStatus("");
         ShowDevice(sound_->Available());
@@ -1194,12 +1200,13 @@ void LabWindow::SetStatus(const std::string& text)
     statusTellsFault_ = false;
     statusTellsFields_ = false;
     status_->setText(QString::fromStdString(text));
+    status_->setToolTip(status_->text());
 }
 
 // ---- Place, settings and help --------------------------------------------------------------
 
 // Where it was last, while that place is still on a screen; else beside the main window.
-void LabWindow::Place()
+bool LabWindow::Place()
 {
     QSettings store = Store();
     const QRect frame = store.value("Window/Frame").toRect();
@@ -1212,9 +1219,15 @@ void LabWindow::Place()
         if (QGuiApplication::screenAt(title)) {
             resize(size);
             move(frame.topLeft());
-            return;
+            return true;
         }
     }
+    PlaceBeside(size.isValid() ? size : QSize(kDefaultWidth, kDefaultHeight));
+    return false;
+}
+
+void LabWindow::PlaceBeside(QSize size)
+{
     const TRect main = host_.Frame();
     const QPoint mainCentre((main.Left + main.Right) / 2, (main.Top + main.Bottom) / 2);
     QScreen* screen = QGuiApplication::screenAt(mainCentre);

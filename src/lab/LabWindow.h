@@ -155,7 +155,9 @@ private:
     void LoadSettings();
     void SaveSettings() const;
     void SaveGeometry() const;
-    void Place();
+    // Places the window for its first opening; true when at its place of the last start.
+    bool Place();
+    void PlaceBeside(QSize size);
     void ShowHelp();
 
     LabHost& host_;
