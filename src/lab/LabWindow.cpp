@@ -15,6 +15,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -387,7 +388,6 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     auto* columnLayout = new QVBoxLayout(column);
     columnLayout->setContentsMargins(0, 0, 0, 0);
     columnLayout->addWidget(CreateSettings());
-    columnLayout->addWidget(CreateReadouts());
     columnLayout->addStretch(1);
     side->setWidget(column);
     side->setMinimumWidth(column->sizeHint().width() + 16);
@@ -420,8 +420,12 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
         view->LegendClicked = [this](LabTrace trace) { Guarded([this, trace] { ToggleTrace(trace); }); };
     spectrumView_->Hovered = [this](const std::optional<TPoint>& at) { ShowCursor(at); };
 
+    // The views take every pixel that the readouts below them leave.
+    auto* right = new QVBoxLayout();
+    right->addWidget(splitter_, 1);
+    right->addWidget(CreateReadouts());
     layout->addWidget(side);
-    layout->addWidget(splitter_, 1);
+    layout->addLayout(right, 1);
     setCentralWidget(central);
 
     status_ = new QLabel(this);
@@ -690,7 +694,11 @@ QWidget* LabWindow::CreateReadouts()
 {
     auto* box = new QGroupBox("Readouts", this);
     box->setObjectName("GroupReadouts");
-    auto* form = new QFormLayout(box);
+    box->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    // Two readouts a row, each caption beside its value; the reconstruction in use and the
+    // noise in a row each below.
+    auto* grid = new QGridLayout(box);
+    constexpr int perRow = 2;
     for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
         const LabReadoutRow& row = kLabReadoutRows[i];
         const QString tag = QString::fromUtf8(row.Tag.data(), qsizetype(row.Tag.size()));
@@ -702,8 +710,12 @@ QWidget* LabWindow::CreateReadouts()
         value->setAccessibleName(QString::fromUtf8(row.Caption.data(), qsizetype(row.Caption.size())));
         readoutCaptions_.push_back(caption);
         readoutValues_.push_back(value);
-        form->addRow(caption, value);
+        const int line = int(i) / perRow, column = 2 * (int(i) % perRow);
+        grid->addWidget(caption, line, column);
+        grid->addWidget(value, line, column + 1);
     }
+    for (int column = 1; column < 2 * perRow; column += 2)
+        grid->setColumnStretch(column, 1);
     window_ = new QLabel(box);
     window_->setObjectName("ValueWindow");
     window_->setAccessibleName("Reconstruction in use");
@@ -712,8 +724,9 @@ QWidget* LabWindow::CreateReadouts()
     noise_->setObjectName("ValueNoise");
     noise_->setAccessibleName("Noise");
     noise_->setWordWrap(true);
-    form->addRow(window_);
-    form->addRow(noise_);
+    const int below = int(kLabReadoutCount + perRow - 1) / perRow;
+    grid->addWidget(window_, below, 0, 1, 2 * perRow);
+    grid->addWidget(noise_, below + 1, 0, 1, 2 * perRow);
     return box;
 }
 
@@ -809,9 +822,16 @@ void LabWindow::Open()
         placed_ = true;
         const QSize frameBefore = frameGeometry().size() - geometry().size();
         show();
-        // The desktop draws the frame once the window shows: placed again with its real size.
-        if (beside && frameGeometry().size() - geometry().size() != frameBefore)
-            PlaceBeside(size());
+        // The desktop draws the frame once the window shows, a moment later under a window
+        // manager: placed again with the frame's real size, unless the user moved it since.
+        if (beside) {
+            const auto again = [this, frameBefore, at = pos()] {
+                if (pos() == at && frameGeometry().size() - geometry().size() != frameBefore)
+                    PlaceBeside(size());
+            };
+            again();
+            QTimer::singleShot(kFramePlacementWait, this, again);
+        }
         // Each opening starts with the status of now, not what the last one said.
         SetStatus("");
         ShowDevice(sound_->Available());
@@ -911,9 +931,9 @@ void LabWindow::ShowReadouts()
             readoutValues_[i]->setText(QString::fromStdString(texts.*row.Text));
         }
         const double cutoff = dsp::EffectiveCutoffHz(LabReconstruction(settings), params.SampleRate);
-        std::string window = "Sinc window: " + texts.SincWindow + "\nFilter cutoff: " + Number(cutoff) + " Hz";
+        std::string window = "Sinc window: " + texts.SincWindow + "     Filter cutoff: " + Number(cutoff) + " Hz";
         if (const std::string note = LabShapingNote(params, settings); !note.empty())
-            window += "\n" + note;
+            window += "     " + note;
         window_->setText(QString::fromStdString(window));
         const LabNoiseFigures noise = MeasureLabNoise(params, settings);
         std::string text = FormatMeasuredSnr(noise.SnrMeasuredDb) + ", theory " + FormatSnr(noise.SqnrTheoryDb);

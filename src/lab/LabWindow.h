@@ -90,6 +90,9 @@ public:
     // The size that the lab opens at the first time, in the window's pixels.
     static constexpr int kDefaultWidth = 1100;
     static constexpr int kDefaultHeight = 760;
+    // How long after its first showing the lab looks again at the frame that the desktop
+    // drew round it, in milliseconds.
+    static constexpr int kFramePlacementWait = 300;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
