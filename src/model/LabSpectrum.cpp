@@ -7,6 +7,7 @@
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
 #include "model/NumberText.h"
+#include "platform_base/Exceptions.h"
 #include "platform_base/FloatMath.h"
 
 #include <algorithm>
@@ -14,6 +15,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -32,18 +34,9 @@ struct SpectrumFrame {
     double BottomDb;
 
     int PlotWidth() const { return Right - Left; }
-    double FrequencyAt(double x) const // x in pixels from Left
-    {
-        const double u = x / double(PlotWidth());
-        return Log ? LimitHz / kLogSpan * std::pow(kLogSpan, u) : LimitHz * u;
-    }
-    int X(double f) const
-    {
-        double u = f / LimitHz;
-        if (Log)
-            u = f > 0.0 ? std::log(f / (LimitHz / kLogSpan)) / std::log(kLogSpan) : -1.0;
-        return Left + TruncToPixel(std::clamp(u, -1.0, 2.0) * double(PlotWidth()));
-    }
+    LabFrequencyAxis Axis() const { return LabFrequencyAxis{LimitHz, Log, PlotWidth()}; }
+    double FrequencyAt(double x) const { return Axis().FrequencyAt(x); } // x in pixels from Left
+    int X(double f) const { return Left + Axis().ColumnOf(f); }
     int Y(double db) const
     {
         if (std::isnan(db))
@@ -230,7 +223,148 @@ void PaintAxes(
     }
 }
 
+// What a view shows, worked out before anything is drawn: the samples' spectrum and the
+// figures, the texts along the top (added to `top`, whose lines decide where the plot
+// starts), and the frame in the window's pixels. The sample rate and the width have passed
+// the painter's checks.
+struct SpectrumPlan {
+    double LimitHz = 0.0;
+    bool Drawable = false;
+    double SqnrDb = 0.0;
+    dsp::SampleSpectrum Spectrum;
+    double FloorDb = 0.0; // the theoretical floor's mean level in a bin
+    bool FloorShown = false;
+    LabNoiseFigures Figures;
+    SpectrumFrame Window;
+};
+
+// given, when not null, is the analysis of the same numbers and settings, made beforehand.
+SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height, int ratio,
+    const SignalParameters& params, const LabSettings& settings, const LabSpectrumAnalysis* given = nullptr)
+{
+    SpectrumPlan p;
+    const double period = (Real(1.0) / params.SampleRate).value();
+    const double limit = p.LimitHz = LabSpectrumLimitHz(params, settings);
+    const dsp::SampledTone tone = LabTone(params, settings);
+    const bool quantised = tone.Quantize.Quantizes();
+    p.SqnrDb = dsp::TheoreticalSqnrDb(params.ViewportBits);
+    p.Drawable = period > 0.0 && std::isfinite(period) && limit > 0.0 && std::isfinite(limit)
+        && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
+
+    if (p.Drawable) {
+        LabSpectrumAnalysis analysis = given ? *given : AnalyseLabSpectrum(params, settings, 0);
+        p.Spectrum = std::move(analysis.Spectrum);
+        p.Figures = std::move(analysis.Noise);
+    }
+    p.FloorDb = -p.SqnrDb + p.Spectrum.NoiseBinOffsetDb;
+    p.FloorShown = quantised && std::isfinite(p.FloorDb);
+    double bottomDb = -200.0;
+    if (p.FloorShown)
+        bottomDb = std::clamp(std::floor((p.FloorDb - 30.0) / 20.0) * 20.0, -300.0, -120.0);
+
+    // The texts along the top, from the left: the legend, the analysis, the clipped samples
+    // and the measured SNR, in as many lines as they take.
+    top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
+    top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
+    top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
+    top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
+    if (p.FloorShown)
+        top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
+    if (p.Drawable) {
+        top.AddText(FormatSpectrumAnalysis(p.Spectrum, params.SignalFrequency), kLabTextColor);
+        top.AddText(FormatClipped(p.Figures, settings), kLabFigureColor);
+        top.AddText(FormatMeasuredSnr(p.Figures.SnrMeasuredDb) + (std::isnan(p.Figures.SnrMeasuredDb) ? "" : " measured"),
+            kLabFigureColor);
+    }
+
+    p.Window = MakeFrame(text, width / ratio, height / ratio, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
+        settings.LogFrequency, bottomDb, top.Bottom() + 3);
+    return p;
+}
+
+// What each column of the frame f shows, in dB relative to full scale: the samples'
+// spectrum (the highest of the column's bins), the output's (each of those lines weighted
+// by the reconstruction's response at its frequency), the response at the column's centre,
+// and where the floor shows, the floor as the display shows such noise.
+struct ColumnLevels {
+    std::vector<double> Samples, Output, Response, Floor;
+};
+
+ColumnLevels MeasureColumns(const SpectrumPlan& p, const SpectrumFrame& f, const LabSettings& settings)
+{
+    const dsp::SampleSpectrum& spectrum = p.Spectrum;
+    const double fs = spectrum.SampleRateHz;
+    Peak globalBase{-std::numeric_limits<double>::infinity(), 0.0};
+    for (std::size_t b = 0; b < spectrum.LevelDb.size(); ++b)
+        if (spectrum.LevelDb[b] > globalBase.LevelDb)
+            globalBase = Peak{spectrum.LevelDb[b], double(b) * spectrum.BinHz()};
+    const int columns = f.PlotWidth();
+    std::vector<std::vector<Peak>> peaks(std::size_t(std::max(columns, 0)));
+    std::vector<double> candidates, centres(peaks.size()), binsPerColumn(peaks.size());
+    const double bins = double(spectrum.LevelDb.size());
+    for (int c = 0; c < columns; ++c) {
+        const double fa = f.FrequencyAt(c), fb = f.FrequencyAt(c + 1);
+        peaks[std::size_t(c)] = ColumnPeaks(spectrum, fa, fb, globalBase);
+        for (const Peak& peak : peaks[std::size_t(c)])
+            candidates.push_back(peak.FrequencyHz);
+        centres[std::size_t(c)] = (fa + fb) * 0.5;
+        binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
+    }
+    // The response at the peaks and at the columns' centres in one call, which makes the
+    // sinc's table of integrals once.
+    const std::size_t peakCount = candidates.size();
+    candidates.insert(candidates.end(), centres.begin(), centres.end());
+    const std::vector<double> magnitudes = dsp::ReconstructionMagnitudes(LabReconstruction(settings), fs, candidates);
+    const std::vector<double> weights(magnitudes.begin(), magnitudes.begin() + std::ptrdiff_t(peakCount));
+    const std::vector<double> response(magnitudes.begin() + std::ptrdiff_t(peakCount), magnitudes.end());
+
+    ColumnLevels levels;
+    levels.Samples.resize(peaks.size());
+    levels.Output.resize(peaks.size());
+    levels.Response.resize(peaks.size());
+    std::size_t next = 0;
+    for (std::size_t c = 0; c < peaks.size(); ++c) {
+        double samples = -std::numeric_limits<double>::infinity(), output = samples;
+        for (const Peak& peak : peaks[c]) {
+            samples = std::max(samples, peak.LevelDb);
+            output = std::max(output, peak.LevelDb + dsp::GainToDecibels(weights[next++]));
+        }
+        levels.Samples[c] = samples;
+        levels.Output[c] = output;
+        levels.Response[c] = dsp::GainToDecibels(response[c]);
+    }
+    // The theoretical floor of white quantisation noise as the display shows it: each
+    // column holds the highest of its bins, which stands above their mean by more the more
+    // bins the column covers, and less where a window makes neighbouring bins alike (as
+    // many independent bins as the column's bins over the window's noise bandwidth).
+    if (p.FloorShown) {
+        const double bandwidthBins = double(spectrum.Length) * 0.5 * std::pow(10.0, spectrum.NoiseBinOffsetDb / 10.0);
+        levels.Floor.resize(peaks.size());
+        for (std::size_t c = 0; c < peaks.size(); ++c)
+            levels.Floor[c] = p.FloorDb + DisplayedNoiseOffsetDb(binsPerColumn[c] / std::max(bandwidthBins, 1.0));
+    }
+    return levels;
+}
+
 } // namespace
+
+double LabFrequencyAxis::LowestHz() const { return Log ? LimitHz / kLogSpan : 0.0; }
+
+bool LabFrequencyAxis::Spans(double hz) const { return hz >= LowestHz() && hz <= LimitHz; }
+
+double LabFrequencyAxis::FrequencyAt(double x) const
+{
+    const double u = x / double(Columns);
+    return Log ? LimitHz / kLogSpan * std::pow(kLogSpan, u) : LimitHz * u;
+}
+
+int LabFrequencyAxis::ColumnOf(double hz) const
+{
+    double u = hz / LimitHz;
+    if (Log)
+        u = hz > 0.0 ? std::log(hz / (LimitHz / kLogSpan)) / std::log(kLogSpan) : -1.0;
+    return TruncToPixel(std::clamp(u, -1.0, 2.0) * double(Columns));
+}
 
 double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings)
 {
@@ -239,27 +373,61 @@ double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& set
     return limit > 0.0 && limit < kMinSpectrumLimitHz ? kMinSpectrumLimitHz : limit;
 }
 
-LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+namespace {
+
+// The noise figures, and with withSpectrum the spectrum, from one pass over the samples: the
+// ideal samples over the SNR's whole periods, the quantised ones (and their clips) over the
+// longer of those and the spectrum's record.
+LabSpectrumAnalysis Analyse(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages,
+    bool withSpectrum)
 {
-    LabNoiseFigures r;
+    LabSpectrumAnalysis a;
+    LabNoiseFigures& r = a.Noise;
     const double period = (Real(1.0) / params.SampleRate).value();
     r.SqnrTheoryDb = dsp::TheoreticalSqnrDb(params.ViewportBits);
     if (!(period > 0.0) || !std::isfinite(period) || !std::isfinite(params.SignalFrequency)) {
         r.SnrMeasuredDb = kNaN;
-        return r;
+        return a;
     }
     r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
     r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
         std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
     const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
-    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
     const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
+    const dsp::SpectrumRecord record = withSpectrum ? dsp::SpectrumRecordOf(params.SignalFrequency, params.SampleRate)
+                                                    : dsp::SpectrumRecord{};
+    const bool clips = tone.Quantize.Clips();
+    // The quantised samples are needed for the SNR, the clips and the spectrum.
+    const std::size_t count = std::max({record.Length, whole, clips ? length : 0});
+    std::vector<double> ideal(whole), samples(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n < whole)
+            ideal[n] = tone.IdealSample(std::int64_t(n));
+        const dsp::SampledTone::QuantizedSample q = tone.Quantized(std::int64_t(n));
+        samples[n] = q.Value;
+        if (clips && n < length)
+            r.ClippedSamples += q.Clipped;
+    }
+    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(ideal, samples, whole) : kNaN;
     r.MeasuredSamples = length;
-    if (tone.Quantize.Clips())
-        for (std::size_t n = 0; n < length; ++n)
-            r.ClippedSamples += tone.Quantized(std::int64_t(n)).Clipped;
-    return r;
+    if (withSpectrum) {
+        samples.resize(record.Length);
+        a.Spectrum = dsp::AnalyseSamples(samples, params.SampleRate, record.WholePeriods);
+    }
+    return a;
+}
+
+} // namespace
+
+LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, false).Noise;
+}
+
+LabSpectrumAnalysis AnalyseLabSpectrum(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, true);
 }
 
 std::string FormatAlias(const std::optional<double>& aliasHz)
@@ -318,20 +486,17 @@ double DisplayedNoiseOffsetDb(double bins)
     return 10.0 / std::log(10.0) * (std::log(h) - variance / (2.0 * h * h));
 }
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio)
-{
-    PaintLabSpectrum(canvas, width, height, params, settings, ratio, nullptr);
-}
+namespace {
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio, LabViewReport* reportOut)
+void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* reportOut, const LabSpectrumAnalysis* given)
 {
     const int r = std::max(ratio, 1);
     const double fs = params.SampleRate;
-    const double period = (Real(1.0) / fs).value();
+    // A sample rate or a width of 0 faults, as in the time view.
+    (void)(Real(1.0) / fs).value();
     const double limit = LabSpectrumLimitHz(params, settings);
-    (void)(Real(limit) / double(width)).value(); // a width of 0 faults, as in the time view
+    (void)(Real(limit) / double(width)).value();
 
     LabViewReport local;
     LabViewReport& report = reportOut ? *reportOut : local;
@@ -345,43 +510,15 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     canvas.FillRect(TRect{0, 0, width, height});
     canvas.Brush.SetStyle(bsClear);
 
-    const dsp::SampledTone tone = LabTone(params, settings);
-    const bool quantised = tone.Quantize.Quantizes();
-    const double sqnr = dsp::TheoreticalSqnrDb(params.ViewportBits);
-    const bool drawable = period > 0.0 && std::isfinite(period) && limit > 0.0 && std::isfinite(limit)
-        && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
-
-    dsp::SampleSpectrum spectrum;
-    if (drawable)
-        spectrum = dsp::AnalyseSamples(tone);
-    const double floorDb = -sqnr + spectrum.NoiseBinOffsetDb;
-    const bool floorShown = quantised && std::isfinite(floorDb);
-    double bottomDb = -200.0;
-    if (floorShown)
-        bottomDb = std::clamp(std::floor((floorDb - 30.0) / 20.0) * 20.0, -300.0, -120.0);
-
-    // The texts along the top, from the left: the legend, the analysis, the clipped samples
-    // and the measured SNR, in as many lines as they take.
-    const int ww = width / r, wh = height / r;
-    LabNoiseFigures figures;
-    if (drawable)
-        figures = MeasureLabNoise(params, settings, 0);
-    TopFlow top(text, 4, 3, ww - 8);
-    top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
-    top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
-    top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
-    top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
-    if (floorShown)
-        top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
-    if (drawable) {
-        top.AddText(FormatSpectrumAnalysis(spectrum, params.SignalFrequency), kLabTextColor);
-        top.AddText(FormatClipped(figures, settings), kLabFigureColor);
-        top.AddText(FormatMeasuredSnr(figures.SnrMeasuredDb) + (std::isnan(figures.SnrMeasuredDb) ? "" : " measured"),
-            kLabFigureColor);
-    }
-
-    const SpectrumFrame w = MakeFrame(text, ww, wh, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
-        settings.LogFrequency, bottomDb, top.Bottom() + 3);
+    // The texts along the top are laid out in the window's pixels.
+    TopFlow top(text, 4, 3, width / r - 8);
+    const SpectrumPlan plan = PlanSpectrum(text, top, width, height, r, params, settings, given);
+    const bool drawable = plan.Drawable;
+    const dsp::SampleSpectrum& spectrum = plan.Spectrum;
+    const LabNoiseFigures& figures = plan.Figures;
+    const bool floorShown = plan.FloorShown;
+    const double sqnr = plan.SqnrDb;
+    const SpectrumFrame& w = plan.Window;
     const SpectrumFrame f = OnCanvas(w, r, width, height);
     const bool labels = f.Left > 0;
     report.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
@@ -406,7 +543,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
 
     // The tone itself, behind the spectra.
     const double toneHz = std::fabs(params.SignalFrequency);
-    if (settings.Shows(LabTrace::Input) && toneHz <= limit && (!f.Log || toneHz >= limit / kLogSpan)) {
+    if (settings.Shows(LabTrace::Input) && f.Axis().Spans(toneHz)) {
         const int x = f.X(toneHz);
         canvas.Pen.Color = kLabInputColor;
         canvas.MoveTo(x, f.Bottom - 1);
@@ -414,36 +551,12 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     }
 
     // The samples' spectrum and the output's, column by column.
-    Peak globalBase{-std::numeric_limits<double>::infinity(), 0.0};
-    for (std::size_t b = 0; b < spectrum.LevelDb.size(); ++b)
-        if (spectrum.LevelDb[b] > globalBase.LevelDb)
-            globalBase = Peak{spectrum.LevelDb[b], double(b) * spectrum.BinHz()};
-    const int columns = f.PlotWidth();
-    std::vector<std::vector<Peak>> peaks(std::size_t(std::max(columns, 0)));
-    std::vector<double> candidates, centres(peaks.size()), binsPerColumn(peaks.size());
-    const double bins = double(spectrum.LevelDb.size());
-    for (int c = 0; c < columns; ++c) {
-        const double fa = f.FrequencyAt(c), fb = f.FrequencyAt(c + 1);
-        peaks[std::size_t(c)] = ColumnPeaks(spectrum, fa, fb, globalBase);
-        for (const Peak& p : peaks[std::size_t(c)])
-            candidates.push_back(p.FrequencyHz);
-        centres[std::size_t(c)] = (fa + fb) * 0.5;
-        binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
-    }
-    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
-    const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
-    const std::vector<double> response = dsp::ReconstructionMagnitudes(reconstruction, fs, centres);
-
-    std::vector<int> samplesY(peaks.size()), outputY(peaks.size());
-    std::size_t next = 0;
-    for (std::size_t c = 0; c < peaks.size(); ++c) {
-        double samples = -std::numeric_limits<double>::infinity(), output = samples;
-        for (const Peak& p : peaks[c]) {
-            samples = std::max(samples, p.LevelDb);
-            output = std::max(output, p.LevelDb + dsp::GainToDecibels(weights[next++]));
-        }
-        samplesY[c] = f.Y(std::max(samples, -1e6));
-        outputY[c] = f.Y(std::max(output, -1e6));
+    const ColumnLevels levels = MeasureColumns(plan, f, settings);
+    const std::size_t columns = levels.Samples.size();
+    std::vector<int> samplesY(columns), outputY(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        samplesY[c] = f.Y(std::max(levels.Samples[c], -1e6));
+        outputY[c] = f.Y(std::max(levels.Output[c], -1e6));
     }
     // Each column from its own level halfway to each neighbour's, so that the trace is
     // joined and a line stands out in its own column alone.
@@ -465,33 +578,29 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     if (settings.Shows(LabTrace::Samples))
         trace(samplesY, kLabSamplesColor);
     if (settings.Shows(LabTrace::Response)) {
-        std::vector<int> responseY(response.size());
-        for (std::size_t c = 0; c < response.size(); ++c)
-            responseY[c] = f.Y(std::max(dsp::GainToDecibels(response[c]), -1e6));
+        std::vector<int> responseY(columns);
+        for (std::size_t c = 0; c < columns; ++c)
+            responseY[c] = f.Y(std::max(levels.Response[c], -1e6));
         trace(responseY, kLabResponseColor);
     }
     if (settings.Shows(LabTrace::Output))
         trace(outputY, kLabOutputColor);
 
-    // The theoretical floor of white quantisation noise as the display shows it: each
-    // column holds the highest of its bins, which stands above their mean by more the more
-    // bins the column covers, and less where a window makes neighbouring bins alike (as
-    // many independent bins as the column's bins over the window's noise bandwidth).
-    std::vector<int> floorY(peaks.size());
+    // The theoretical floor, dotted.
+    std::vector<int> floorY(columns);
     if (floorShown) {
-        const double bandwidthBins = double(spectrum.Length) * 0.5 * std::pow(10.0, spectrum.NoiseBinOffsetDb / 10.0);
-        for (std::size_t c = 0; c < peaks.size(); ++c)
-            floorY[c] = f.Y(floorDb + DisplayedNoiseOffsetDb(binsPerColumn[c] / std::max(bandwidthBins, 1.0)));
+        for (std::size_t c = 0; c < columns; ++c)
+            floorY[c] = f.Y(levels.Floor[c]);
         if (settings.Shows(LabTrace::Floor))
-            for (std::size_t c = 0; c < peaks.size(); c += std::size_t(3 * r))
-                for (int d = 0; d < r && c + std::size_t(d) < peaks.size(); ++d)
+            for (std::size_t c = 0; c < columns; c += std::size_t(3 * r))
+                for (int d = 0; d < r && c + std::size_t(d) < columns; ++d)
                     canvas.SetPixel(f.Left + int(c) + d, floorY[c], kLabFloorColor);
     }
 
     // The alias's mark at the top.
-    const bool alias
-        = figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan);
-    if (alias) {        const int x = f.X(*figures.AliasHz);
+    const bool alias = figures.AliasHz && f.Axis().Spans(*figures.AliasHz);
+    if (alias) {
+        const int x = f.X(*figures.AliasHz);
         canvas.Pen.Color = kLabFigureColor;
         canvas.MoveTo(x, f.Top);
         canvas.LineTo(x, f.Top + 6 * r);
@@ -542,4 +651,74 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
             }
         PlaceLabel(text, plotW, label, at, kLabTextColor, report);
     }
+}
+
+} // namespace
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, nullptr, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report, const LabSpectrumAnalysis& analysis)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, &analysis);
+}
+
+namespace {
+
+LabSpectrumColumns MeasureColumnsOf(const SignalParameters& params, const LabSettings& settings, int width, int height,
+    const LabSpectrumAnalysis* given)
+{
+    LabSpectrumColumns columns;
+    columns.Traces = settings.Traces;
+    if (width <= 0 || height <= 0)
+        return columns;
+    try {
+        // A canvas without an image measures text in its font and draws nothing.
+        TCanvas measure;
+        WindowText text(measure, 1);
+        TopFlow top(text, 4, 3, width - 8);
+        const SpectrumPlan plan = PlanSpectrum(text, top, width, height, 1, params, settings, given);
+        const SpectrumFrame& f = plan.Window;
+        columns.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
+        columns.Axis = f.Axis();
+        columns.SampleRateHz = params.SampleRate;
+        columns.ToneHz = std::fabs(params.SignalFrequency);
+        columns.AliasHz = plan.Figures.AliasHz;
+        if (!plan.Drawable || plan.Spectrum.LevelDb.empty())
+            return columns;
+        ColumnLevels levels = MeasureColumns(plan, f, settings);
+        columns.SamplesDb = std::move(levels.Samples);
+        columns.OutputDb = std::move(levels.Output);
+        columns.ResponseDb = std::move(levels.Response);
+        columns.FloorDb = std::move(levels.Floor);
+    } catch (const Exception&) {
+        // The paint reports the fault; the readout has nothing to say.
+        columns = LabSpectrumColumns{};
+        columns.Traces = settings.Traces;
+    }
+    return columns;
+}
+
+} // namespace
+
+LabSpectrumColumns MeasureLabSpectrumColumns(
+    const SignalParameters& params, const LabSettings& settings, int width, int height)
+{
+    return MeasureColumnsOf(params, settings, width, height, nullptr);
+}
+
+LabSpectrumColumns MeasureLabSpectrumColumns(const SignalParameters& params, const LabSettings& settings, int width,
+    int height, const LabSpectrumAnalysis& analysis)
+{
+    return MeasureColumnsOf(params, settings, width, height, &analysis);
 }

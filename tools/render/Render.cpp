@@ -5,8 +5,10 @@
 #include "dsp/Reconstruction.h"
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
+#include "model/Experiments.h"
 #include "model/LabView.h"
 #include "model/NumberText.h"
+#include "model/Setup.h"
 #include "model/SignalParameters.h"
 #include "model/ViewportRendering.h"
 #include "gfx/Canvas.h"
@@ -63,7 +65,8 @@ constexpr int kMaxSoundRate = 192000;
 constexpr double kMaxErrorGainDb = 6165.0;
 constexpr double kMostDouble = std::numeric_limits<double>::max();
 
-const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n";
+const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n"
+                      "       corvelle-render [OPTION]... --save-setup FILE.corvelle\n";
 
 // The manual page is made from this text by help2man, which reads its layout: lines fit
 // 79 columns; a command too long for one line goes on after a backslash on a line indented
@@ -72,6 +75,8 @@ const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvel
 // column its description goes on in and would run the table's rows into the text.
 const char kHelp[] = R"(Usage: corvelle-render [OPTION]... -o FILE
        corvelle-render [OPTION]... --measure
+       corvelle-render [OPTION]... --save-setup FILE.corvelle
+       corvelle-render --list-experiments
 
 Paints Corvelle's viewport from the parameters given, exactly as the program
 draws it, and writes the picture to FILE as a PNG (8-bit RGB). Use it to make
@@ -212,6 +217,31 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       span's, or where that is too long to measure quickly, or
                       longer than 2^20 with noise shaping, the first 2^k); a
                       figure that the parameters leave undefined is null
+  --traces LIST       the traces that the lab's views draw, as a list with
+                      commas between: input, samples, output, error, response
+                      (the spectrum's response of the reconstruction) and
+                      floor (its noise floor), or none (default all of them)
+
+Set-ups and experiments. A set-up file (.corvelle) holds every number of the
+program's main window and every setting of its lab as JSON, its keys named as
+these options without their "--" ("sample-rate", "filter", "taps"); an
+experiment is a set-up with a title, a question and an answer.
+
+  --setup FILE        every number and lab setting from the set-up FILE, those
+                      that it leaves out at their defaults: options before it
+                      are replaced, options after it change what it set
+  --save-setup FILE   write the set-up that the options make to FILE (whole or
+                      not at all); with -o or --measure the picture, the sound
+                      or the readouts are made too
+  --experiment NAME   every number and lab setting from the experiment NAME,
+                      as --setup does
+  --list-experiments  list the experiments, one a line: its NAME, then its
+                      title; the program's own lie in its data folder
+                      (share/corvelle/experiments), a teacher's own in
+                      $XDG_DATA_HOME/corvelle/experiments
+                      (~/.local/share/corvelle/experiments), which take the
+                      place of the program's of the same name; a file there
+                      that is not an experiment is named on standard error
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -227,9 +257,13 @@ Exit status:
      lab's views and for --measure, which always take the samples
   2  an unknown option, a malformed value, or a value beyond the range that
      the program can work with; the message names the value and its range,
-     and nothing is written
-  3  the picture, the sound or the readouts could not be written; the reason is
-     printed on standard error, and a FILE that existed is left as it was
+     and nothing is written; so also a set-up file that cannot be read, from
+     a newer version, with a key that is not known or a value of the wrong
+     type or out of range (the message names the key), and an experiment
+     that is not there
+  3  the picture, the sound, the readouts or the set-up could not be written;
+     the reason is printed on standard error, and a FILE that existed is left
+     as it was
 
 Examples:
   corvelle-render -o default.png
@@ -251,7 +285,7 @@ Examples:
 )";
 
 enum class View { Main, Lab, Spectrum };
-enum class Answer { None, Help, Version };
+enum class Answer { None, Help, Version, Experiments };
 
 struct Options {
     ParameterInputs inputs;
@@ -267,7 +301,9 @@ struct Options {
     std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
     bool measure = false;
     bool quiet = false;            // no progress line on standard error
-    Answer answer = Answer::None; // --help or --version: answer and stop
+    Answer answer = Answer::None; // --help, --version or --list-experiments: answer and stop
+    std::string saveSetup;         // --save-setup's file, or empty
+    std::string setupProblem;      // why --setup's file or --experiment's name was refused
 };
 
 int UsageError(const std::string& problem)
@@ -402,6 +438,50 @@ bool ParseShow(std::string_view list, ParameterInputs& inputs)
     }
 }
 
+bool ParseTraces(std::string_view list, LabSettings& settings)
+{
+    unsigned traces = 0;
+    if (list != "none") {
+        while (true) {
+            const auto comma = list.find(',');
+            const std::string_view name = list.substr(0, comma);
+            const auto row = std::find_if(std::begin(kLabTraceKeys), std::end(kLabTraceKeys),
+                [name](const LabTraceKeyRow& r) { return r.Key == name; });
+            if (row == std::end(kLabTraceKeys))
+                return false;
+            traces |= LabTraceBit(row->Trace);
+            if (comma == std::string_view::npos)
+                break;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    settings.Traces = traces;
+    return true;
+}
+
+// A set-up read from a file takes the place of every number and lab setting given so far;
+// one that cannot be read keeps its reason for the message, which names the file.
+bool UseSetup(const std::string& source, const SetupReading& read, Options& options)
+{
+    if (!read) {
+        options.setupProblem = source + ": " + read.Problem;
+        return false;
+    }
+    options.inputs = read.Value->Main;
+    options.labSettings = read.Value->Lab;
+    return true;
+}
+
+bool UseExperiment(std::string_view name, Options& options)
+{
+    for (const Experiment& experiment : ListExperiments().Experiments)
+        if (experiment.Name == name)
+            return UseSetup(experiment.Path, SetupReading {experiment.Value, {}}, options);
+    options.setupProblem = "there is no experiment \"" + std::string(name)
+        + "\" (corvelle-render --list-experiments lists them)";
+    return false;
+}
+
 // A parameter option: the field's text as typed, read later as the main window reads it.
 template <std::string ParameterInputs::*Text>
 bool Field(std::string_view text, Options& options)
@@ -515,6 +595,13 @@ const OptionRow kOptionRows[] = {
     {"--wav", "", " takes pcm16, pcm24 or float", [](V v, O& o) { return Store(dsp::WavFormatNamed(v), o.wav); }},
     {"--measure", "", "", [](V, O& o) { return o.measure = true; }},
     {"--quiet", "", "", [](V, O& o) { return o.quiet = true; }},
+    {"--traces", "", " takes a comma-separated list of input, samples, output, error, response and floor, or none",
+        [](V v, O& o) { return ParseTraces(v, o.labSettings); }},
+    {"--setup", "", " needs a set-up file",
+        [](V v, O& o) { return !v.empty() && UseSetup(std::string(v), ReadSetupFile(std::string(v)), o); }},
+    {"--save-setup", "", " needs a file name", [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.saveSetup); }},
+    {"--experiment", "", " needs the name of an experiment", [](V v, O& o) { return !v.empty() && UseExperiment(v, o); }},
+    {"--list-experiments", "", "", [](V, O& o) { o.answer = Answer::Experiments; return true; }},
 };
 
 const OptionRow* FindOption(std::string_view name)
@@ -545,9 +632,25 @@ std::string FilterTable()
     return table;
 }
 
+// The experiments, one a line: the name, then the title; the files that are not
+// experiments are named on standard error.
+void ListExperimentsAndProblems()
+{
+    const ExperimentListing listing = ListExperiments();
+    std::size_t width = 0;
+    for (const Experiment& e : listing.Experiments)
+        width = std::max(width, e.Name.size());
+    for (const Experiment& e : listing.Experiments)
+        std::printf("%-*s  %s\n", int(width), e.Name.c_str(), e.Value.Title.c_str());
+    for (const std::string& problem : listing.Problems)
+        std::fprintf(stderr, "corvelle-render: %s\n", problem.c_str());
+}
+
 int AnswerAndStop(Answer answer)
 {
-    if (answer == Answer::Help)
+    if (answer == Answer::Experiments)
+        ListExperimentsAndProblems();
+    else if (answer == Answer::Help)
         std::fputs((kHelp + FilterTable() + kHelpTail).c_str(), stdout);
     else
         PrintVersion("corvelle-render");
@@ -561,8 +664,10 @@ std::optional<int> CheckTogether(const Options& options)
         return UsageError("--measure prints the readouts and --sound writes a sound: give one of them");
     if (options.measure && !options.output.empty())
         return UsageError("--measure writes no file: leave out -o");
-    if (!options.measure && options.output.empty())
+    if (!options.measure && options.output.empty() && (options.saveSetup.empty() || options.sound))
         return UsageError("no output file given (-o FILE)");
+    if (!options.saveSetup.empty() && options.saveSetup == options.output)
+        return UsageError("--save-setup and -o name the same file");
     // A length that rounds to no sample at all would make an empty sound.
     if (std::round(options.seconds * options.rate) < 1.0) {
         const std::string rate = std::to_string(options.rate);
@@ -595,8 +700,11 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             value = std::string_view(argv[++i]);
         if (!row->takes.empty() && !value)
             return UsageError(named + std::string(row->takes));
-        if (!row->apply(value.value_or(""), options))
+        if (!row->apply(value.value_or(""), options)) {
+            if (!options.setupProblem.empty())
+                return UsageError(options.setupProblem);
             return UsageError(named + std::string(row->takes) + Refused(value.value_or("")));
+        }
         if (options.answer != Answer::None)
             return AnswerAndStop(options.answer);
     }
@@ -894,6 +1002,18 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = Parse(argc, argv, options))
         return *status;
+    if (!options.saveSetup.empty()) {
+        Setup setup;
+        setup.Main = options.inputs;
+        setup.Lab = options.labSettings;
+        if (const FileWriteResult written = WriteSetupFile(options.saveSetup, setup); !written) {
+            std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.saveSetup.c_str(),
+                written.Reason.c_str());
+            return kExitWrite;
+        }
+        if (options.output.empty() && !options.measure)
+            return 0;
+    }
 
     // The record as the main window holds it before its first reading.
     SignalParameters params;
