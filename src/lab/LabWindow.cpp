@@ -5,6 +5,7 @@
 #include "lab/LabPlot.h"
 #include "lab/SaveDialog.h"
 #include "lab/SoundOutput.h"
+#include "model/LabCursor.h"
 #include "model/LabSpectrum.h"
 #include "model/NumberText.h"
 #include "platform_base/FileWrite.h"
@@ -32,6 +33,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolTip>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -407,8 +409,6 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     spectrumView_->setAccessibleName("Spectrum");
     spectrumView_->setAccessibleDescription(
         "The samples' spectrum with its images, the tone, the reconstruction's response and the output, in dB");
-    spectrumView_->setToolTip("The spectrum of the samples, the tone, the response and the output in dB; click a "
-                              "legend entry to switch that trace.");
     splitter_->addWidget(timeView_);
     splitter_->addWidget(spectrumView_);
     splitter_->setStretchFactor(0, 1);
@@ -972,9 +972,30 @@ void LabWindow::PaintSpectrum(TCanvas& canvas, int width, int height, int ratio,
     painting_ = false;
 }
 
-// The spectrum's readout under the mouse goes here: the frequency, the level of each trace
-// there and which image or alias a line is, in the status line and the view's tooltip.
-void LabWindow::ShowCursor(const std::optional<TPoint>& /*at*/) {}
+// The spectrum's readout under the mouse: the frequency, the level of each trace there and
+// which image or alias a line is, in the status bar (over the status line, which comes back
+// when the mouse leaves the plot) and in a tooltip. The view's columns are worked out once
+// for the numbers, the settings and the size that it shows.
+void LabWindow::ShowCursor(const std::optional<TPoint>& at)
+{
+    const SignalParameters& params = host_.Parameters();
+    std::string text;
+    if (at && LabNumbersProblem(params).empty()) {
+        const Key key{params, state_.Settings};
+        const QSize size = spectrumView_->size();
+        if (!cursor_ || !(cursor_->For == key) || cursor_->Size != size)
+            cursor_ = CursorColumns{key, size, MeasureLabSpectrumColumns(params, state_.Settings, size.width(), size.height())};
+        text = FormatSpectrumCursor(SpectrumCursorAt(cursor_->Columns, at->X));
+    }
+    if (text.empty()) {
+        statusBar()->clearMessage();
+        QToolTip::hideText();
+        return;
+    }
+    const QString readout = QString::fromStdString(text);
+    statusBar()->showMessage(readout);
+    QToolTip::showText(spectrumView_->mapToGlobal(QPoint(at->X, at->Y)), readout, spectrumView_);
+}
 
 // ---- Sound ---------------------------------------------------------------------------------
 

@@ -22,6 +22,7 @@
 #include "lab/Lab.h"
 #include "model/FaultReport.h"
 #include "model/LabSound.h"
+#include "model/LabSpectrum.h"
 #include "model/LabView.h"
 
 #include <QMainWindow>
@@ -200,6 +201,13 @@ private:
     LabPlot* timeView_ = nullptr;
     LabPlot* spectrumView_ = nullptr;
     std::vector<std::pair<LabTrace, QAction*>> traceActions_;
+    // The spectrum's columns that the hover readout reads, and what they were worked out for.
+    struct CursorColumns {
+        Key For;
+        QSize Size;
+        LabSpectrumColumns Columns;
+    };
+    std::optional<CursorColumns> cursor_;
     QAction* logAxis_ = nullptr;
     QAction* saveSound_ = nullptr;
     QWidget* help_ = nullptr;

@@ -16,6 +16,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QStatusBar>
 #include <QUndoStack>
 
 #include <cerrno>
@@ -210,6 +211,29 @@ TEST_F(LabTest, ALegendClickSwitchesItsTrace)
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() / 2, view->height() / 2));
     Settle();
     EXPECT_EQ(window->State().Settings.Traces, kAllLabTraces);
+}
+
+// The mouse over the spectrum: the readout at its column in the status bar, over the status
+// line, which is back once the mouse leaves the view. At the tone's column it names the tone.
+TEST_F(LabTest, TheSpectrumsReadoutFollowsTheMouse)
+{
+    Open();
+    LabPlot* view = window->SpectrumView();
+    Shot(view);
+    const TRect plot = view->Report().Plot; // at 1x, the window's pixels
+    ASSERT_GT(plot.Width(), 100);
+    // The linear axis runs from 0 to 3 x 44.1 kHz across the plot.
+    const int toneX = plot.Left + int(std::lround(8000.0 / 132300.0 * double(plot.Width())));
+    QTest::mouseMove(view, QPoint(toneX, int(plot.Top + plot.Height() / 2)));
+    Settle();
+    const std::string readout = window->statusBar()->currentMessage().toStdString();
+    EXPECT_NE(readout.find(" kHz: "), std::string::npos) << readout;
+    EXPECT_NE(readout.find("tone"), std::string::npos) << readout;
+    EXPECT_NE(readout.find("samples "), std::string::npos) << readout;
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(view, &leave);
+    Settle();
+    EXPECT_EQ(window->statusBar()->currentMessage().toStdString(), "");
 }
 
 // The views show what the model paints at their size (what corvelle-render writes), and
