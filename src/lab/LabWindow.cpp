@@ -125,7 +125,6 @@ public:
     Change(LabWindow& window, LabState before, LabState after, int mergeId)
         : window_(window), before_(std::move(before)), after_(std::move(after)), id_(mergeId)
     {
-        setText("Change");
     }
     void undo() override { window_.SetState(before_); }
     void redo() override { window_.SetState(after_); }
