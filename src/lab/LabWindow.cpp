@@ -625,20 +625,25 @@ QWidget* LabWindow::CreateSettings()
     row(form, "&Dither:", dither_);
     seed_ = NewField("EditSeed", "The dither's seed, a whole number from 0 to 2^64 - 1, so that every picture repeats.");
     row(form, "D&ither Seed:", seed_);
-    shaping_ = new QComboBox(quantiser);
-    shaping_->setObjectName("ComboShaping");
-    shaping_->setToolTip("Chooses whether the rounding's error is fed back, shaping the noise towards high frequencies.");
-    shaping_->addItem("None");
-    shaping_->addItem("First Order");
-    row(form, "Noise Shapin&g:", shaping_);
+    // The shaping is one switch, which the table's second row names.
+    QString shapingText = QString::fromUtf8(dsp::kShapingRows[1].WindowText.data(),
+        qsizetype(dsp::kShapingRows[1].WindowText.size()));
+    shapingText.insert(shapingText.lastIndexOf('g'), '&');
+    shaping_ = new QCheckBox(shapingText, quantiser);
+    shaping_->setObjectName("CheckShaping");
+    shaping_->setToolTip("Feeds the rounding's error back, first order, shaping the noise towards high frequencies.");
+    form->addRow(shaping_);
     connect(quantiser_, &QComboBox::activated, this, [this](int index) {
         Guarded([this, index] { Commit([index](LabState& s) { s.Settings.Rounding = dsp::kQuantizerRows[index].Kind; }); });
     });
     connect(dither_, &QComboBox::activated, this, [this](int index) {
         Guarded([this, index] { Commit([index](LabState& s) { s.Settings.Dither = dsp::kDitherRows[index].Kind; }); });
     });
-    connect(shaping_, &QComboBox::activated, this, [this](int index) {
-        Guarded([this, index] { Commit([index](LabState& s) { s.Settings.Shaping = dsp::kShapingRows[index].Kind; }); });
+    connect(shaping_, &QCheckBox::toggled, this, [this](bool on) {
+        if (!applying_)
+            Guarded([this, on] {
+                Commit([on](LabState& s) { s.Settings.Shaping = dsp::kShapingRows[on ? 1 : 0].Kind; });
+            });
     });
 
     auto* spectrum = new QGroupBox("Spectrum", box);
@@ -789,7 +794,7 @@ void LabWindow::ShowControls()
     reconstruction_->setCurrentIndex(IndexOf(dsp::kReconstructionRows, s.Reconstruction));
     quantiser_->setCurrentIndex(IndexOf(dsp::kQuantizerRows, s.Rounding));
     dither_->setCurrentIndex(IndexOf(dsp::kDitherRows, s.Dither));
-    shaping_->setCurrentIndex(IndexOf(dsp::kShapingRows, s.Shaping));
+    shaping_->setChecked(s.Shaping == dsp::kShapingRows[1].Kind);
     removeDelay_->setChecked(s.RemoveDelay);
     SetText(taps_, FieldText(s.Taps));
     SetText(order_, FieldText(s.Order));

@@ -181,7 +181,7 @@ private:
     QComboBox* quantiser_ = nullptr;
     QComboBox* dither_ = nullptr;
     QLineEdit* seed_ = nullptr;
-    QComboBox* shaping_ = nullptr;
+    QCheckBox* shaping_ = nullptr;
     QLineEdit* limit_ = nullptr;
     QPushButton* playInput_ = nullptr;
     QPushButton* playOutput_ = nullptr;

@@ -4,9 +4,12 @@
 
 #include "LabWindows.h"
 
+#include "lab/SaveDialog.h"
 #include "platform/Panel.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QMenu>
 #include <QScreen>
@@ -14,6 +17,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,6 +209,48 @@ TEST_F(LabLinkTest, ClosingTheLabLeavesTheMainWindowAsItWas)
     EXPECT_EQ(lab->TimeView()->Paints(), paints);
     OpenWithF2();
     EXPECT_EQ(Readout("ValueSamplesPerPeriod"), "11.025");
+}
+
+// A sound that takes long to make (the band-limited output of 1024 samples a side at four
+// times the device's rate) is saved in the background: Save Sound... says so, the sound's
+// buttons wait, both windows answer meanwhile; Stop drops it, and nothing is written.
+TEST_F(LabLinkTest, ASoundThatTakesLongIsSavedInTheBackgroundWhileBothWindowsAnswer)
+{
+    Enter(form->EditSampleRate, "192e3");
+    OpenWithF2();
+    EnterLab(Find<QLineEdit>("EditTaps"), "1024");
+    Click(Find<QPushButton>("ButtonPlayOutput")); // no device: it chooses what is saved
+    QTemporaryDir dir;
+    const QString path = dir.filePath("output.wav");
+    SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(path.toStdString()); });
+    auto* save = Find<QAction>("ActionSaveSound");
+    auto* playOutput = Find<QPushButton>("ButtonPlayOutput");
+
+    save->trigger();
+    ASSERT_TRUE(lab->MakingSound());
+    EXPECT_EQ(save->text().toStdString(), "Saving...");
+    EXPECT_FALSE(save->isEnabled());
+    EXPECT_FALSE(playOutput->isEnabled());
+    EXPECT_EQ(Status(), "Making the output: 2 s at 48000 Hz...");
+    Enter(form->EditSignalFrequency, "4e3");
+    EXPECT_EQ(form->SignalParameters.SignalFrequency, 4000.0);
+    EXPECT_EQ(Readout("ValueSamplesPerPeriod"), "48"); // 192000 / 4000
+    WaitForSound();
+    EXPECT_EQ(save->text().toStdString(), "&Save Sound...");
+    EXPECT_TRUE(save->isEnabled() && playOutput->isEnabled());
+    EXPECT_EQ(Status(), "Saved the output to " + path.toStdString() + " (2 s at 48000 Hz, 16-bit mono).");
+    EXPECT_TRUE(QFile::exists(path));
+
+    QFile::remove(path);
+    save->trigger();
+    ASSERT_TRUE(lab->MakingSound());
+    Click(Find<QPushButton>("ButtonStop"));
+    EXPECT_EQ(Status(), "Stopped making the output.");
+    WaitForSound();
+    EXPECT_FALSE(QFile::exists(path));
+    EXPECT_EQ(Status(), "Stopped making the output.");
+    EXPECT_TRUE(dialogs.empty());
+    SetSaveFileHook(nullptr);
 }
 
 } // namespace

@@ -53,7 +53,7 @@ protected:
 // Every control that takes the focus, in reading order: the settings' groups from the top
 // down, then the sound.
 const char* const kReadingOrder[] = {"ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
-    "CheckRemoveDelay", "EditErrorZoom", "ComboQuantiser", "ComboDither", "EditSeed", "ComboShaping", "EditLimit",
+    "CheckRemoveDelay", "EditErrorZoom", "ComboQuantiser", "ComboDither", "EditSeed", "CheckShaping", "EditLimit",
     "ButtonPlayInput", "ButtonPlayOutput", "ButtonPlayError", "ButtonStop", "EditLevel", "EditErrorGain"};
 
 TEST_F(LabTest, TabVisitsEveryControlInReadingOrder)
@@ -211,6 +211,64 @@ TEST_F(LabTest, ALegendClickSwitchesItsTrace)
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, QPoint(view->width() / 2, view->height() / 2));
     Settle();
     EXPECT_EQ(window->State().Settings.Traces, kAllLabTraces);
+}
+
+// Every reconstruction, quantiser and dither of their tables is an entry of its box, named by the table's text, and choosing it by the arrow keys chooses it alone; every
+// readout of its table has its caption and a value, named for the screen reader.
+TEST_F(LabTest, TheBoxesAndTheReadoutsAreMadeFromTheirTables)
+{
+    Open();
+    const auto check = [&](const char* box, const auto& rows, const auto& chosen) {
+        auto* combo = Find<QComboBox>(box);
+        ASSERT_EQ(combo->count(), int(std::size(rows))) << box;
+        combo->setFocus();
+        while (combo->currentIndex() > 0)
+            Key(Qt::Key_Up);
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            SCOPED_TRACE(std::string(box) + " " + std::string(rows[i].Key));
+            if (i > 0)
+                Key(Qt::Key_Down);
+            EXPECT_EQ(combo->currentText().toStdString(), rows[i].WindowText);
+            EXPECT_EQ(chosen(), rows[i].Kind);
+        }
+    };
+    check("ComboReconstruction", dsp::kReconstructionRows, [&] { return window->State().Settings.Reconstruction; });
+    check("ComboQuantiser", dsp::kQuantizerRows, [&] { return window->State().Settings.Rounding; });
+    check("ComboDither", dsp::kDitherRows, [&] { return window->State().Settings.Dither; });
+    // The shaping is one switch, named by its table's second row.
+    auto* shaping = Find<QCheckBox>("CheckShaping");
+    EXPECT_EQ(shaping->text().remove('&').toStdString(), dsp::kShapingRows[1].WindowText);
+    ClickBox(shaping);
+    EXPECT_EQ(window->State().Settings.Shaping, dsp::kShapingRows[1].Kind);
+    EXPECT_EQ(Find<QComboBox>("ComboReconstruction")->accessibleName(), "Reconstruction");
+
+    for (const LabReadoutRow& row : kLabReadoutRows) {
+        SCOPED_TRACE(std::string(row.Tag));
+        auto* caption = Find<QLabel>(("Label" + std::string(row.Tag)).c_str());
+        auto* value = Find<QLabel>(("Value" + std::string(row.Tag)).c_str());
+        ASSERT_TRUE(caption && value);
+        EXPECT_EQ(caption->text().toStdString(), std::string(row.Caption) + ":");
+        EXPECT_EQ(value->accessibleName().toStdString(), row.Caption);
+        EXPECT_NE(value->text(), "");
+    }
+    EXPECT_TRUE(host.Faults.empty());
+}
+
+// Read through a double, 2^64 - 1 and 2^64 - 2 would be one seed.
+TEST_F(LabTest, TheLargestSeedsAreSeedsOfTheirOwn)
+{
+    host.Params.ViewportBits = 8;
+    Open();
+    Find<QComboBox>("ComboDither")->setFocus();
+    Key(Qt::Key_Down);
+    Key(Qt::Key_Down); // TPDF
+    auto* seed = Find<QLineEdit>("EditSeed");
+    Enter(seed, "18446744073709551615");
+    const QImage last = Shot(window->SpectrumView());
+    Enter(seed, "18446744073709551614");
+    EXPECT_NE(Shot(window->SpectrumView()), last);
+    Enter(seed, "18446744073709551615");
+    EXPECT_EQ(Shot(window->SpectrumView()), last);
 }
 
 // The mouse over the spectrum: the readout at its column in the status bar, over the status
