@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QStatusBar>
+#include <QTextBrowser>
 #include <QUndoStack>
 
 #include <cerrno>
@@ -269,6 +270,21 @@ TEST_F(LabTest, TheLargestSeedsAreSeedsOfTheirOwn)
     EXPECT_NE(Shot(window->SpectrumView()), last);
     Enter(seed, "18446744073709551615");
     EXPECT_EQ(Shot(window->SpectrumView()), last);
+}
+
+// F1 shows the README's sections on the lab in a window of their own.
+TEST_F(LabTest, HelpShowsTheReadmesLabSections)
+{
+    Open();
+    Key(Qt::Key_F1);
+    auto* help = Find<QTextBrowser>("LabHelp");
+    ASSERT_TRUE(help);
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isWindow());
+    const std::string text = help->toPlainText().toStdString();
+    EXPECT_EQ(text.rfind("The lab window", 0), 0u) << text.substr(0, 80);
+    EXPECT_NE(text.find("Reconstruction"), std::string::npos);
+    EXPECT_EQ(text.find("For developers"), std::string::npos);
 }
 
 // The mouse over the spectrum: the readout at its column in the status bar, over the status
