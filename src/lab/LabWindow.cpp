@@ -412,7 +412,8 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     splitter_->addWidget(spectrumView_);
     splitter_->setStretchFactor(0, 1);
     splitter_->setStretchFactor(1, 1);
-    timeView_->Paint = [this](TCanvas& c, int w, int h, int r, LabViewReport& report) { PaintTime(c, w, h, r, report); };
+    timeView_->Paint
+        = [this](TCanvas& c, int w, int h, int r, LabViewReport& report) { PaintTime(c, w, h, r, report); };
     spectrumView_->Paint
         = [this](TCanvas& c, int w, int h, int r, LabViewReport& report) { PaintSpectrum(c, w, h, r, report); };
     for (LabPlot* view : {timeView_, spectrumView_})
@@ -623,7 +624,8 @@ QWidget* LabWindow::CreateSettings()
     dither_->setToolTip("Chooses the noise added before rounding: none, one step uniform, or two steps triangular.");
     FillCombo(dither_, dsp::kDitherRows);
     row(form, "&Dither:", dither_);
-    seed_ = NewField("EditSeed", "The dither's seed, a whole number from 0 to 2^64 - 1, so that every picture repeats.");
+    seed_
+        = NewField("EditSeed", "The dither's seed, a whole number from 0 to 2^64 - 1, so that every picture repeats.");
     row(form, "D&ither Seed:", seed_);
     // The shaping is one switch, which the table's second row names.
     QString shapingText = QString::fromUtf8(dsp::kShapingRows[1].WindowText.data(),
@@ -634,7 +636,8 @@ QWidget* LabWindow::CreateSettings()
     shaping_->setToolTip("Feeds the rounding's error back, first order, shaping the noise towards high frequencies.");
     form->addRow(shaping_);
     connect(quantiser_, &QComboBox::activated, this, [this](int index) {
-        Guarded([this, index] { Commit([index](LabState& s) { s.Settings.Rounding = dsp::kQuantizerRows[index].Kind; }); });
+        Guarded(
+            [this, index] { Commit([index](LabState& s) { s.Settings.Rounding = dsp::kQuantizerRows[index].Kind; }); });
     });
     connect(dither_, &QComboBox::activated, this, [this](int index) {
         Guarded([this, index] { Commit([index](LabState& s) { s.Settings.Dither = dsp::kDitherRows[index].Kind; }); });
@@ -682,9 +685,10 @@ QWidget* LabWindow::CreateSettings()
     errorGain_ = NewField("EditErrorGain", "How far the error is raised over its true size when played, 0 to 120 dB.");
     row(form, "Error G&ain (dB):", errorGain_);
     soundLayout->addLayout(form);
-    for (auto [button, kind] : {std::pair{playInput_, dsp::SoundKind::Input}, std::pair{playOutput_, dsp::SoundKind::Output},
-             std::pair{playError_, dsp::SoundKind::Error}})
-        connect(button, &QPushButton::clicked, this, [this, kind = kind] { Guarded([this, kind] { PlaySound(kind); }); });
+    for (auto [button, kind] : {std::pair{playInput_, dsp::SoundKind::Input},
+             std::pair{playOutput_, dsp::SoundKind::Output}, std::pair{playError_, dsp::SoundKind::Error}})
+        connect(
+            button, &QPushButton::clicked, this, [this, kind = kind] { Guarded([this, kind] { PlaySound(kind); }); });
     connect(stop_, &QPushButton::clicked, this, [this] { Guarded([this] { StopSound(); }); });
 
     layout->addWidget(reconstruction);
@@ -988,7 +992,8 @@ void LabWindow::ShowCursor(const std::optional<TPoint>& at)
         const Key key{params, state_.Settings};
         const QSize size = spectrumView_->size();
         if (!cursor_ || !(cursor_->For == key) || cursor_->Size != size)
-            cursor_ = CursorColumns{key, size, MeasureLabSpectrumColumns(params, state_.Settings, size.width(), size.height())};
+            cursor_ = CursorColumns{
+                key, size, MeasureLabSpectrumColumns(params, state_.Settings, size.width(), size.height())};
         text = FormatSpectrumCursor(SpectrumCursorAt(cursor_->Columns, at->X));
     }
     if (text.empty()) {

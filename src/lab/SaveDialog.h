@@ -17,5 +17,6 @@ std::optional<std::string> PromptForSaveFile(QWidget* owner, const std::string& 
 
 // When set, PromptForSaveFile asks this instead of opening the dialog (tests answer the
 // dialog this way); an empty hook opens the dialog again.
-using TSaveFileHook = std::function<std::optional<std::string>(const std::string& title, const std::string& defaultName)>;
+using TSaveFileHook
+    = std::function<std::optional<std::string>(const std::string& title, const std::string& defaultName)>;
 void SetSaveFileHook(TSaveFileHook hook);

@@ -222,7 +222,8 @@ TEST_F(LabLinkTest, ASoundThatTakesLongIsSavedInTheBackgroundWhileBothWindowsAns
     Click(Find<QPushButton>("ButtonPlayOutput")); // no device: it chooses what is saved
     QTemporaryDir dir;
     const QString path = dir.filePath("output.wav");
-    SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(path.toStdString()); });
+    SetSaveFileHook(
+        [&](const std::string&, const std::string&) { return std::optional<std::string>(path.toStdString()); });
     auto* save = Find<QAction>("ActionSaveSound");
     auto* playOutput = Find<QPushButton>("ButtonPlayOutput");
 

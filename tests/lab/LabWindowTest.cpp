@@ -77,10 +77,11 @@ TEST_F(LabTest, TabVisitsEveryControlInReadingOrder)
     for (QWidget* widget : window->findChildren<QWidget*>()) {
         if (!widget->isVisibleTo(window) || !(widget->focusPolicy() & Qt::TabFocus))
             continue;
-        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget) || qobject_cast<QComboBox*>(widget)) {
+        if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)
+            || qobject_cast<QComboBox*>(widget)) {
             const std::string name = widget->objectName().toStdString();
-            EXPECT_TRUE(inOrder.count(name)) << "not in the order: " << name << " (" << widget->metaObject()->className()
-                                             << ")";
+            EXPECT_TRUE(inOrder.count(name))
+                << "not in the order: " << name << " (" << widget->metaObject()->className() << ")";
             const QString tip = widget->toolTip();
             EXPECT_TRUE(tip.endsWith('.') && tip.count(". ") == 0) << name << ": " << tip.toStdString();
             EXPECT_FALSE(widget->accessibleName().isEmpty() && qobject_cast<QAbstractButton*>(widget) == nullptr)
@@ -214,8 +215,9 @@ TEST_F(LabTest, ALegendClickSwitchesItsTrace)
     EXPECT_EQ(window->State().Settings.Traces, kAllLabTraces);
 }
 
-// Every reconstruction, quantiser and dither of their tables is an entry of its box, named by the table's text, and choosing it by the arrow keys chooses it alone; every
-// readout of its table has its caption and a value, named for the screen reader.
+// Every reconstruction, quantiser and dither of their tables is an entry of its box, named
+// by the table's text, and choosing it by the arrow keys chooses it alone; every readout of
+// its table has its caption and a value, named for the screen reader.
 TEST_F(LabTest, TheBoxesAndTheReadoutsAreMadeFromTheirTables)
 {
     Open();
