@@ -126,7 +126,8 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
         const auto connection = QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
         window->TimeView()->setFocus();
         Key(letter.unicode() - 'a' + Qt::Key_A, Qt::AltModifier);
-        QTest::qWaitFor([&] { return clicks > 0; }, 1000); // a mnemonic's click shows itself first
+        // A mnemonic shows its click before it clicks.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return clicks > 0; }, 1000)) << button->text().toStdString();
         EXPECT_EQ(clicks, 1) << button->text().toStdString();
         QObject::disconnect(connection);
     }
