@@ -665,6 +665,7 @@ const KeyRow kKeyRows[] = {
     {"limit", WriteHertz<&L::SpectrumLimitHz>, ReadHertz<&L::SpectrumLimitHz>},
     {"log", WriteSwitch<&L::LogFrequency>, ReadSwitch<&L::LogFrequency>},
     {"traces", WriteTraces, ReadTraces},
+    {"theme", WriteKind<&L::Theme, kFigureThemeRows>, ReadKind<&L::Theme, kFigureThemeRows>},
 };
 
 const std::vector<std::string_view> kKeys = [] {

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,6 +78,7 @@ const std::vector<Change> kChanges = {
             s.Lab.LogFrequency = true;
         }},
     {"no lab trace", [](::Setup& s) { s.Lab.Traces = 0; }},
+    {"the light theme", [](::Setup& s) { s.Lab.Theme = FigureTheme::Light; }},
     {"some lab traces",
         [](::Setup& s) { s.Lab.Traces = LabTraceBit(LabTrace::Samples) | LabTraceBit(LabTrace::Floor); }},
     {"an experiment's texts, over lines and beyond ASCII",
@@ -271,8 +274,8 @@ TEST_F(SetupFiles, AreWrittenWholeAndReadWithTheSystemsReason)
     ASSERT_TRUE(read) << read.Problem;
     EXPECT_EQ(*read.Value, setup);
 
-    EXPECT_EQ(ReadSetupFile((dir / "none.corvelle").string()).Problem, "No such file or directory");
-    EXPECT_EQ(ReadSetupFile(dir.string()).Problem, "Is a directory");
+    EXPECT_EQ(ReadSetupFile((dir / "none.corvelle").string()).Problem, std::strerror(ENOENT));
+    EXPECT_EQ(ReadSetupFile(dir.string()).Problem, std::strerror(EISDIR));
     const std::string big = Put("big.corvelle", "{\"version\": 1, \"title\": \"" + std::string(1 << 20, 'x') + "\"}");
     EXPECT_TRUE(ReadSetupFile(big).Problem.starts_with("the file is larger than 64 KiB")) << ReadSetupFile(big).Problem;
 }

@@ -163,6 +163,7 @@ TEST(SetupTool, EveryKeyIsWrittenByTheOptionOfItsName)
         {{"--limit", "500m"}, "\"limit\": 0.5"},
         {{"--log"}, "\"log\": true"},
         {{"--traces", "none"}, "\"traces\": []"},
+        {{"--theme", "light"}, "\"theme\": \"light\""},
     };
     std::set<std::string> covered;
     QTemporaryDir data, dir;

@@ -1,8 +1,10 @@
 // corvelle-render: paints Corvelle's viewport from the parameters given on the command
-// line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG;
-// or the lab's time view, its sounds as a WAV file, or its readouts as JSON.
+// line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG or as
+// an SVG or PDF drawing of the same picture; or the lab's views, its sounds as a WAV file,
+// or its readouts as JSON.
 #include "dsp/AnalogFilter.h"
 #include "dsp/Reconstruction.h"
+#include "model/FigureExport.h"
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/Experiments.h"
@@ -10,17 +12,12 @@
 #include "model/NumberText.h"
 #include "model/Setup.h"
 #include "model/SignalParameters.h"
-#include "model/ViewportRendering.h"
-#include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 #include "platform_base/FileWrite.h"
-#include "platform_base/FloatMath.h"
 #include "version/Version.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -81,7 +78,9 @@ const char kHelp[] = R"(Usage: corvelle-render [OPTION]... -o FILE
 Paints Corvelle's viewport from the parameters given, exactly as the program
 draws it, and writes the picture to FILE as a PNG (8-bit RGB). Use it to make
 figures: the picture is the same pixel for pixel as the one on screen for the
-same fields.
+same fields. A FILE named .svg or .pdf (or --format) gets the same picture as a
+drawing for slides and print: every trace a path, every label text that can be
+searched and selected, at the PNG's geometry (one point to a pixel in a PDF).
 
 The parameter options take the text of the program's field as you would type
 it. It is read the way the program reads its fields: the number at the start of
@@ -110,7 +109,11 @@ the text, with "." as the decimal point and an optional exponent
   --size WxH          the viewport's size in pixels, each side 1 to 16384
                       (default 624x180, the program's viewport at its
                       start size)
-  -o, --output FILE   where to write the PNG or the WAV
+  --format KIND       the picture's file format: png, svg or pdf (default: the
+                      one that FILE's extension names, else png)
+  --theme KIND        dark (the windows' colours, the default) or light: black
+                      and dark colours on white, for paper and slides
+  -o, --output FILE   where to write the picture or the WAV
                       (required, except with --measure)
   -h, --help          show this text and exit
       --version       show the version and exit
@@ -120,18 +123,21 @@ values of --limit, --cutoff and --error-zoom are read as the lab's fields read
 them: one number, with an optional k or K, M, G or m ("48k" is 48000, "1.5M"
 is 1500000).
 
-  --view main|lab|spectrum
+  --view main|lab|spectrum|both
                       main: the main window's viewport (the default); lab: the
                       lab's time view over the same span, with the input
-                      (lime), the samples (blue), the chosen reconstruction
-                      (fuchsia) and the error, input minus output (red),
-                      whatever --show says; spectrum: the lab's spectrum, in dB
-                      relative to full scale, of the quantised samples (blue,
-                      with the images around each multiple of the sample rate),
-                      the tone (lime), the reconstruction's magnitude response
-                      (yellow), the output (fuchsia), the folds at each
-                      multiple of half the sample rate (grey), the theoretical
-                      noise floor (aqua), the alias and the measured SNR
+                      (bluish green), the samples (sky blue), the chosen
+                      reconstruction (reddish purple) and the error, input
+                      minus output (vermilion), whatever --show says;
+                      spectrum: the lab's spectrum, in dB relative to full
+                      scale, of the quantised samples (sky blue, with the
+                      images around each multiple of the sample rate), the
+                      tone (bluish green), the reconstruction's magnitude
+                      response (yellow), the output (reddish purple), the
+                      folds at each multiple of half the sample rate (grey),
+                      the theoretical noise floor (dotted vermilion), the alias
+                      and the measured SNR; both: the time view above the
+                      spectrum, each half the height, as one figure
   --limit HZ          the spectrum's upper frequency, at most 100 x the sample
                       rate (default 3 x the sample rate)
   --log               the spectrum's frequency axis logarithmic, over three
@@ -278,13 +284,14 @@ Examples:
       a 30 kHz tone sampled at 44.1 kHz: heard at 14.1 kHz
   corvelle-render --frequency 30e3 --view spectrum --size 800x300 -o alias.png
       where that alias comes from: the image of 30 kHz about 44.1 kHz
+  corvelle-render --view both --theme light --size 800x560 -o lab.pdf
+      the lab's two views as one figure for print, in a PDF
   corvelle-render --sample-rate 48e3 --frequency 997 --bits 8 \
                     --amplitude 0.97 --dither tpdf --measure
       8 bits with triangular dither, just below full scale: the noise floor
       rises by 4.8 dB
 )";
 
-enum class View { Main, Lab, Spectrum };
 enum class Answer { None, Help, Version, Experiments };
 
 struct Options {
@@ -292,7 +299,8 @@ struct Options {
     int width = 624;
     int height = 180;
     std::string output;
-    View view = View::Main;
+    FigureView view = FigureView::Main;
+    std::optional<FigureFormat> format; // none: the one that -o's extension names, or PNG
     LabSettings labSettings;
     std::optional<dsp::SoundKind> sound;
     double seconds = 2.0;
@@ -490,8 +498,6 @@ bool Field(std::string_view text, Options& options)
     return true;
 }
 
-const std::pair<std::string_view, View> kViews[] = {
-    {"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
 // The kind whose row's key the text is: the reconstructions' for --filter, the quantisers',
 // dithers' and shapings' for theirs.
 template <class Row, std::size_t N>
@@ -520,6 +526,9 @@ const std::string kFilterTakes = TakesKeys(dsp::kReconstructionRows);
 const std::string kQuantiserTakes = TakesKeys(dsp::kQuantizerRows);
 const std::string kDitherTakes = TakesKeys(dsp::kDitherRows);
 const std::string kShapingTakes = TakesKeys(dsp::kShapingRows);
+const std::string kViewTakes = TakesKeys(kFigureViewRows);
+const std::string kFormatTakes = TakesKeys(kFigureFormatRows);
+const std::string kThemeTakes = TakesKeys(kFigureThemeRows);
 const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
     {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
 
@@ -554,7 +563,10 @@ const OptionRow kOptionRows[] = {
     {"--output", "-o", " needs a file name", [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.output); }},
     {"--help", "-h", "", [](V, O& o) { o.answer = Answer::Help; return true; }},
     {"--version", "", "", [](V, O& o) { o.answer = Answer::Version; return true; }},
-    {"--view", "", " takes main, lab or spectrum", [](V v, O& o) { return Store(Named(v, kViews), o.view); }},
+    {"--view", "", kViewTakes, [](V v, O& o) { return Store(KindNamed(v, kFigureViewRows), o.view); }},
+    {"--format", "", kFormatTakes, [](V v, O& o) { return Store(KindNamed(v, kFigureFormatRows), o.format); }},
+    {"--theme", "", kThemeTakes,
+        [](V v, O& o) { return Store(KindNamed(v, kFigureThemeRows), o.labSettings.Theme); }},
     {"--limit", "", " takes a positive number of hertz",
         [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.SpectrumLimitHz); }},
     {"--log", "", "", [](V, O& o) { return o.labSettings.LogFrequency = true; }},
@@ -666,6 +678,12 @@ std::optional<int> CheckTogether(const Options& options)
         return UsageError("--measure writes no file: leave out -o");
     if (!options.measure && options.output.empty() && (options.saveSetup.empty() || options.sound))
         return UsageError("no output file given (-o FILE)");
+    if (options.format && (options.measure || options.sound))
+        return UsageError("--format is a picture's: --measure and --sound write none");
+    // A file named for one format holding another would open as neither.
+    if (const auto named = FigureFormatOfFileName(options.output); options.format && named && *named != *options.format)
+        return UsageError("--format " + std::string(FigureFormatRowOf(*options.format).Key) + " does not match "
+            + options.output + ", whose extension names " + std::string(FigureFormatRowOf(*named).Key));
     if (!options.saveSetup.empty() && options.saveSetup == options.output)
         return UsageError("--save-setup and -o name the same file");
     // A length that rounds to no sample at all would make an empty sound.
@@ -738,15 +756,6 @@ std::optional<std::string> SoundRangeProblem(const SignalParameters& params, con
     return span + ", at that sample rate at most " + JsonNumber(digits / scale) + " s";
 }
 
-// The lab's views and readouts always take the samples, which the main viewport draws as
-// bars one sample period wide over its span: there a span of no sample periods (zero
-// cycles) faults, and so it does in every view, whatever --show says.
-void FaultOnAnEmptySpan(const SignalParameters& params)
-{
-    const Real period = Real(1.0) / params.SampleRate;
-    static_cast<void>(period / (Real(params.ViewportSamples) * period));
-}
-
 // A figure of the readouts, null where the parameters leave it undefined.
 QJsonValue Figure(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(); }
 
@@ -755,7 +764,7 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     LabReadouts r;
     LabNoiseFigures noise;
     try {
-        FaultOnAnEmptySpan(params);
+        FaultOnAnEmptyLabSpan(params);
         r = MeasureLab(params, settings);
         noise = MeasureLabNoise(params, settings);
     } catch (const Exception& e) {
@@ -883,8 +892,6 @@ int WriteSound(const SignalParameters& params, const Options& options)
     return 0;
 }
 
-// Paints the view asked for on a new picture and writes it as a PNG; a fault while
-// painting writes the picture as far as it was drawn.
 // A line on standard error while a picture takes more than a second to paint, only on a
 // terminal and never with --quiet: a paint is one call, so a thread of its own says that it
 // is still at work, and the line is ended when the paint is. Without a thread to be had (a
@@ -931,66 +938,53 @@ private:
     std::thread watch_;
 };
 
+// The picture's format: the one --format names, or else the one that the file's extension
+// names, or else PNG.
+FigureFormat PictureFormat(const Options& options)
+{
+    return options.format.value_or(FigureFormatOfFileName(options.output).value_or(FigureFormat::Png));
+}
+
+// Paints the view asked for on a new picture and writes it in its format; a fault while
+// painting writes the picture as far as it was drawn.
 int WritePicture(const SignalParameters& params, const Options& options, int argc, char** argv)
 {
-    // The lab's views write their labels, whose glyphs need the toolkit's fonts: on Qt's
-    // offscreen platform, so that no display is needed.
+    // The lab's views write their labels, whose glyphs need the toolkit's fonts, and so does a
+    // PDF: on Qt's offscreen platform, so that no display is needed.
+    const FigureFormat format = PictureFormat(options);
     std::unique_ptr<QGuiApplication> glyphs;
-    if (options.view == View::Spectrum || options.view == View::Lab) {
+    if (options.view != FigureView::Main || format == FigureFormat::Pdf) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         glyphs = std::make_unique<QGuiApplication>(argc, argv);
     }
 
-    QImage image(options.width, options.height, QImage::Format_RGB32);
-    if (image.isNull()) {
-        std::fprintf(stderr, "corvelle-render: not enough memory for a %d x %d picture\n", options.width,
-            options.height);
-        return kExitWrite;
-    }
-    // The viewport lies on a panel of the window's button face: that shows where a fault
-    // stops the paint before it has drawn.
-    image.fill(ColorToPixel(clBtnFace));
-    TCanvas canvas(&image);
-    int status = 0;
-    try {
+    FigureRequest request;
+    request.View = options.view;
+    request.Width = options.width;
+    request.Height = options.height;
+    request.Params = params;
+    request.Settings = options.labSettings;
+    FigureBytes figure;
+    {
         const PictureProgress progress(options.quiet);
-        if (options.view != View::Main)
-            FaultOnAnEmptySpan(params);
-        if (options.view == View::Lab)
-            PaintLabView(canvas, options.width, options.height, params, options.labSettings);
-        else if (options.view == View::Spectrum)
-            PaintLabSpectrum(canvas, options.width, options.height, params, options.labSettings);
-        else
-            PaintViewport(canvas, options.width, options.height, params);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", e.Message().c_str());
-        status = kExitFault;
+        figure = MakeFigure(request, format);
     }
-
-    // The PNG is made in memory and then written whole, so that a file that cannot be
-    // written is never left half done. The surface is encoded as it is: the PNG writer
-    // stores 32-bit RGB as 8-bit RGB row by row, where a conversion of the whole picture
-    // would wait for worker threads that a process limit may never let start.
-    QByteArray png;
-    bool encoded = false;
-    try {
-        QBuffer buffer(&png);
-        encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
-    } catch (const std::bad_alloc&) {
-    }
-    if (!encoded) {
-        std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the PNG data\n",
-            options.output.c_str());
+    // The file is made in memory and then written whole, so that a file that cannot be
+    // written is never left half done; a fault while painting writes the picture as far as
+    // it was drawn.
+    if (!figure.Problem.empty()) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), figure.Problem.c_str());
         return kExitWrite;
     }
-    const FileWriteResult written
-        = WriteFileWhole(options.output, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (!figure.Fault.empty())
+        std::fprintf(stderr, "%s\n", figure.Fault.c_str());
+    const FileWriteResult written = WriteFileWhole(options.output, figure.Bytes);
     if (!written) {
         std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(),
             written.Reason.c_str());
         return kExitWrite;
     }
-    return status;
+    return figure.Fault.empty() ? 0 : kExitFault;
 }
 
 } // namespace
