@@ -174,18 +174,23 @@ public:
     virtual void Make(std::size_t first, double* out, std::size_t count) = 0;
 };
 
-// The ideal input at the instants m / fd.
+// The ideal input at the instants m / fd, as a device at that rate holds it: its partials
+// at or above half the device's rate, which would fold into the device's band, left out.
 class InputSource : public DeviceSource {
 public:
-    InputSource(const SampledTone& tone, double deviceRateHz) : tone_(tone), step_(1.0 / deviceRateHz) {}
+    InputSource(const SampledTone& tone, double deviceRateHz) : signal_(tone.Signal), step_(1.0 / deviceRateHz)
+    {
+        std::erase_if(signal_.Partials,
+            [&](const Tone& partial) { return !(std::fabs(partial.FrequencyHz) < deviceRateHz * 0.5); });
+    }
     void Make(std::size_t first, double* out, std::size_t count) override
     {
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = tone_.Signal.ValueAt(double(first + i) * step_);
+            out[i] = signal_.ValueAt(double(first + i) * step_);
     }
 
 private:
-    SampledTone tone_;
+    Signal signal_;
     double step_;
 };
 
@@ -223,8 +228,9 @@ private:
 // y[m] = sum_n q[n] K((t_m - n T) fd), with rho = T fd:
 //   hold:   K(u) = H(u) - H(u - rho)
 //   linear: K(u) = (H2(u + rho) - 2 H2(u) + H2(u - rho)) / rho
-// With error, the input through the same low-pass minus y: the sine times the low-pass's
-// response at its frequency, at the instants m / fd (before the shift of startSeconds).
+// With error, the input through the same low-pass minus y: each partial times the
+// low-pass's response at its frequency, at the instants m / fd (before the shift of
+// startSeconds).
 class PiecewiseSource : public DeviceSource {
 public:
     PiecewiseSource(const SampledTone& tone, bool linear, double startSeconds, double deviceRateHz, std::size_t count,
@@ -238,7 +244,8 @@ public:
         last_ = std::int64_t(lastPosition) + reach_;
         samples_.Start(first_);
         if (error)
-            response_ = DeviceLowPass::Response(tone.Signal.FrequencyHz / deviceRateHz);
+            for (const Tone& partial : tone.Signal.Partials)
+                responses_.push_back(DeviceLowPass::Response(partial.FrequencyHz / deviceRateHz));
     }
 
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
@@ -262,16 +269,26 @@ public:
                                               : lp.H(u) - lp.H(u - rho_);
                 sum += samples_[n] * kernel;
             }
-            out[i] = error_ ? response_ * tone_.Signal.ValueAt(double(m) / fd_) - sum : sum;
+            out[i] = error_ ? FilteredInput(double(m) / fd_) - sum : sum;
         }
     }
 
 private:
+    // The input through the low-pass at t, each partial weighted by its response.
+    double FilteredInput(double t) const
+    {
+        const std::vector<Tone>& partials = tone_.Signal.Partials;
+        double sum = 0.0;
+        for (std::size_t p = 0; p < partials.size(); ++p)
+            sum = p == 0 ? responses_[0] * partials[0].ValueAt(t) : sum + responses_[p] * partials[p].ValueAt(t);
+        return sum;
+    }
+
     SampledTone tone_;
     bool linear_, error_;
     double start_, fd_, rho_;
     std::int64_t reach_, first_ = 0, last_ = 0;
-    double response_ = 0.0;
+    std::vector<double> responses_;
     Window samples_;
 };
 

@@ -15,6 +15,28 @@ double Tone::ValueAt(double timeSeconds) const
     return std::sin(ToneArgument(timeSeconds, FrequencyHz, PhaseRadians)) * Amplitude;
 }
 
+double Signal::HighestHz() const
+{
+    double highest = 0.0;
+    for (const Tone& p : Partials)
+        highest = std::max(highest, std::fabs(p.FrequencyHz));
+    return highest;
+}
+
+double Signal::MeanSquare() const
+{
+    double sum = 0.0;
+    for (const Tone& p : Partials) {
+        if (p.FrequencyHz == 0.0) {
+            const double level = std::sin(p.PhaseRadians) * p.Amplitude;
+            sum += level * level;
+        } else {
+            sum += p.Amplitude * p.Amplitude * 0.5;
+        }
+    }
+    return sum;
+}
+
 SampledTone::QuantizedSample SampledTone::Quantized(std::int64_t n) const
 {
     if (Quantize.Shaping == NoiseShaping::None || !Quantize.Quantizes()) {

@@ -1,9 +1,11 @@
 #pragma once
-// The pure tone that the program samples, and its samples.
+// The signal that the program samples, a sum of pure tones, and its samples.
 
 #include "dsp/Quantizer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace dsp {
@@ -26,17 +28,59 @@ struct Tone {
     double ValueAt(double timeSeconds) const;
 };
 
-// The tone sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod
+// A signal in continuous time: the sum of its partials, each a Tone, evaluated exactly at
+// any instant. The pure sine is the signal of one partial, the main window's tone; the
+// other waveforms are made at a tone's frequency, amplitude and phase (dsp/Signals.h),
+// which FrequencyHz, Amplitude and PhaseRadians keep: the frequency at which the signal
+// repeats, at which a reconstruction's delay is taken and by which a sound is advised.
+struct Signal {
+    Signal() = default;
+    // The tone alone.
+    Signal(const Tone& tone) // NOLINT(google-explicit-constructor): a tone is a signal
+        : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians), Partials{tone}
+    {
+    }
+    // Partials made at the tone's frequency, amplitude and phase.
+    Signal(const Tone& tone, std::vector<Tone> partials)
+        : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians),
+          Partials(std::move(partials))
+    {
+    }
+
+    double FrequencyHz = 0.0;
+    double Amplitude = 0.0;
+    double PhaseRadians = 0.0;
+    std::vector<Tone> Partials;
+
+    // The sum of the partials' values at t, from the first: for one partial its value
+    // exactly, as the main window computes the input.
+    double ValueAt(double timeSeconds) const
+    {
+        if (Partials.empty())
+            return 0.0;
+        double sum = Partials[0].ValueAt(timeSeconds);
+        for (std::size_t i = 1; i < Partials.size(); ++i)
+            sum += Partials[i].ValueAt(timeSeconds);
+        return sum;
+    }
+    // The largest |frequency| of the partials (0 for none).
+    double HighestHz() const;
+    // The long-run mean of the square, sum A^2 / 2 over the partials, those at 0 Hz
+    // counted as the constant A sin(phase) they are.
+    double MeanSquare() const;
+};
+
+// The signal sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod
 // seconds, for every integer n, so that samples before and after any span are the same
 // tone's.
 struct SampledTone {
     SampledTone() = default;
-    SampledTone(Tone signal, double sampleRateHz, Quantizer quantize)
-        : Signal(signal), SampleRateHz(sampleRateHz), Quantize(quantize)
+    SampledTone(dsp::Signal signal, double sampleRateHz, Quantizer quantize)
+        : Signal(std::move(signal)), SampleRateHz(sampleRateHz), Quantize(quantize)
     {
     }
 
-    Tone Signal;
+    dsp::Signal Signal;
     double SampleRateHz = 0.0;
     Quantizer Quantize;
 
