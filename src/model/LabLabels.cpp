@@ -38,6 +38,8 @@ TColor LabTraceColor(LabTrace trace)
         return kLabResponseColor;
     case LabTrace::Floor:
         return kLabFloorColor;
+    case LabTrace::Filtered:
+        return kLabFilteredColor;
     }
     return kLabTextColor;
 }

@@ -3,6 +3,7 @@
 #include "model/LabLabels.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/Signals.h"
 #include "dsp/Spectrum.h"
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
@@ -371,6 +372,9 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
     top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
     top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
+    const bool filtered = settings.AntiAlias.Kind != dsp::AntiAliasKind::None;
+    if (filtered)
+        top.AddLegend(LegendItem{LabTrace::Filtered, "anti-alias", settings.Shows(LabTrace::Filtered)});
     if (floorShown)
         top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
     if (drawable) {
@@ -404,14 +408,18 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
                 DottedVertical(canvas, x, f.Top, f.Bottom, kLabAxisColor, r);
         }
 
-    // The tone itself, behind the spectra.
-    const double toneHz = std::fabs(params.SignalFrequency);
-    if (settings.Shows(LabTrace::Input) && toneHz <= limit && (!f.Log || toneHz >= limit / kLogSpan)) {
-        const int x = f.X(toneHz);
-        canvas.Pen.Color = kLabInputColor;
-        canvas.MoveTo(x, f.Bottom - 1);
-        canvas.LineTo(x, f.Y(dsp::GainToDecibels(std::fabs(params.SignalAmplitude))) - 1);
-    }
+    // The signal's partials as the sampler sees them (through the anti-aliasing filter),
+    // behind the spectra: the tone alone for the sine.
+    const std::vector<dsp::PartialLanding> landings = dsp::PartialLandings(tone.Signal, fs);
+    const auto inView = [&](double hz) { return hz <= limit && (!f.Log || hz >= limit / kLogSpan); };
+    if (settings.Shows(LabTrace::Input))
+        for (const dsp::PartialLanding& p : landings)
+            if (inView(p.Hz)) {
+                const int x = f.X(p.Hz);
+                canvas.Pen.Color = kLabInputColor;
+                canvas.MoveTo(x, f.Bottom - 1);
+                canvas.LineTo(x, f.Y(p.LevelDb) - 1);
+            }
 
     // The samples' spectrum and the output's, column by column.
     Peak globalBase{-std::numeric_limits<double>::infinity(), 0.0};
@@ -472,6 +480,13 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     }
     if (settings.Shows(LabTrace::Output))
         trace(outputY, kLabOutputColor);
+    if (filtered && settings.Shows(LabTrace::Filtered)) {
+        std::vector<int> filterY(centres.size());
+        for (std::size_t c = 0; c < centres.size(); ++c)
+            filterY[c] = f.Y(std::max(
+                dsp::GainToDecibels(std::abs(dsp::AntiAliasResponse(settings.AntiAlias, fs, centres[c]))), -1e6));
+        trace(filterY, kLabFilteredColor);
+    }
 
     // The theoretical floor of white quantisation noise as the display shows it: each
     // column holds the highest of its bins, which stands above their mean by more the more
@@ -491,11 +506,23 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     // The alias's mark at the top.
     const bool alias
         = figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan);
-    if (alias) {        const int x = f.X(*figures.AliasHz);
+    if (alias) {
+        const int x = f.X(*figures.AliasHz);
         canvas.Pen.Color = kLabFigureColor;
         canvas.MoveTo(x, f.Top);
         canvas.LineTo(x, f.Top + 6 * r);
     }
+    // Where each of the other partials lands in the base band (its own frequency, or the
+    // alias it folds to), a short mark at the top in the partials' colour, for those that
+    // the samples hold above the floor of the count of aliases.
+    if (landings.size() > 1 && settings.Shows(LabTrace::Input))
+        for (std::size_t i = 1; i < landings.size(); ++i)
+            if (landings[i].LevelDb > dsp::kAliasCountFloorDb && inView(landings[i].AliasHz)) {
+                const int x = f.X(landings[i].AliasHz);
+                canvas.Pen.Color = kLabInputColor;
+                canvas.MoveTo(x, f.Top);
+                canvas.LineTo(x, f.Top + 3 * r);
+            }
     if (clip)
         canvas.SetClipRect(*clip);
     else

@@ -7,6 +7,7 @@
 #include "model/SignalParameters.h"
 #include "dsp/Quantizer.h"
 #include "dsp/Reconstruction.h"
+#include "dsp/Signals.h"
 #include "dsp/Tone.h"
 
 #include <cstdint>
@@ -18,6 +19,10 @@ class TCanvas;
 
 // The lab's own settings, beside SignalParameters.
 struct LabSettings {
+    // The signal made at the main window's frequency, amplitude and phase (the sine by
+    // default), and the anti-aliasing filter in front of the sampler (none by default).
+    dsp::SignalSettings Signal;
+    dsp::AntiAliasSettings AntiAlias;
     dsp::ReconstructionKind Reconstruction = dsp::ReconstructionKind::Sinc;
     int Taps = dsp::kDefaultSincTaps; // the sinc's samples per side, 1 to 1024
     int Order = 4;                    // the filters' order, 1 to 10
@@ -49,6 +54,10 @@ inline constexpr double kMaxLabErrorZoom = 1e12;
 // samples per side outside 1 to 1024, an order outside 1 to 10, a ripple outside 0.1 to
 // 3 dB, a cutoff that is not a positive finite number of hertz, an error zoom that is not
 // finite, a spectrum limit that is not a positive finite number of hertz. Only the settings that the chosen reconstruction reads are checked.
+// So are the signal's and the anti-aliasing filter's that they read: harmonics outside 1 to
+// 1000, a duty outside 1 to 99 %, a second frequency that is not a positive finite number
+// of hertz or a second level that is not finite; the filter's order, ripple and cutoff as
+// the reconstruction's.
 std::string LabSettingsProblem(const LabSettings& settings);
 
 // The highest filter cutoff and spectrum limit that the lab uses, in multiples of the
@@ -72,12 +81,17 @@ std::string LabNumbersProblem(const SignalParameters& params);
 // The time view or the spectrum with nothing to show: the black ground alone.
 void PaintLabEmpty(TCanvas& canvas, int width, int height);
 
-// The tone and samples that the lab works on: SignalParameters' tone, sampled at its sample
-// rate and quantised at its word length by the lab's quantiser (rounding, dither, seed,
-// shaping); without settings, by the lab's default quantiser, rounding to nearest.
+// The signal and samples that the lab works on: the settings' signal made at
+// SignalParameters' tone, through the anti-aliasing filter where one is in front (so that
+// the reconstructions, the error and the spectrum take what the sampler sees), sampled at
+// its sample rate and quantised at its word length by the lab's quantiser (rounding,
+// dither, seed, shaping); without settings, the sine by the lab's default quantiser,
+// rounding to nearest.
 dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings);
 dsp::SampledTone LabTone(const SignalParameters& params);
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
+// The settings' signal at SignalParameters' tone before any filter: the ideal input.
+dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& settings);
 // The lab's tone takes SignalParameters' phase within one turn (-pi to pi) where it lies
 // beyond one (its sine and cosine, exactly reduced, give the angle), so that a phase of
 // 1e16 radians is the same tone, not one whose argument has lost every digit of the time.

@@ -3,6 +3,7 @@
 // or the lab's time view, its sounds as a WAV file, or its readouts as JSON.
 #include "dsp/AnalogFilter.h"
 #include "dsp/Reconstruction.h"
+#include "model/LabSignal.h"
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/LabView.h"
@@ -210,9 +211,54 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       clips) and error_over_samples (the sample periods from
                       time 0 that the error's figures are taken over: the
                       span's, or where that is too long to measure quickly, or
-                      longer than 2^20 with noise shaping, the first 2^k); a
+                      longer than 2^20 with noise shaping, the first 2^k);
+                      partial_count (the partials the signal was made of),
+                      partials (each as the sampler sees it: hz, level_db
+                      relative to full scale and alias_hz, where its samples
+                      put it in the base band), aliases_in_band (how many
+                      partials above half the sample rate stand above
+                      -120 dB) and sinad_db (the output against the input
+                      that the sampler sees: its power over the error's); a
                       figure that the parameters leave undefined is null
+)";
 
+// The signals' options, around the --signal table that SignalTable makes.
+const char kHelpSignal[] = R"(
+The signal: a waveform made of its harmonics at --frequency, --amplitude and
+--phase, every one up to 1 MHz or the first 1000, so that those above half the
+sample rate alias as they would; and the anti-aliasing filter in front of the
+sampler. The lab's views and readouts take the signal as the sampler sees it;
+the main view draws the sine.
+
+  --signal KIND       the signal made at the tone
+                      (default sine):
+)";
+
+const char kHelpSignalTail[] = R"(  --harmonics N       the harmonic series' count, 1 to 1000 (default 10)
+  --slope KIND        the series' levels: inverse (1/n, the default),
+                      inverse-square (1/n^2) or flat
+  --which KIND        the series' harmonics: odd, even or all (the default)
+  --duty PERCENT      the pulse's share of the period at +A, 1 to 99
+                      (default 25)
+  --second-frequency HZ
+                      the second tone's frequency (default 1000)
+  --second-level DB   the second tone's level relative to the first, at most
+                      6165 (default 0)
+  --anti-alias KIND   the filter in front of the sampler: none (the default),
+                      butterworth or chebyshev (the analog filters of
+                      --filter, each partial scaled and shifted by its
+                      response in steady state) or ideal (a brickwall: the
+                      partials above the cutoff left out)
+  --anti-alias-order N
+                      its order, 1 to 10 (default 4)
+  --anti-alias-cutoff HZ
+                      its cutoff in hertz, at most 100 x the sample rate
+                      (default half the sample rate)
+  --anti-alias-ripple DB
+                      the Chebyshev's passband ripple, 0.1 to 3 (default 1)
+)";
+
+const char kHelpEnd[] = R"(
 An option's value may also follow an equals sign: --phase=-90.
 
 Exit status:
@@ -248,6 +294,14 @@ Examples:
                     --amplitude 0.97 --dither tpdf --measure
       8 bits with triangular dither, just below full scale: the noise floor
       rises by 4.8 dB
+  corvelle-render --sample-rate 8e3 --frequency 1e3 --signal square \
+                    --view spectrum -o square.png
+      a 1 kHz square wave sampled at 8 kHz: its harmonics above 4 kHz fold
+      back onto the ones below
+  corvelle-render --sample-rate 8e3 --frequency 1e3 --signal square \
+                    --anti-alias butterworth --anti-alias-order 8 \
+                    --anti-alias-cutoff 3.5k --measure
+      the same through an 8th-order Butterworth in front of the sampler
 )";
 
 enum class View { Main, Lab, Spectrum };
@@ -440,6 +494,10 @@ const std::string kFilterTakes = TakesKeys(dsp::kReconstructionRows);
 const std::string kQuantiserTakes = TakesKeys(dsp::kQuantizerRows);
 const std::string kDitherTakes = TakesKeys(dsp::kDitherRows);
 const std::string kShapingTakes = TakesKeys(dsp::kShapingRows);
+const std::string kSignalTakes = TakesKeys(dsp::kSignalRows);
+const std::string kSlopeTakes = TakesKeys(dsp::kHarmonicSlopeRows);
+const std::string kWhichTakes = TakesKeys(dsp::kHarmonicSetRows);
+const std::string kAntiAliasTakes = TakesKeys(dsp::kAntiAliasRows);
 const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
     {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
 
@@ -505,6 +563,39 @@ const OptionRow kOptionRows[] = {
         [](V v, O& o) {
             return Store(Within(ParseLabNumber(v), kMinLabErrorZoom, kMaxLabErrorZoom), o.labSettings.ErrorZoom);
         }},
+    {"--signal", "", kSignalTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kSignalRows), o.labSettings.Signal.Kind); }},
+    {"--harmonics", "", " takes a whole number from 1 to 1000",
+        [](V v, O& o) {
+            return Store(ParseWhole(v, dsp::kMinHarmonics, dsp::kMaxHarmonics), o.labSettings.Signal.Harmonics);
+        }},
+    {"--slope", "", kSlopeTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kHarmonicSlopeRows), o.labSettings.Signal.Slope); }},
+    {"--which", "", kWhichTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kHarmonicSetRows), o.labSettings.Signal.Which); }},
+    {"--duty", "", " takes a percentage from 1 to 99",
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), dsp::kMinDutyPercent, dsp::kMaxDutyPercent),
+                o.labSettings.Signal.DutyPercent);
+        }},
+    {"--second-frequency", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.Signal.SecondFrequencyHz); }},
+    {"--second-level", "", " takes a number of dB up to 6165",
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), -kMostDouble, kMaxErrorGainDb), o.labSettings.Signal.SecondLevelDb);
+        }},
+    {"--anti-alias", "", kAntiAliasTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kAntiAliasRows), o.labSettings.AntiAlias.Kind); }},
+    {"--anti-alias-order", "", " takes a whole number from 1 to 10",
+        [](V v, O& o) {
+            return Store(ParseWhole(v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder), o.labSettings.AntiAlias.Order);
+        }},
+    {"--anti-alias-cutoff", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.AntiAlias.CutoffHz); }},
+    {"--anti-alias-ripple", "", " takes a number of dB from 0.1 to 3",
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), dsp::kMinRippleDb, dsp::kMaxRippleDb), o.labSettings.AntiAlias.RippleDb);
+        }},
     {"--sound", "", " takes input, output or error", [](V v, O& o) { return Store(Named(v, kSounds), o.sound); }},
     {"--seconds", "", " takes a number of seconds more than 0 and at most 60",
         [](V v, O& o) { return Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds); }},
@@ -545,10 +636,24 @@ std::string FilterTable()
     return table;
 }
 
+// --help's table of the signals, as the reconstructions' is laid out.
+std::string SignalTable()
+{
+    std::string table;
+    for (const dsp::SignalRow& row : dsp::kSignalRows) {
+        std::string key(row.Key);
+        key.resize(std::max<std::size_t>(key.size() + 1, 13), ' ');
+        table += "                        " + key + std::string(row.Help) + "\n";
+    }
+    return table;
+}
+
 int AnswerAndStop(Answer answer)
 {
     if (answer == Answer::Help)
-        std::fputs((kHelp + FilterTable() + kHelpTail).c_str(), stdout);
+        std::fputs(
+            (kHelp + FilterTable() + kHelpTail + kHelpSignal + SignalTable() + kHelpSignalTail + kHelpEnd).c_str(),
+            stdout);
     else
         PrintVersion("corvelle-render");
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
@@ -646,10 +751,12 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
 {
     LabReadouts r;
     LabNoiseFigures noise;
+    LabSignalFigures signal;
     try {
         FaultOnAnEmptySpan(params);
         r = MeasureLab(params, settings);
         noise = MeasureLabNoise(params, settings);
+        signal = MeasureLabSignal(params, settings, r);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
@@ -667,6 +774,13 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     };
     for (const LabReadoutRow& row : kLabReadoutRows)
         readouts.insert(QString::fromUtf8(row.JsonKey.data(), qsizetype(row.JsonKey.size())), Figure(r.*row.Figure));
+    QJsonArray partials;
+    for (const dsp::PartialLanding& p : signal.Partials)
+        partials.append(QJsonObject{{"hz", Figure(p.Hz)}, {"level_db", Figure(p.LevelDb)}, {"alias_hz", Figure(p.AliasHz)}});
+    readouts.insert("partial_count", qint64(signal.PartialCount));
+    readouts.insert("partials", partials);
+    readouts.insert("aliases_in_band", qint64(signal.AliasesInBand));
+    readouts.insert("sinad_db", Figure(signal.SinadDb));
     const QByteArray text = QJsonDocument(readouts).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);

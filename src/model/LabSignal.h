@@ -1,0 +1,34 @@
+#pragma once
+// The lab's figures of the signal beyond the sine: its partials and where each lands in
+// the samples, how many fold into the base band, and the output's SINAD against what the
+// sampler sees.
+
+#include "model/LabView.h"
+#include "model/SignalParameters.h"
+#include "dsp/Signals.h"
+
+#include <cstddef>
+#include <vector>
+
+struct LabSignalFigures {
+    // The partials that the signal was made of at the main window's tone (a periodic
+    // waveform's harmonics up to 1 MHz or the first 1000), before any filter.
+    std::size_t PartialCount = 0;
+    // Each partial as the sampler sees it, through the anti-aliasing filter where one is
+    // in front (the brickwall's dropped ones left out): its frequency, level and where its
+    // samples put it in the base band.
+    std::vector<dsp::PartialLanding> Partials;
+    // How many of those lie above half the sample rate at more than -120 dB, and so fold
+    // into the base band.
+    std::size_t AliasesInBand = 0;
+    // The output's signal-to-noise-and-distortion ratio against the input that the sampler
+    // sees: its long-run power over the readouts' error power (the error RMS, taken where
+    // the readouts take it); NaN where the error is.
+    double SinadDb = 0.0;
+};
+
+// The figures, the SINAD from readouts that MeasureLab gave for the same numbers and
+// settings. A sample rate that is not positive and finite leaves the list empty and the
+// SINAD NaN.
+LabSignalFigures MeasureLabSignal(const SignalParameters& params, const LabSettings& settings,
+    const LabReadouts& readouts);
