@@ -113,6 +113,39 @@ std::vector<Tone> TwoTonePartials(const Tone& tone, const SignalSettings& settin
     return {tone, Tone{settings.SecondFrequencyHz, tone.Amplitude * DecibelsToGain(settings.SecondLevelDb), 0.0}};
 }
 
+namespace {
+
+// SplitMix64's output function, which spreads a counter over all 64 bits.
+std::uint64_t Mix(std::uint64_t z)
+{
+    z += 0x9e3779b97f4a7c15ull;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+    return z ^ (z >> 31);
+}
+
+} // namespace
+
+std::vector<Tone> NoisePartials(const Tone& tone, const SignalSettings& settings)
+{
+    const bool pink = settings.Colour == NoiseColour::Pink;
+    std::vector<Tone> partials = Series(
+        tone, 1, 1, kMaxPartials, [pink](int n) { return pink ? 1.0 / std::sqrt(double(n)) : 1.0; }, NoOffset);
+    // The phases from the seed, in a stream of their own (not the dither's).
+    const std::uint64_t stream = Mix(settings.Seed ^ 0x6e6f697365ull);
+    double power = 0.0;
+    for (std::size_t i = 0; i < partials.size(); ++i) {
+        const double u = double(Mix(stream + i) >> 11) * 0x1.0p-53;
+        partials[i].PhaseRadians = (u - 0.5) * kTwoPi;
+        power += partials[i].Amplitude * partials[i].Amplitude;
+    }
+    // sum a_n^2 = A^2: the whole's mean square is A^2 / 2, a sine's of amplitude A.
+    const double scale = power > 0.0 ? std::fabs(tone.Amplitude) / std::sqrt(power) : 0.0;
+    for (Tone& p : partials)
+        p.Amplitude *= scale;
+    return partials;
+}
+
 const SignalRow& SignalRowOf(SignalKind kind)
 {
     for (const SignalRow& row : kSignalRows)

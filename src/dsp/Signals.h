@@ -7,6 +7,7 @@
 
 #include <complex>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <vector>
@@ -21,10 +22,12 @@ enum class SignalKind {
     Pulse,     // A for the duty's share of the period from the sine's rising zero, -A for the rest
     Harmonics, // a series of harmonics with a slope, odd, even or all
     TwoTone,   // the tone and a second one, for intermodulation
+    Noise,     // band-limited white or pink noise: partials at every multiple of the tone's frequency
 };
 
 enum class HarmonicSlope { Inverse, InverseSquare, Flat };
 enum class HarmonicSet { Odd, Even, All };
+enum class NoiseColour { White, Pink };
 
 inline constexpr int kMinHarmonics = 1;
 inline constexpr int kMaxHarmonics = 1000;
@@ -46,6 +49,8 @@ struct SignalSettings {
     double DutyPercent = 25.0;        // the pulse's, 1 to 99
     double SecondFrequencyHz = 1000.0; // the second tone's
     double SecondLevelDb = 0.0;        // the second tone's level relative to the first's
+    NoiseColour Colour = NoiseColour::White;
+    std::uint64_t Seed = 1; // the noise's phases: the same seed, the same noise
     bool operator==(const SignalSettings&) const = default;
 };
 
@@ -70,7 +75,11 @@ struct SignalRow {
 //   pulse     A (2 D - 1) at 0 Hz and 4 A sin(pi n D) / (pi n) at the phase
 //             n phi + pi/2 - pi n D, D the duty (the harmonics where n D is whole vanish);
 //   harmonics A / n, A / n^2 or A for the first `Harmonics` of the set;
-//   two tones the tone, and SecondFrequencyHz at A x 10^(SecondLevelDb / 20) and phase 0.
+//   two tones the tone, and SecondFrequencyHz at A x 10^(SecondLevelDb / 20) and phase 0;
+//   noise     every harmonic (up to 1 MHz or the first 1000) at a phase drawn from the
+//             seed, uniform over a turn, all at one level (white) or at levels falling
+//             as 1 / sqrt(n) (pink: equal power in each octave), so that the whole has
+//             the RMS of a sine of amplitude A. It repeats once a period of the tone.
 // A negative amplitude stands for the opposite sign. The sine's partial is the tone itself.
 std::vector<Tone> SinePartials(const Tone& tone, const SignalSettings& settings);
 std::vector<Tone> SquarePartials(const Tone& tone, const SignalSettings& settings);
@@ -79,6 +88,7 @@ std::vector<Tone> TrianglePartials(const Tone& tone, const SignalSettings& setti
 std::vector<Tone> PulsePartials(const Tone& tone, const SignalSettings& settings);
 std::vector<Tone> HarmonicPartials(const Tone& tone, const SignalSettings& settings);
 std::vector<Tone> TwoTonePartials(const Tone& tone, const SignalSettings& settings);
+std::vector<Tone> NoisePartials(const Tone& tone, const SignalSettings& settings);
 
 inline constexpr SignalRow kSignalRows[] = {
     {SignalKind::Sine, "sine", "Sine", "the pure tone (the default)", SinePartials, false, false, false},
@@ -92,6 +102,7 @@ inline constexpr SignalRow kSignalRows[] = {
         HarmonicPartials, true, false, false},
     {SignalKind::TwoTone, "two-tone", "Two Tones", "and a second at --second-frequency", TwoTonePartials, false,
         false, true},
+    {SignalKind::Noise, "noise", "Noise", "white or pink (--noise), from --seed", NoisePartials, false, false, false},
 };
 inline constexpr std::size_t kSignalCount = std::size(kSignalRows);
 
@@ -117,6 +128,16 @@ inline constexpr HarmonicSetRow kHarmonicSetRows[] = {
     {HarmonicSet::Odd, "odd", "Odd"},
     {HarmonicSet::Even, "even", "Even"},
     {HarmonicSet::All, "all", "All"},
+};
+
+struct NoiseColourRow {
+    NoiseColour Kind;
+    std::string_view Key;
+    std::string_view WindowText;
+};
+inline constexpr NoiseColourRow kNoiseColourRows[] = {
+    {NoiseColour::White, "white", "White"},
+    {NoiseColour::Pink, "pink", "Pink"},
 };
 
 // The signal of the settings at the tone: its partials by the row's function, the

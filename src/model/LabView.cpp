@@ -339,8 +339,12 @@ dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& sett
 
 dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& settings)
 {
+    // The noise's phases come from the lab's seed, as its dither does (from a stream of
+    // their own).
+    dsp::SignalSettings signal = settings.Signal;
+    signal.Seed = settings.Seed;
     return dsp::MakeSignal(
-        dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)}, settings.Signal);
+        dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)}, signal);
 }
 
 dsp::SampledTone LabTone(const SignalParameters& params) { return LabTone(params, LabSettings{}); }

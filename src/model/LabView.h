@@ -90,7 +90,8 @@ void PaintLabEmpty(TCanvas& canvas, int width, int height);
 dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings);
 dsp::SampledTone LabTone(const SignalParameters& params);
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
-// The settings' signal at SignalParameters' tone before any filter: the ideal input.
+// The settings' signal at SignalParameters' tone before any filter: the ideal input (a
+// noise's phases from the settings' Seed).
 dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& settings);
 // The lab's tone takes SignalParameters' phase within one turn (-pi to pi) where it lies
 // beyond one (its sine and cosine, exactly reduced, give the angle), so that a phase of

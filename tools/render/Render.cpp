@@ -140,8 +140,9 @@ is 1500000).
                       step towards zero, and does not clip)
   --dither KIND       none (the default), rpdf (uniform, one step wide) or tpdf
                       (triangular, two steps wide), added before rounding
-  --seed N            the dither's seed, a whole number from 0 to 2^64 - 1
-                      (default 1): the same seed gives the same picture
+  --seed N            the dither's and the noise's seed, a whole number from 0
+                      to 2^64 - 1 (default 1): the same seed gives the same
+                      picture
   --shaping KIND      none (the default) or first: first-order noise shaping,
                       which moves the noise from low frequencies towards half
                       the sample rate
@@ -244,6 +245,10 @@ const char kHelpSignalTail[] = R"(  --harmonics N       the harmonic series' cou
                       the second tone's frequency (default 1000)
   --second-level DB   the second tone's level relative to the first, at most
                       6165 (default 0)
+  --noise KIND        the noise: white (the default) or pink, partials at every
+                      multiple of --frequency up to 1 MHz or the first 1000, at
+                      phases drawn from --seed (the same seed, the same noise),
+                      with the RMS of the sine at --amplitude
   --anti-alias KIND   the filter in front of the sampler: none (the default),
                       butterworth or chebyshev (the analog filters of
                       --filter, each partial scaled and shifted by its
@@ -498,6 +503,7 @@ const std::string kSignalTakes = TakesKeys(dsp::kSignalRows);
 const std::string kSlopeTakes = TakesKeys(dsp::kHarmonicSlopeRows);
 const std::string kWhichTakes = TakesKeys(dsp::kHarmonicSetRows);
 const std::string kAntiAliasTakes = TakesKeys(dsp::kAntiAliasRows);
+const std::string kNoiseTakes = TakesKeys(dsp::kNoiseColourRows);
 const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
     {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
 
@@ -584,6 +590,8 @@ const OptionRow kOptionRows[] = {
         [](V v, O& o) {
             return Store(Within(ParseFinite(v), -kMostDouble, kMaxErrorGainDb), o.labSettings.Signal.SecondLevelDb);
         }},
+    {"--noise", "", kNoiseTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kNoiseColourRows), o.labSettings.Signal.Colour); }},
     {"--anti-alias", "", kAntiAliasTakes,
         [](V v, O& o) { return Store(KindNamed(v, dsp::kAntiAliasRows), o.labSettings.AntiAlias.Kind); }},
     {"--anti-alias-order", "", " takes a whole number from 1 to 10",
