@@ -409,16 +409,20 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         }
 
     // The signal's partials as the sampler sees them (through the anti-aliasing filter),
-    // behind the spectra: the tone alone for the sine.
+    // behind the spectra: the tone alone for the sine. Lines where they stand apart (at
+    // most one in four columns), else only their tops, which trace the envelope.
     const std::vector<dsp::PartialLanding> landings = dsp::PartialLandings(tone.Signal, fs);
     const auto inView = [&](double hz) { return hz <= limit && (!f.Log || hz >= limit / kLogSpan); };
+    const auto apart = [&](std::size_t count) { return count * 4 <= std::size_t(std::max(f.PlotWidth(), 0)); };
+    const bool sparse = apart(std::size_t(std::count_if(
+        landings.begin(), landings.end(), [&](const dsp::PartialLanding& p) { return inView(p.Hz); })));
     if (settings.Shows(LabTrace::Input))
         for (const dsp::PartialLanding& p : landings)
             if (inView(p.Hz)) {
-                const int x = f.X(p.Hz);
+                const int x = f.X(p.Hz), y = f.Y(p.LevelDb);
                 canvas.Pen.Color = kLabInputColor;
-                canvas.MoveTo(x, f.Bottom - 1);
-                canvas.LineTo(x, f.Y(p.LevelDb) - 1);
+                canvas.MoveTo(x, sparse ? f.Bottom - 1 : std::min(y + 2 * r, f.Bottom - 1));
+                canvas.LineTo(x, y - 1);
             }
 
     // The samples' spectrum and the output's, column by column.
@@ -514,15 +518,19 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     }
     // Where each of the other partials lands in the base band (its own frequency, or the
     // alias it folds to), a short mark at the top in the partials' colour, for those that
-    // the samples hold above the floor of the count of aliases.
-    if (landings.size() > 1 && settings.Shows(LabTrace::Input))
-        for (std::size_t i = 1; i < landings.size(); ++i)
-            if (landings[i].LevelDb > dsp::kAliasCountFloorDb && inView(landings[i].AliasHz)) {
-                const int x = f.X(landings[i].AliasHz);
-                canvas.Pen.Color = kLabInputColor;
-                canvas.MoveTo(x, f.Top);
-                canvas.LineTo(x, f.Top + 3 * r);
-            }
+    // the samples hold above the floor of the count of aliases, where they stand apart.
+    std::vector<int> marks;
+    for (std::size_t i = 1; i < landings.size(); ++i)
+        if (landings[i].LevelDb > dsp::kAliasCountFloorDb && inView(landings[i].AliasHz))
+            marks.push_back(f.X(landings[i].AliasHz));
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    if (apart(marks.size()) && settings.Shows(LabTrace::Input))
+        for (int x : marks) {
+            canvas.Pen.Color = kLabInputColor;
+            canvas.MoveTo(x, f.Top);
+            canvas.LineTo(x, f.Top + 3 * r);
+        }
     if (clip)
         canvas.SetClipRect(*clip);
     else
