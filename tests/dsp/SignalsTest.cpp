@@ -265,8 +265,9 @@ TEST(Signals, TheSquareWavesSamplesHoldItsOddHarmonicsFoldedAndFiltered)
         for (int k = 0; k <= kN / 2; ++k)
             EXPECT_NEAR(std::abs(x[std::size_t(k)] - want[std::size_t(k)]), 0.0, 1e-9 * kN) << k;
         // Unfiltered, the folded line at 1 kHz is nearly the whole series' 4/pi (1 - 1/7 + 1/9 ...).
-        if (!filtered)
+        if (!filtered) {
             EXPECT_GT(std::abs(want[kN / 8]) * 2.0 / kN, 4.0 * amplitude / kPi * (1.0 - 1.0 / 7.0));
+        }
     }
 }
 
