@@ -141,7 +141,7 @@ std::int64_t RepeatingSamples(const SampledTone& tone, double maxQ)
     if (q.Quantizes() && (q.Dither != DitherKind::None || q.Shaping != NoiseShaping::None))
         return 0;
     std::int64_t all = 1;
-    for (const Tone& partial : tone.Signal.Partials) {
+    for (const Tone& partial : tone.Signal.Partials()) {
         const std::int64_t one = RepeatingPartial(partial.FrequencyHz, tone.SamplePeriodSeconds(), maxQ);
         if (one == 0)
             return 0;
@@ -166,7 +166,7 @@ public:
     {
         GaussLegendre(nodes, rule_, ruleWeights_);
         shift_ = settings.RemoveDelay ? ReconstructionDelaySeconds(tone, settings) : 0.0;
-        for (const Tone& partial : tone.Signal.Partials)
+        for (const Tone& partial : tone.Signal.Partials())
             theta_.push_back(kTwoPi * partial.FrequencyHz * tone.SamplePeriodSeconds());
         raw_ = settings;
         raw_.RemoveDelay = false;
@@ -235,7 +235,7 @@ private:
     template <class Visit>
     void Errors(std::int64_t first, std::int64_t count, const std::vector<double>& u, Visit&& visit)
     {
-        const std::vector<Tone>& partials = tone_.Signal.Partials;
+        const std::vector<Tone>& partials = tone_.Signal.Partials();
         const std::size_t n = u.size();
         std::vector<double> cosAlpha(n * partials.size()), sinAlpha(n * partials.size()), e(n);
         for (std::size_t p = 0; p < partials.size(); ++p)
@@ -382,7 +382,7 @@ ErrorFigures MeasureError(const SampledTone& tone, const ReconstructionSettings&
     const int nodes = int(std::min(std::ceil(kBaseNodes * CyclesFactor(tone, settings)), double(kMaxNodes)));
     ErrorScan scan(tone, settings, nodes);
     const double p0 = scan.StartPosition();
-    const double intervals = std::floor(kMaxMeasureWork / WorkPerInterval(settings, nodes, double(std::max<std::size_t>(tone.Signal.Partials.size(), 1))));
+    const double intervals = std::floor(kMaxMeasureWork / WorkPerInterval(settings, nodes, double(std::max<std::size_t>(tone.Signal.Partials().size(), 1))));
     if (!(std::fabs(p0) < kMaxPosition))
         return ErrorFigures{kNaN, kNaN, 0.0, false};
 

@@ -151,7 +151,7 @@ void StartAtSteadyState(HeldFilter& filter, const SampledTone& tone, std::int64_
 {
     std::vector<std::complex<double>> state(filter.State().size());
     bool first = true;
-    for (const Tone& partial : tone.Signal.Partials) {
+    for (const Tone& partial : tone.Signal.Partials()) {
         const double theta = kTwoPi * partial.FrequencyHz * tone.SamplePeriodSeconds();
         std::vector<std::complex<double>> s = filter.SteadyState(n, partial.Amplitude, theta, partial.PhaseRadians);
         if (first)

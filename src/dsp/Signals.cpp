@@ -195,27 +195,27 @@ Signal ApplyAntiAlias(const Signal& signal, const AntiAliasSettings& settings, d
 {
     if (settings.Kind == AntiAliasKind::None)
         return signal;
-    Signal out = signal;
-    out.Partials.clear();
+    const Tone tone{signal.FrequencyHz, signal.Amplitude, signal.PhaseRadians};
+    std::vector<Tone> out;
     const double cutoff = AntiAliasCutoffHz(settings, sampleRateHz);
     if (settings.Kind == AntiAliasKind::Ideal) {
-        for (const Tone& p : signal.Partials)
+        for (const Tone& p : signal.Partials())
             if (std::fabs(p.FrequencyHz) <= cutoff)
-                out.Partials.push_back(p);
-        return out;
+                out.push_back(p);
+        return Signal(tone, std::move(out));
     }
     const AnalogFilterDesign design = AntiAliasDesign(settings, cutoff);
-    for (const Tone& p : signal.Partials) {
+    for (const Tone& p : signal.Partials()) {
         const std::complex<double> h = FrequencyResponse(design, p.FrequencyHz);
-        out.Partials.push_back(Tone{p.FrequencyHz, p.Amplitude * std::abs(h), p.PhaseRadians + std::arg(h)});
+        out.push_back(Tone{p.FrequencyHz, p.Amplitude * std::abs(h), p.PhaseRadians + std::arg(h)});
     }
-    return out;
+    return Signal(tone, std::move(out));
 }
 
 std::vector<PartialLanding> PartialLandings(const Signal& signal, double sampleRateHz)
 {
     std::vector<PartialLanding> out;
-    for (const Tone& p : signal.Partials) {
+    for (const Tone& p : signal.Partials()) {
         const double peak = p.FrequencyHz == 0.0 ? std::sin(p.PhaseRadians) * p.Amplitude : p.Amplitude;
         out.push_back(PartialLanding{
             std::fabs(p.FrequencyHz), GainToDecibels(std::fabs(peak)), AliasFrequencyHz(p.FrequencyHz, sampleRateHz)});

@@ -178,11 +178,7 @@ public:
 // at or above half the device's rate, which would fold into the device's band, left out.
 class InputSource : public DeviceSource {
 public:
-    InputSource(const SampledTone& tone, double deviceRateHz) : signal_(tone.Signal), step_(1.0 / deviceRateHz)
-    {
-        std::erase_if(signal_.Partials,
-            [&](const Tone& partial) { return !(std::fabs(partial.FrequencyHz) < deviceRateHz * 0.5); });
-    }
+    InputSource(const SampledTone& tone, double deviceRateHz) : signal_(Held(tone.Signal, deviceRateHz)), step_(1.0 / deviceRateHz) {}
     void Make(std::size_t first, double* out, std::size_t count) override
     {
         for (std::size_t i = 0; i < count; ++i)
@@ -190,6 +186,15 @@ public:
     }
 
 private:
+    static Signal Held(const Signal& signal, double deviceRateHz)
+    {
+        std::vector<Tone> partials = signal.Partials();
+        std::erase_if(partials, [&](const Tone& partial) { return !(std::fabs(partial.FrequencyHz) < deviceRateHz * 0.5); });
+        // The signal's own tone, so that it keeps its form (and a lone sine its value).
+        return partials.size() == signal.Partials().size() ? signal
+            : Signal(Tone{signal.FrequencyHz, signal.Amplitude, signal.PhaseRadians}, std::move(partials));
+    }
+
     Signal signal_;
     double step_;
 };
@@ -244,7 +249,7 @@ public:
         last_ = std::int64_t(lastPosition) + reach_;
         samples_.Start(first_);
         if (error)
-            for (const Tone& partial : tone.Signal.Partials)
+            for (const Tone& partial : tone.Signal.Partials())
                 responses_.push_back(DeviceLowPass::Response(partial.FrequencyHz / deviceRateHz));
     }
 
@@ -277,7 +282,7 @@ private:
     // The input through the low-pass at t, each partial weighted by its response.
     double FilteredInput(double t) const
     {
-        const std::vector<Tone>& partials = tone_.Signal.Partials;
+        const std::vector<Tone>& partials = tone_.Signal.Partials();
         double sum = 0.0;
         for (std::size_t p = 0; p < partials.size(); ++p)
             sum = p == 0 ? responses_[0] * partials[0].ValueAt(t) : sum + responses_[p] * partials[p].ValueAt(t);

@@ -246,7 +246,7 @@ SampleSpectrum AnalyseSamples(const SampledTone& tone)
     s.Length = WholePeriodLength(tone.Signal.FrequencyHz, tone.SampleRateHz, kMinSpectrumLength, kMaxSpectrumLength);
     // Whole periods of the signal's frequency hold whole periods of its harmonics, but not
     // of a partial that is none of them (a second tone): that one is windowed.
-    for (const Tone& partial : tone.Signal.Partials) {
+    for (const Tone& partial : tone.Signal.Partials()) {
         const double periods = double(s.Length) * partial.FrequencyHz / tone.SampleRateHz;
         if (s.Length > 0 && !(std::fabs(periods - std::round(periods)) <= 1e-6))
             s.Length = 0;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dsp {
 
@@ -15,10 +16,72 @@ double Tone::ValueAt(double timeSeconds) const
     return std::sin(ToneArgument(timeSeconds, FrequencyHz, PhaseRadians)) * Amplitude;
 }
 
+namespace {
+// A harmonic form for more harmonics than this is not taken (their sums alone would cost
+// more than the partials' sines).
+constexpr double kMaxHarmonicNumber = 1 << 16;
+} // namespace
+
+Signal::Signal(const Tone& tone)
+    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians), partials_{tone}
+{
+}
+
+Signal::Signal(const Tone& tone, std::vector<Tone> partials)
+    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians),
+      partials_(std::move(partials))
+{
+    // The harmonic form, for two partials or more that are all whole multiples of the
+    // tone's frequency, each the product n x f exactly.
+    const double f = tone.FrequencyHz;
+    if (partials_.size() < 2 || !(f != 0.0) || !std::isfinite(f))
+        return;
+    double most = 0.0;
+    for (const Tone& p : partials_) {
+        const double n = std::round(p.FrequencyHz / f);
+        if (!(n >= 0.0 && n <= kMaxHarmonicNumber) || n * f != p.FrequencyHz || !std::isfinite(p.Amplitude)
+            || !std::isfinite(p.PhaseRadians))
+            return;
+        most = std::max(most, n);
+    }
+    sinWeights_.assign(std::size_t(most) + 1, 0.0);
+    cosWeights_.assign(std::size_t(most) + 1, 0.0);
+    for (const Tone& p : partials_) {
+        const auto n = std::size_t(std::round(p.FrequencyHz / f));
+        // A sin(n x + phi) = A cos(phi) sin(n x) + A sin(phi) cos(n x).
+        sinWeights_[n] += p.Amplitude * std::cos(p.PhaseRadians);
+        cosWeights_[n] += p.Amplitude * std::sin(p.PhaseRadians);
+    }
+    harmonicHz_ = f;
+}
+
+double Signal::ValueAt(double timeSeconds) const
+{
+    if (partials_.empty())
+        return 0.0;
+    if (sinWeights_.empty()) {
+        double sum = partials_[0].ValueAt(timeSeconds);
+        for (std::size_t i = 1; i < partials_.size(); ++i)
+            sum += partials_[i].ValueAt(timeSeconds);
+        return sum;
+    }
+    // z = e^(i x), and z^n by one complex product a harmonic.
+    const double x = ToneArgument(timeSeconds, harmonicHz_, 0.0);
+    const double c = std::cos(x), s = std::sin(x);
+    double re = 1.0, im = 0.0, sum = cosWeights_[0];
+    for (std::size_t n = 1; n < sinWeights_.size(); ++n) {
+        const double r = re * c - im * s;
+        im = re * s + im * c;
+        re = r;
+        sum += sinWeights_[n] * im + cosWeights_[n] * re;
+    }
+    return sum;
+}
+
 double Signal::HighestHz() const
 {
     double highest = 0.0;
-    for (const Tone& p : Partials)
+    for (const Tone& p : partials_)
         highest = std::max(highest, std::fabs(p.FrequencyHz));
     return highest;
 }
@@ -26,7 +89,7 @@ double Signal::HighestHz() const
 double Signal::MeanSquare() const
 {
     double sum = 0.0;
-    for (const Tone& p : Partials) {
+    for (const Tone& p : partials_) {
         if (p.FrequencyHz == 0.0) {
             const double level = std::sin(p.PhaseRadians) * p.Amplitude;
             sum += level * level;

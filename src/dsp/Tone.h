@@ -28,46 +28,44 @@ struct Tone {
     double ValueAt(double timeSeconds) const;
 };
 
-// A signal in continuous time: the sum of its partials, each a Tone, evaluated exactly at
-// any instant. The pure sine is the signal of one partial, the main window's tone; the
-// other waveforms are made at a tone's frequency, amplitude and phase (dsp/Signals.h),
-// which FrequencyHz, Amplitude and PhaseRadians keep: the frequency at which the signal
-// repeats, at which a reconstruction's delay is taken and by which a sound is advised.
-struct Signal {
+// A signal in continuous time: the sum of its partials, each a Tone, evaluated at any
+// instant. The pure sine is the signal of one partial, the main window's tone; the other
+// waveforms are made at a tone's frequency, amplitude and phase (dsp/Signals.h), which
+// FrequencyHz, Amplitude and PhaseRadians keep: the frequency at which the signal repeats,
+// at which a reconstruction's delay is taken and by which a sound is advised. The partials
+// are fixed when it is made: a changed signal is a new one.
+class Signal {
+public:
     Signal() = default;
     // The tone alone.
-    Signal(const Tone& tone) // NOLINT(google-explicit-constructor): a tone is a signal
-        : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians), Partials{tone}
-    {
-    }
+    Signal(const Tone& tone); // NOLINT(google-explicit-constructor): a tone is a signal
     // Partials made at the tone's frequency, amplitude and phase.
-    Signal(const Tone& tone, std::vector<Tone> partials)
-        : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians),
-          Partials(std::move(partials))
-    {
-    }
+    Signal(const Tone& tone, std::vector<Tone> partials);
 
     double FrequencyHz = 0.0;
     double Amplitude = 0.0;
     double PhaseRadians = 0.0;
-    std::vector<Tone> Partials;
 
-    // The sum of the partials' values at t, from the first: for one partial its value
-    // exactly, as the main window computes the input.
-    double ValueAt(double timeSeconds) const
-    {
-        if (Partials.empty())
-            return 0.0;
-        double sum = Partials[0].ValueAt(timeSeconds);
-        for (std::size_t i = 1; i < Partials.size(); ++i)
-            sum += Partials[i].ValueAt(timeSeconds);
-        return sum;
-    }
+    const std::vector<Tone>& Partials() const { return partials_; }
+
+    // The sum of the partials' values at t. One partial gives its value exactly, as the
+    // main window computes the input. Where every partial is a harmonic of the tone's
+    // frequency (0 Hz included), the sum is taken from one sine and cosine of the tone's
+    // argument and their powers, a complex product a harmonic, which leaves an error of
+    // about 1e-16 x the harmonic's number of its amplitude; otherwise partial by partial.
+    double ValueAt(double timeSeconds) const;
     // The largest |frequency| of the partials (0 for none).
     double HighestHz() const;
     // The long-run mean of the square, sum A^2 / 2 over the partials, those at 0 Hz
     // counted as the constant A sin(phase) they are.
     double MeanSquare() const;
+
+private:
+    std::vector<Tone> partials_;
+    // The harmonic form, where it is taken: the sum over n of S[n] sin(n x) + C[n] cos(n x),
+    // x = 2 pi f t, f = harmonicHz_.
+    double harmonicHz_ = 0.0;
+    std::vector<double> sinWeights_, cosWeights_;
 };
 
 // The signal sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod

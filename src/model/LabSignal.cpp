@@ -7,7 +7,7 @@ LabSignalFigures MeasureLabSignal(const SignalParameters& params, const LabSetti
     const LabReadouts& readouts)
 {
     LabSignalFigures r;
-    r.PartialCount = LabIdealSignal(params, settings).Partials.size();
+    r.PartialCount = LabIdealSignal(params, settings).Partials().size();
     r.SinadDb = std::numeric_limits<double>::quiet_NaN();
     const double fs = params.SampleRate;
     if (!(fs > 0.0) || !std::isfinite(fs))

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
@@ -64,7 +65,7 @@ TEST(Signals, EachWaveformsPartialsAreItsFourierSeries)
         // Every partial's sine and cosine parts, by harmonic.
         std::vector<Coefficients> made(21, Coefficients{0.0, 0.0});
         double mean = 0.0;
-        for (const dsp::Tone& p : signal.Partials) {
+        for (const dsp::Tone& p : signal.Partials()) {
             if (p.FrequencyHz == 0.0) {
                 mean += std::sin(p.PhaseRadians) * p.Amplitude;
                 continue;
@@ -99,7 +100,15 @@ TEST(Signals, AHarmonicsPhaseIsItsNumberTimesTheTones)
     const double t = 1.234e-4, shift = phase / (2.0 * kPi * 500.0);
     EXPECT_NEAR(shifted.ValueAt(t), plain.ValueAt(t + shift), 1e-9);
     for (std::size_t i = 0; i < 10; ++i)
-        EXPECT_NEAR(Turn(shifted.Partials[i].PhaseRadians), Turn(double(i + 1) * phase), 1e-12) << i;
+        EXPECT_NEAR(Turn(shifted.Partials()[i].PhaseRadians), Turn(double(i + 1) * phase), 1e-12) << i;
+    // The value is the sum of the 1000 harmonics' sines, also long after time 0, where the
+    // arguments themselves (some 4e9 radians at 1234 s) hold fewer digits.
+    for (double at : {1.234e-4, 0.5, 1234.5678}) {
+        double sum = 0.0;
+        for (const dsp::Tone& p : shifted.Partials())
+            sum += std::sin(2.0 * kPi * p.FrequencyHz * at + p.PhaseRadians) * p.Amplitude;
+        EXPECT_NEAR(shifted.ValueAt(at), sum, 1e-9 * std::max(1.0, at)) << at;
+    }
 }
 
 TEST(Signals, PeriodicWaveformsKeepEveryHarmonicUpTo1MHzOrTheFirst1000)
@@ -131,7 +140,7 @@ TEST(Signals, PeriodicWaveformsKeepEveryHarmonicUpTo1MHzOrTheFirst1000)
         settings.Harmonics = c.harmonics;
         settings.Which = c.which;
         const dsp::Signal signal = dsp::MakeSignal(dsp::Tone{c.hz, 1.0, 0.0}, settings);
-        EXPECT_EQ(signal.Partials.size(), c.count);
+        EXPECT_EQ(signal.Partials().size(), c.count);
         EXPECT_EQ(signal.HighestHz(), c.highestHz);
     }
 }
@@ -145,11 +154,11 @@ TEST(Signals, TheHarmonicSeriesSlopesAndTheSecondTone)
              std::pair{dsp::HarmonicSlope::InverseSquare, 2.0}, std::pair{dsp::HarmonicSlope::Flat, 0.0}}) {
         settings.Slope = slope;
         const dsp::Signal signal = dsp::MakeSignal(dsp::Tone{100.0, 0.5, 0.0}, settings);
-        ASSERT_EQ(signal.Partials.size(), 10u);
+        ASSERT_EQ(signal.Partials().size(), 10u);
         for (std::size_t i = 0; i < 10; ++i) {
             const double n = double(2 * i + 1);
-            EXPECT_EQ(signal.Partials[i].FrequencyHz, 100.0 * n);
-            EXPECT_NEAR(signal.Partials[i].Amplitude, 0.5 / std::pow(n, power), 1e-15);
+            EXPECT_EQ(signal.Partials()[i].FrequencyHz, 100.0 * n);
+            EXPECT_NEAR(signal.Partials()[i].Amplitude, 0.5 / std::pow(n, power), 1e-15);
         }
     }
     settings.Kind = dsp::SignalKind::TwoTone;
@@ -191,10 +200,10 @@ TEST(Signals, TheAntiAliasingFilterScalesAndShiftsEachPartialByItsResponse)
     for (double hz : {100.0, 5000.0, 10000.0, 15000.0, 40000.0}) {
         SCOPED_TRACE(hz);
         const dsp::Signal out = dsp::ApplyAntiAlias(dsp::Signal(dsp::Tone{hz, 0.5, 0.2}), butterworth, fs);
-        ASSERT_EQ(out.Partials.size(), 1u);
+        ASSERT_EQ(out.Partials().size(), 1u);
         const Complex h = Butterworth(5, 10000.0, hz);
-        EXPECT_NEAR(out.Partials[0].Amplitude, 0.5 * std::abs(h), 1e-12);
-        EXPECT_NEAR(std::remainder(out.Partials[0].PhaseRadians - 0.2 - std::arg(h), 2.0 * kPi), 0.0, 1e-9);
+        EXPECT_NEAR(out.Partials()[0].Amplitude, 0.5 * std::abs(h), 1e-12);
+        EXPECT_NEAR(std::remainder(out.Partials()[0].PhaseRadians - 0.2 - std::arg(h), 2.0 * kPi), 0.0, 1e-9);
         // The steady state as a waveform: the tone delayed and scaled.
         const double t = 3.3e-4;
         EXPECT_NEAR(out.ValueAt(t), 0.5 * std::abs(h) * std::sin(2.0 * kPi * hz * t + 0.2 + std::arg(h)), 1e-12);
@@ -207,7 +216,7 @@ TEST(Signals, TheAntiAliasingFilterScalesAndShiftsEachPartialByItsResponse)
     chebyshev.RippleDb = 0.5;
     for (double hz : {0.0, 3000.0, 9999.0, 12000.0, 30000.0}) {
         const dsp::Signal out = dsp::ApplyAntiAlias(dsp::Signal(dsp::Tone{hz, 1.0, 0.0}), chebyshev, fs);
-        EXPECT_NEAR(out.Partials[0].Amplitude, ChebyshevMagnitude(6, 0.5, 10000.0, hz), 1e-9) << hz;
+        EXPECT_NEAR(out.Partials()[0].Amplitude, ChebyshevMagnitude(6, 0.5, 10000.0, hz), 1e-9) << hz;
     }
 
     // The brickwall keeps the partials up to its cutoff as they are and drops the rest;
@@ -218,9 +227,9 @@ TEST(Signals, TheAntiAliasingFilterScalesAndShiftsEachPartialByItsResponse)
     square.Kind = dsp::SignalKind::Square;
     const dsp::Signal wave = dsp::MakeSignal(dsp::Tone{1000.0, 1.0, 0.0}, square);
     const dsp::Signal kept = dsp::ApplyAntiAlias(wave, ideal, 8000.0);
-    ASSERT_EQ(kept.Partials.size(), 2u);
-    EXPECT_EQ(kept.Partials[1].FrequencyHz, 3000.0);
-    EXPECT_EQ(kept.Partials[1].Amplitude, wave.Partials[1].Amplitude);
+    ASSERT_EQ(kept.Partials().size(), 2u);
+    EXPECT_EQ(kept.Partials()[1].FrequencyHz, 3000.0);
+    EXPECT_EQ(kept.Partials()[1].Amplitude, wave.Partials()[1].Amplitude);
     EXPECT_EQ(dsp::AliasesInBand(wave, 8000.0), 498u);
     EXPECT_EQ(dsp::AliasesInBand(kept, 8000.0), 0u);
 }

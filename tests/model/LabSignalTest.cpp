@@ -219,20 +219,20 @@ TEST(LabSignal, TheSameSeedGivesTheSameNoiseAndItsBandEndsAt1MHz)
     LabSettings other = white;
     other.Seed = 2;
     const dsp::Signal a = LabIdealSignal(p, white), b = LabIdealSignal(p, white), c = LabIdealSignal(p, other);
-    ASSERT_EQ(a.Partials.size(), 1000u); // 1 kHz to 1 MHz
+    ASSERT_EQ(a.Partials().size(), 1000u); // 1 kHz to 1 MHz
     EXPECT_EQ(a.HighestHz(), 1e6);
     int same = 0;
     double power = 0.0;
-    for (std::size_t i = 0; i < a.Partials.size(); ++i) {
-        EXPECT_EQ(a.Partials[i].PhaseRadians, b.Partials[i].PhaseRadians);
-        same += a.Partials[i].PhaseRadians == c.Partials[i].PhaseRadians;
-        EXPECT_EQ(a.Partials[i].FrequencyHz, 1000.0 * double(i + 1));
-        power += a.Partials[i].Amplitude * a.Partials[i].Amplitude / 2.0;
+    for (std::size_t i = 0; i < a.Partials().size(); ++i) {
+        EXPECT_EQ(a.Partials()[i].PhaseRadians, b.Partials()[i].PhaseRadians);
+        same += a.Partials()[i].PhaseRadians == c.Partials()[i].PhaseRadians;
+        EXPECT_EQ(a.Partials()[i].FrequencyHz, 1000.0 * double(i + 1));
+        power += a.Partials()[i].Amplitude * a.Partials()[i].Amplitude / 2.0;
     }
     EXPECT_EQ(same, 0);
     // The RMS of a sine of amplitude 0.5, the power spread evenly (white) ...
     EXPECT_NEAR(power, 0.125, 1e-12);
-    EXPECT_EQ(a.Partials[0].Amplitude, a.Partials[999].Amplitude);
+    EXPECT_EQ(a.Partials()[0].Amplitude, a.Partials()[999].Amplitude);
     // ... or equally in each octave (pink): 100 to 199 hold what 400 to 799 do.
     LabSettings pink = white;
     pink.Signal.Colour = dsp::NoiseColour::Pink;
@@ -240,14 +240,14 @@ TEST(LabSignal, TheSameSeedGivesTheSameNoiseAndItsBandEndsAt1MHz)
     const auto octave = [&](std::size_t from, std::size_t to) {
         double sum = 0.0;
         for (std::size_t n = from; n < to; ++n)
-            sum += q.Partials[n - 1].Amplitude * q.Partials[n - 1].Amplitude;
+            sum += q.Partials()[n - 1].Amplitude * q.Partials()[n - 1].Amplitude;
         return sum;
     };
     EXPECT_NEAR(octave(100, 200) / octave(400, 800), 1.0, 0.01);
     // The phases spread over the turn: their mean resultant is small.
     std::complex<double> mean = 0.0;
-    for (const dsp::Tone& t : a.Partials)
-        mean += std::polar(1.0, t.PhaseRadians) / double(a.Partials.size());
+    for (const dsp::Tone& t : a.Partials())
+        mean += std::polar(1.0, t.PhaseRadians) / double(a.Partials().size());
     EXPECT_LT(std::abs(mean), 0.1);
 }
 
