@@ -8,6 +8,7 @@
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
 #include "model/NumberText.h"
+#include "platform_base/Exceptions.h"
 #include "platform_base/FloatMath.h"
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -33,18 +35,9 @@ struct SpectrumFrame {
     double BottomDb;
 
     int PlotWidth() const { return Right - Left; }
-    double FrequencyAt(double x) const // x in pixels from Left
-    {
-        const double u = x / double(PlotWidth());
-        return Log ? LimitHz / kLogSpan * std::pow(kLogSpan, u) : LimitHz * u;
-    }
-    int X(double f) const
-    {
-        double u = f / LimitHz;
-        if (Log)
-            u = f > 0.0 ? std::log(f / (LimitHz / kLogSpan)) / std::log(kLogSpan) : -1.0;
-        return Left + TruncToPixel(std::clamp(u, -1.0, 2.0) * double(PlotWidth()));
-    }
+    LabFrequencyAxis Axis() const { return LabFrequencyAxis{LimitHz, Log, PlotWidth()}; }
+    double FrequencyAt(double x) const { return Axis().FrequencyAt(x); } // x in pixels from Left
+    int X(double f) const { return Left + Axis().ColumnOf(f); }
     int Y(double db) const
     {
         if (std::isnan(db))
@@ -231,7 +224,152 @@ void PaintAxes(
     }
 }
 
+// What a view shows, worked out before anything is drawn: the samples' spectrum and the
+// figures, the texts along the top (added to `top`, whose lines decide where the plot
+// starts), and the frame in the window's pixels. The sample rate and the width have passed
+// the painter's checks.
+struct SpectrumPlan {
+    double LimitHz = 0.0;
+    bool Drawable = false;
+    double SqnrDb = 0.0;
+    dsp::SampleSpectrum Spectrum;
+    double FloorDb = 0.0; // the theoretical floor's mean level in a bin
+    bool FloorShown = false;
+    LabNoiseFigures Figures;
+    SpectrumFrame Window;
+    // Where each partial of the signal that the sampler sees lands.
+    std::vector<dsp::PartialLanding> Landings;
+};
+
+SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height, int ratio,
+    const SignalParameters& params, const LabSettings& settings)
+{
+    SpectrumPlan p;
+    const double period = (Real(1.0) / params.SampleRate).value();
+    const double limit = p.LimitHz = LabSpectrumLimitHz(params, settings);
+    const dsp::SampledTone tone = LabTone(params, settings);
+    const bool quantised = tone.Quantize.Quantizes();
+    p.SqnrDb = dsp::TheoreticalSqnrDb(params.ViewportBits);
+    p.Drawable = period > 0.0 && std::isfinite(period) && limit > 0.0 && std::isfinite(limit)
+        && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
+
+    if (p.Drawable) {
+        p.Spectrum = dsp::AnalyseSamples(tone);
+        p.Landings = dsp::PartialLandings(tone.Signal, params.SampleRate);
+    }
+    p.FloorDb = -p.SqnrDb + p.Spectrum.NoiseBinOffsetDb;
+    p.FloorShown = quantised && std::isfinite(p.FloorDb);
+    double bottomDb = -200.0;
+    if (p.FloorShown)
+        bottomDb = std::clamp(std::floor((p.FloorDb - 30.0) / 20.0) * 20.0, -300.0, -120.0);
+
+    // The texts along the top, from the left: the legend, the analysis, the clipped samples
+    // and the measured SNR, in as many lines as they take.
+    if (p.Drawable)
+        p.Figures = MeasureLabNoise(params, settings, 0);
+    top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
+    top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
+    top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
+    top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
+    if (settings.AntiAlias.Kind != dsp::AntiAliasKind::None)
+        top.AddLegend(LegendItem{LabTrace::Filtered, "anti-alias", settings.Shows(LabTrace::Filtered)});
+    if (p.FloorShown)
+        top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
+    if (p.Drawable) {
+        top.AddText(FormatSpectrumAnalysis(p.Spectrum, params.SignalFrequency), kLabTextColor);
+        top.AddText(FormatClipped(p.Figures, settings), kLabFigureColor);
+        top.AddText(FormatMeasuredSnr(p.Figures.SnrMeasuredDb) + (std::isnan(p.Figures.SnrMeasuredDb) ? "" : " measured"),
+            kLabFigureColor);
+    }
+
+    p.Window = MakeFrame(text, width / ratio, height / ratio, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
+        settings.LogFrequency, bottomDb, top.Bottom() + 3);
+    return p;
+}
+
+// What each column of the frame f shows, in dB relative to full scale: the samples'
+// spectrum (the highest of the column's bins), the output's (each of those lines weighted
+// by the reconstruction's response at its frequency), the response at the column's centre,
+// where the floor shows, the floor as the display shows such noise, and where an
+// anti-aliasing filter is in front, its response at the column's centre.
+struct ColumnLevels {
+    std::vector<double> Samples, Output, Response, Floor, Filter;
+};
+
+ColumnLevels MeasureColumns(const SpectrumPlan& p, const SpectrumFrame& f, const LabSettings& settings)
+{
+    const dsp::SampleSpectrum& spectrum = p.Spectrum;
+    const double fs = spectrum.SampleRateHz;
+    Peak globalBase{-std::numeric_limits<double>::infinity(), 0.0};
+    for (std::size_t b = 0; b < spectrum.LevelDb.size(); ++b)
+        if (spectrum.LevelDb[b] > globalBase.LevelDb)
+            globalBase = Peak{spectrum.LevelDb[b], double(b) * spectrum.BinHz()};
+    const int columns = f.PlotWidth();
+    std::vector<std::vector<Peak>> peaks(std::size_t(std::max(columns, 0)));
+    std::vector<double> candidates, centres(peaks.size()), binsPerColumn(peaks.size());
+    const double bins = double(spectrum.LevelDb.size());
+    for (int c = 0; c < columns; ++c) {
+        const double fa = f.FrequencyAt(c), fb = f.FrequencyAt(c + 1);
+        peaks[std::size_t(c)] = ColumnPeaks(spectrum, fa, fb, globalBase);
+        for (const Peak& peak : peaks[std::size_t(c)])
+            candidates.push_back(peak.FrequencyHz);
+        centres[std::size_t(c)] = (fa + fb) * 0.5;
+        binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
+    }
+    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
+    const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
+    const std::vector<double> response = dsp::ReconstructionMagnitudes(reconstruction, fs, centres);
+
+    ColumnLevels levels;
+    levels.Samples.resize(peaks.size());
+    levels.Output.resize(peaks.size());
+    levels.Response.resize(peaks.size());
+    std::size_t next = 0;
+    for (std::size_t c = 0; c < peaks.size(); ++c) {
+        double samples = -std::numeric_limits<double>::infinity(), output = samples;
+        for (const Peak& peak : peaks[c]) {
+            samples = std::max(samples, peak.LevelDb);
+            output = std::max(output, peak.LevelDb + dsp::GainToDecibels(weights[next++]));
+        }
+        levels.Samples[c] = samples;
+        levels.Output[c] = output;
+        levels.Response[c] = dsp::GainToDecibels(response[c]);
+    }
+    if (settings.AntiAlias.Kind != dsp::AntiAliasKind::None)
+        for (double hz : centres)
+            levels.Filter.push_back(dsp::GainToDecibels(std::abs(dsp::AntiAliasResponse(settings.AntiAlias, fs, hz))));
+    // The theoretical floor of white quantisation noise as the display shows it: each
+    // column holds the highest of its bins, which stands above their mean by more the more
+    // bins the column covers, and less where a window makes neighbouring bins alike (as
+    // many independent bins as the column's bins over the window's noise bandwidth).
+    if (p.FloorShown) {
+        const double bandwidthBins = double(spectrum.Length) * 0.5 * std::pow(10.0, spectrum.NoiseBinOffsetDb / 10.0);
+        levels.Floor.resize(peaks.size());
+        for (std::size_t c = 0; c < peaks.size(); ++c)
+            levels.Floor[c] = p.FloorDb + DisplayedNoiseOffsetDb(binsPerColumn[c] / std::max(bandwidthBins, 1.0));
+    }
+    return levels;
+}
+
 } // namespace
+
+double LabFrequencyAxis::LowestHz() const { return Log ? LimitHz / kLogSpan : 0.0; }
+
+bool LabFrequencyAxis::Spans(double hz) const { return hz >= LowestHz() && hz <= LimitHz; }
+
+double LabFrequencyAxis::FrequencyAt(double x) const
+{
+    const double u = x / double(Columns);
+    return Log ? LimitHz / kLogSpan * std::pow(kLogSpan, u) : LimitHz * u;
+}
+
+int LabFrequencyAxis::ColumnOf(double hz) const
+{
+    double u = hz / LimitHz;
+    if (Log)
+        u = hz > 0.0 ? std::log(hz / (LimitHz / kLogSpan)) / std::log(kLogSpan) : -1.0;
+    return TruncToPixel(std::clamp(u, -1.0, 2.0) * double(Columns));
+}
 
 double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& settings)
 {
@@ -330,9 +468,10 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
 {
     const int r = std::max(ratio, 1);
     const double fs = params.SampleRate;
-    const double period = (Real(1.0) / fs).value();
+    // A sample rate or a width of 0 faults, as in the time view.
+    (void)(Real(1.0) / fs).value();
     const double limit = LabSpectrumLimitHz(params, settings);
-    (void)(Real(limit) / double(width)).value(); // a width of 0 faults, as in the time view
+    (void)(Real(limit) / double(width)).value();
 
     LabViewReport local;
     LabViewReport& report = reportOut ? *reportOut : local;
@@ -346,46 +485,16 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     canvas.FillRect(TRect{0, 0, width, height});
     canvas.Brush.SetStyle(bsClear);
 
-    const dsp::SampledTone tone = LabTone(params, settings);
-    const bool quantised = tone.Quantize.Quantizes();
-    const double sqnr = dsp::TheoreticalSqnrDb(params.ViewportBits);
-    const bool drawable = period > 0.0 && std::isfinite(period) && limit > 0.0 && std::isfinite(limit)
-        && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
-
-    dsp::SampleSpectrum spectrum;
-    if (drawable)
-        spectrum = dsp::AnalyseSamples(tone);
-    const double floorDb = -sqnr + spectrum.NoiseBinOffsetDb;
-    const bool floorShown = quantised && std::isfinite(floorDb);
-    double bottomDb = -200.0;
-    if (floorShown)
-        bottomDb = std::clamp(std::floor((floorDb - 30.0) / 20.0) * 20.0, -300.0, -120.0);
-
-    // The texts along the top, from the left: the legend, the analysis, the clipped samples
-    // and the measured SNR, in as many lines as they take.
-    const int ww = width / r, wh = height / r;
-    LabNoiseFigures figures;
-    if (drawable)
-        figures = MeasureLabNoise(params, settings, 0);
-    TopFlow top(text, 4, 3, ww - 8);
-    top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
-    top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
-    top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
-    top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
+    // The texts along the top are laid out in the window's pixels.
+    TopFlow top(text, 4, 3, width / r - 8);
+    const SpectrumPlan plan = PlanSpectrum(text, top, width, height, r, params, settings);
+    const bool drawable = plan.Drawable;
+    const dsp::SampleSpectrum& spectrum = plan.Spectrum;
+    const LabNoiseFigures& figures = plan.Figures;
+    const bool floorShown = plan.FloorShown;
+    const double sqnr = plan.SqnrDb;
+    const SpectrumFrame& w = plan.Window;
     const bool filtered = settings.AntiAlias.Kind != dsp::AntiAliasKind::None;
-    if (filtered)
-        top.AddLegend(LegendItem{LabTrace::Filtered, "anti-alias", settings.Shows(LabTrace::Filtered)});
-    if (floorShown)
-        top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
-    if (drawable) {
-        top.AddText(FormatSpectrumAnalysis(spectrum, params.SignalFrequency), kLabTextColor);
-        top.AddText(FormatClipped(figures, settings), kLabFigureColor);
-        top.AddText(FormatMeasuredSnr(figures.SnrMeasuredDb) + (std::isnan(figures.SnrMeasuredDb) ? "" : " measured"),
-            kLabFigureColor);
-    }
-
-    const SpectrumFrame w = MakeFrame(text, ww, wh, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
-        settings.LogFrequency, bottomDb, top.Bottom() + 3);
     const SpectrumFrame f = OnCanvas(w, r, width, height);
     const bool labels = f.Left > 0;
     report.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
@@ -411,8 +520,8 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     // The signal's partials as the sampler sees them (through the anti-aliasing filter),
     // behind the spectra: the tone alone for the sine. Lines where they stand apart (at
     // most one in four columns), else only their tops, which trace the envelope.
-    const std::vector<dsp::PartialLanding> landings = dsp::PartialLandings(tone.Signal, fs);
-    const auto inView = [&](double hz) { return hz <= limit && (!f.Log || hz >= limit / kLogSpan); };
+    const std::vector<dsp::PartialLanding>& landings = plan.Landings;
+    const auto inView = [&](double hz) { return f.Axis().Spans(hz); };
     const auto apart = [&](std::size_t count) { return count * 4 <= std::size_t(std::max(f.PlotWidth(), 0)); };
     const bool sparse = apart(std::size_t(std::count_if(
         landings.begin(), landings.end(), [&](const dsp::PartialLanding& p) { return inView(p.Hz); })));
@@ -426,36 +535,12 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
             }
 
     // The samples' spectrum and the output's, column by column.
-    Peak globalBase{-std::numeric_limits<double>::infinity(), 0.0};
-    for (std::size_t b = 0; b < spectrum.LevelDb.size(); ++b)
-        if (spectrum.LevelDb[b] > globalBase.LevelDb)
-            globalBase = Peak{spectrum.LevelDb[b], double(b) * spectrum.BinHz()};
-    const int columns = f.PlotWidth();
-    std::vector<std::vector<Peak>> peaks(std::size_t(std::max(columns, 0)));
-    std::vector<double> candidates, centres(peaks.size()), binsPerColumn(peaks.size());
-    const double bins = double(spectrum.LevelDb.size());
-    for (int c = 0; c < columns; ++c) {
-        const double fa = f.FrequencyAt(c), fb = f.FrequencyAt(c + 1);
-        peaks[std::size_t(c)] = ColumnPeaks(spectrum, fa, fb, globalBase);
-        for (const Peak& p : peaks[std::size_t(c)])
-            candidates.push_back(p.FrequencyHz);
-        centres[std::size_t(c)] = (fa + fb) * 0.5;
-        binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
-    }
-    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
-    const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
-    const std::vector<double> response = dsp::ReconstructionMagnitudes(reconstruction, fs, centres);
-
-    std::vector<int> samplesY(peaks.size()), outputY(peaks.size());
-    std::size_t next = 0;
-    for (std::size_t c = 0; c < peaks.size(); ++c) {
-        double samples = -std::numeric_limits<double>::infinity(), output = samples;
-        for (const Peak& p : peaks[c]) {
-            samples = std::max(samples, p.LevelDb);
-            output = std::max(output, p.LevelDb + dsp::GainToDecibels(weights[next++]));
-        }
-        samplesY[c] = f.Y(std::max(samples, -1e6));
-        outputY[c] = f.Y(std::max(output, -1e6));
+    const ColumnLevels levels = MeasureColumns(plan, f, settings);
+    const std::size_t columns = levels.Samples.size();
+    std::vector<int> samplesY(columns), outputY(columns);
+    for (std::size_t c = 0; c < columns; ++c) {
+        samplesY[c] = f.Y(std::max(levels.Samples[c], -1e6));
+        outputY[c] = f.Y(std::max(levels.Output[c], -1e6));
     }
     // Each column from its own level halfway to each neighbour's, so that the trace is
     // joined and a line stands out in its own column alone.
@@ -477,39 +562,33 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     if (settings.Shows(LabTrace::Samples))
         trace(samplesY, kLabSamplesColor);
     if (settings.Shows(LabTrace::Response)) {
-        std::vector<int> responseY(response.size());
-        for (std::size_t c = 0; c < response.size(); ++c)
-            responseY[c] = f.Y(std::max(dsp::GainToDecibels(response[c]), -1e6));
+        std::vector<int> responseY(columns);
+        for (std::size_t c = 0; c < columns; ++c)
+            responseY[c] = f.Y(std::max(levels.Response[c], -1e6));
         trace(responseY, kLabResponseColor);
     }
     if (settings.Shows(LabTrace::Output))
         trace(outputY, kLabOutputColor);
     if (filtered && settings.Shows(LabTrace::Filtered)) {
-        std::vector<int> filterY(centres.size());
-        for (std::size_t c = 0; c < centres.size(); ++c)
-            filterY[c] = f.Y(std::max(
-                dsp::GainToDecibels(std::abs(dsp::AntiAliasResponse(settings.AntiAlias, fs, centres[c]))), -1e6));
+        std::vector<int> filterY(columns);
+        for (std::size_t c = 0; c < columns; ++c)
+            filterY[c] = f.Y(std::max(levels.Filter[c], -1e6));
         trace(filterY, kLabFilteredColor);
     }
 
-    // The theoretical floor of white quantisation noise as the display shows it: each
-    // column holds the highest of its bins, which stands above their mean by more the more
-    // bins the column covers, and less where a window makes neighbouring bins alike (as
-    // many independent bins as the column's bins over the window's noise bandwidth).
-    std::vector<int> floorY(peaks.size());
+    // The theoretical floor, dotted.
+    std::vector<int> floorY(columns);
     if (floorShown) {
-        const double bandwidthBins = double(spectrum.Length) * 0.5 * std::pow(10.0, spectrum.NoiseBinOffsetDb / 10.0);
-        for (std::size_t c = 0; c < peaks.size(); ++c)
-            floorY[c] = f.Y(floorDb + DisplayedNoiseOffsetDb(binsPerColumn[c] / std::max(bandwidthBins, 1.0)));
+        for (std::size_t c = 0; c < columns; ++c)
+            floorY[c] = f.Y(levels.Floor[c]);
         if (settings.Shows(LabTrace::Floor))
-            for (std::size_t c = 0; c < peaks.size(); c += std::size_t(3 * r))
-                for (int d = 0; d < r && c + std::size_t(d) < peaks.size(); ++d)
+            for (std::size_t c = 0; c < columns; c += std::size_t(3 * r))
+                for (int d = 0; d < r && c + std::size_t(d) < columns; ++d)
                     canvas.SetPixel(f.Left + int(c) + d, floorY[c], kLabFloorColor);
     }
 
     // The alias's mark at the top.
-    const bool alias
-        = figures.AliasHz && *figures.AliasHz <= limit && (!f.Log || *figures.AliasHz >= limit / kLogSpan);
+    const bool alias = figures.AliasHz && f.Axis().Spans(*figures.AliasHz);
     if (alias) {
         const int x = f.X(*figures.AliasHz);
         canvas.Pen.Color = kLabFigureColor;
@@ -577,4 +656,38 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
             }
         PlaceLabel(text, plotW, label, at, kLabTextColor, report);
     }
+}
+
+LabSpectrumColumns MeasureLabSpectrumColumns(
+    const SignalParameters& params, const LabSettings& settings, int width, int height)
+{
+    LabSpectrumColumns columns;
+    columns.Traces = settings.Traces;
+    if (width <= 0 || height <= 0)
+        return columns;
+    try {
+        // A canvas without an image measures text in its font and draws nothing.
+        TCanvas measure;
+        WindowText text(measure, 1);
+        TopFlow top(text, 4, 3, width - 8);
+        const SpectrumPlan plan = PlanSpectrum(text, top, width, height, 1, params, settings);
+        const SpectrumFrame& f = plan.Window;
+        columns.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
+        columns.Axis = f.Axis();
+        columns.SampleRateHz = params.SampleRate;
+        columns.ToneHz = std::fabs(params.SignalFrequency);
+        columns.AliasHz = plan.Figures.AliasHz;
+        if (!plan.Drawable || plan.Spectrum.LevelDb.empty())
+            return columns;
+        ColumnLevels levels = MeasureColumns(plan, f, settings);
+        columns.SamplesDb = std::move(levels.Samples);
+        columns.OutputDb = std::move(levels.Output);
+        columns.ResponseDb = std::move(levels.Response);
+        columns.FloorDb = std::move(levels.Floor);
+    } catch (const Exception&) {
+        // The paint reports the fault; the readout has nothing to say.
+        columns = LabSpectrumColumns{};
+        columns.Traces = settings.Traces;
+    }
+    return columns;
 }

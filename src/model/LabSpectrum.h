@@ -3,6 +3,7 @@
 // spectrum of the quantised samples, what the chosen reconstruction keeps of it, and the
 // quantisation noise measured and in theory. Pure functions, like the time view.
 
+#include "gfx/Rect.h"
 #include "model/LabView.h"
 #include "model/SignalParameters.h"
 
@@ -68,6 +69,54 @@ std::string FormatMeasuredSnr(double db);
 // "Main Rule: not clipped" under the main window's rule, which never clips, and empty
 // otherwise.
 std::string FormatClipped(const LabNoiseFigures& figures, const LabSettings& settings);
+
+// The spectrum's frequency axis over a plot Columns pixels wide, up to LimitHz: linear
+// from 0, f(x) = limit x / columns, or logarithmic over three decades,
+// f(x) = limit / 1000 x 1000^(x / columns), x in pixels from the plot's left edge. Column c
+// shows the frequencies from FrequencyAt(c) up to FrequencyAt(c + 1); the view draws by it
+// and its cursor reads by it.
+struct LabFrequencyAxis {
+    double LimitHz = 1.0;
+    bool Log = false;
+    int Columns = 0;
+
+    // The axis's lowest frequency: 0, or a thousandth of the limit.
+    double LowestHz() const;
+    // Whether hz lies on the axis, from LowestHz to LimitHz: the lines that the view draws.
+    bool Spans(double hz) const;
+    double FrequencyAt(double x) const;
+    // The column that shows hz, truncated toward the left, and held within -1 to 2 plot
+    // widths, so that a frequency far off the axis lies off it on its side (0 Hz a width to
+    // the left of the logarithmic axis).
+    int ColumnOf(double hz) const;
+};
+
+// What the spectrum view of width x height shows in each pixel column of its plot, as
+// PaintLabSpectrum works it out at ratio 1 on a canvas of the default font (the one the
+// lab's views and corvelle-render paint in): worked out once for a picture, kept beside it
+// and read by the hover readout (model/LabCursor.h).
+struct LabSpectrumColumns {
+    TRect Plot;            // the traces' area, in the view's pixels
+    LabFrequencyAxis Axis; // over the plot's width
+    unsigned Traces = 0;   // the settings' Traces: which of them the view draws
+    double SampleRateHz = 0.0;
+    double ToneHz = 0.0; // the tone's frequency, positive
+    std::optional<double> AliasHz;
+    // For each column of the plot, in dB relative to full scale, as drawn: the samples'
+    // spectrum (the highest of the column's bins), the output's (the same lines, each
+    // weighted by the reconstruction's response at its frequency), the response at the
+    // column's centre, and the theoretical floor where the display shows noise of that
+    // power. All four empty where the view draws no traces (the tone or the sample rate not
+    // finite, a view of no area), the floor empty where nothing is quantised.
+    std::vector<double> SamplesDb, OutputDb, ResponseDb, FloorDb;
+
+    bool HasTraces() const { return !SamplesDb.empty(); }
+};
+
+// Faults: none; where the view would fault (a sample rate or a width of 0) the columns hold
+// no traces.
+LabSpectrumColumns MeasureLabSpectrumColumns(
+    const SignalParameters& params, const LabSettings& settings, int width, int height);
 
 // Paints the spectrum view of the given size from scratch: a black ground; the frequency
 // axis from 0 (linear) or a thousandth of the limit (logarithmic) up to the limit, and the
