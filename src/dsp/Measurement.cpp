@@ -101,6 +101,13 @@ double WorkPerInterval(const ReconstructionSettings& settings, double nodes, dou
     return perInterval + nodes * perNode;
 }
 
+// The work of the signal's value at a point in partials: a recording's windowed sinc costs
+// some forty.
+double PartialsWork(const Signal& signal)
+{
+    return signal.Recorded() ? 40.0 : double(std::max<std::size_t>(signal.Partials().size(), 1));
+}
+
 // The number of samples q after which a partial's samples repeat, f T q being a whole
 // number p to the precision of a double, from the continued fraction of f T; 0 when no q
 // up to maxQ does.
@@ -138,7 +145,7 @@ std::int64_t RepeatingPartial(double frequencyHz, double samplePeriodSeconds, do
 std::int64_t RepeatingSamples(const SampledTone& tone, double maxQ)
 {
     const Quantizer& q = tone.Quantize;
-    if (q.Quantizes() && (q.Dither != DitherKind::None || q.Shaping != NoiseShaping::None))
+    if ((q.Quantizes() && (q.Dither != DitherKind::None || q.Shaping != NoiseShaping::None)) || tone.Signal.Recorded())
         return 0;
     std::int64_t all = 1;
     for (const Tone& partial : tone.Signal.Partials()) {
@@ -261,9 +268,15 @@ private:
                     for (std::size_t j = 0; j < n; ++j)
                         e[j] += s * ca[j] + c * sa[j];
             }
-            if (!partials.empty())
+            if (tone_.Signal.Recorded()) {
+                // A recording has no partials: its signal at each point.
+                const double period = tone_.SamplePeriodSeconds();
+                for (std::size_t j = 0; j < n; ++j)
+                    e[j] = tone_.Signal.ValueAt((double(k) + u[j]) * period - shift_) - y[j];
+            } else if (!partials.empty()) {
                 for (std::size_t j = 0; j < n; ++j)
                     e[j] -= y[j];
+            }
             visit(k, e.data());
         });
     }
@@ -382,7 +395,7 @@ ErrorFigures MeasureError(const SampledTone& tone, const ReconstructionSettings&
     const int nodes = int(std::min(std::ceil(kBaseNodes * CyclesFactor(tone, settings)), double(kMaxNodes)));
     ErrorScan scan(tone, settings, nodes);
     const double p0 = scan.StartPosition();
-    const double intervals = std::floor(kMaxMeasureWork / WorkPerInterval(settings, nodes, double(std::max<std::size_t>(tone.Signal.Partials().size(), 1))));
+    const double intervals = std::floor(kMaxMeasureWork / WorkPerInterval(settings, nodes, PartialsWork(tone.Signal)));
     if (!(std::fabs(p0) < kMaxPosition))
         return ErrorFigures{kNaN, kNaN, 0.0, false};
 

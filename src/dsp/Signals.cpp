@@ -195,9 +195,17 @@ Signal ApplyAntiAlias(const Signal& signal, const AntiAliasSettings& settings, d
 {
     if (settings.Kind == AntiAliasKind::None)
         return signal;
+    const double cutoff = AntiAliasCutoffHz(settings, sampleRateHz);
+    if (signal.Recorded()) {
+        // The brickwall lowers the recording's band; the analog filters, which need its
+        // whole past, leave it as it is (the lab's settings do not offer them for it).
+        if (settings.Kind != AntiAliasKind::Ideal)
+            return signal;
+        const double band = signal.RecordingCutoffHz() > 0.0 ? std::min(signal.RecordingCutoffHz(), cutoff) : cutoff;
+        return Signal(signal.RecordingShared(), signal.RecordingGain(), band);
+    }
     const Tone tone{signal.FrequencyHz, signal.Amplitude, signal.PhaseRadians};
     std::vector<Tone> out;
-    const double cutoff = AntiAliasCutoffHz(settings, sampleRateHz);
     if (settings.Kind == AntiAliasKind::Ideal) {
         for (const Tone& p : signal.Partials())
             if (std::fabs(p.FrequencyHz) <= cutoff)

@@ -188,6 +188,12 @@ public:
 private:
     static Signal Held(const Signal& signal, double deviceRateHz)
     {
+        if (signal.Recorded()) {
+            // A recording band-limited below half the device's rate, that no more folds.
+            const double half = deviceRateHz * 0.5;
+            const double cutoff = signal.RecordingCutoffHz() > 0.0 ? std::min(signal.RecordingCutoffHz(), half) : half;
+            return signal.HighestHz() > cutoff ? Signal(signal.RecordingShared(), signal.RecordingGain(), cutoff) : signal;
+        }
         std::vector<Tone> partials = signal.Partials();
         std::erase_if(partials, [&](const Tone& partial) { return !(std::fabs(partial.FrequencyHz) < deviceRateHz * 0.5); });
         // The signal's own tone, so that it keeps its form (and a lone sine its value).
@@ -251,6 +257,9 @@ public:
         if (error)
             for (const Tone& partial : tone.Signal.Partials())
                 responses_.push_back(DeviceLowPass::Response(partial.FrequencyHz / deviceRateHz));
+        if (error && tone.Signal.Recorded())
+            recordingInput_ = Signal(tone.Signal.RecordingShared(), tone.Signal.RecordingGain(),
+                std::min(tone.Signal.HighestHz(), deviceRateHz * 0.5));
     }
 
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
@@ -279,9 +288,13 @@ public:
     }
 
 private:
-    // The input through the low-pass at t, each partial weighted by its response.
+    // The input through the low-pass at t, each partial weighted by its response; a
+    // recording taken as it is below half the device's rate, where the low-pass is flat
+    // but for its last few hundredths.
     double FilteredInput(double t) const
     {
+        if (tone_.Signal.Recorded())
+            return recordingInput_.ValueAt(t);
         const std::vector<Tone>& partials = tone_.Signal.Partials();
         double sum = 0.0;
         for (std::size_t p = 0; p < partials.size(); ++p)
@@ -294,6 +307,7 @@ private:
     double start_, fd_, rho_;
     std::int64_t reach_, first_ = 0, last_ = 0;
     std::vector<double> responses_;
+    Signal recordingInput_;
     Window samples_;
 };
 
@@ -531,6 +545,9 @@ double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
 
 SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRateHz)
 {
+    // A recording plays whatever its band: what lies above half the device's rate is left out.
+    if (tone.Signal.Recorded())
+        return SoundAdvice::Playable;
     const double f = SoundMainFrequencyHz(tone, kind);
     // A tone at exactly half the device's rate counts as above it: its samples there may
     // all be zero.

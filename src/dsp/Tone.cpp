@@ -1,5 +1,7 @@
 #include "dsp/Tone.h"
 
+#include "dsp/Recording.h"
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -55,8 +57,15 @@ Signal::Signal(const Tone& tone, std::vector<Tone> partials)
     harmonicHz_ = f;
 }
 
+Signal::Signal(std::shared_ptr<const dsp::Recording> recording, double gain, double cutoffHz)
+    : Amplitude(gain), recording_(std::move(recording)), recordingGain_(gain), recordingCutoffHz_(cutoffHz)
+{
+}
+
 double Signal::ValueAt(double timeSeconds) const
 {
+    if (recording_)
+        return recording_->ValueAt(timeSeconds, recordingCutoffHz_) * recordingGain_;
     if (partials_.empty())
         return 0.0;
     if (sinWeights_.empty()) {
@@ -80,6 +89,10 @@ double Signal::ValueAt(double timeSeconds) const
 
 double Signal::HighestHz() const
 {
+    if (recording_) {
+        const double half = recording_->RateHz * 0.5;
+        return recordingCutoffHz_ > 0.0 && recordingCutoffHz_ < half ? recordingCutoffHz_ : half;
+    }
     double highest = 0.0;
     for (const Tone& p : partials_)
         highest = std::max(highest, std::fabs(p.FrequencyHz));
@@ -89,6 +102,11 @@ double Signal::HighestHz() const
 double Signal::MeanSquare() const
 {
     double sum = 0.0;
+    if (recording_) {
+        for (double v : recording_->Samples)
+            sum += v * v;
+        return recording_->Samples.empty() ? 0.0 : sum / double(recording_->Samples.size()) * recordingGain_ * recordingGain_;
+    }
     for (const Tone& p : partials_) {
         if (p.FrequencyHz == 0.0) {
             const double level = std::sin(p.PhaseRadians) * p.Amplitude;

@@ -5,10 +5,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
 namespace dsp {
+
+struct Recording;
 
 // The tone's argument at t: 2 pi x t x frequencyHz + phaseRadians, the products taken left to
 // right; written once, for plain doubles and for the main viewport's checked arithmetic.
@@ -41,12 +44,20 @@ public:
     Signal(const Tone& tone); // NOLINT(google-explicit-constructor): a tone is a signal
     // Partials made at the tone's frequency, amplitude and phase.
     Signal(const Tone& tone, std::vector<Tone> partials);
+    // A recording, its band-limited signal (dsp/Recording.h) up to cutoffHz (0: half its
+    // rate) times gain, in place of partials; the tone's frequency is then 0.
+    Signal(std::shared_ptr<const dsp::Recording> recording, double gain, double cutoffHz = 0.0);
 
     double FrequencyHz = 0.0;
     double Amplitude = 0.0;
     double PhaseRadians = 0.0;
 
     const std::vector<Tone>& Partials() const { return partials_; }
+    // The recording, or none; its gain and cutoff.
+    const dsp::Recording* Recorded() const { return recording_.get(); }
+    const std::shared_ptr<const dsp::Recording>& RecordingShared() const { return recording_; }
+    double RecordingGain() const { return recordingGain_; }
+    double RecordingCutoffHz() const { return recordingCutoffHz_; }
 
     // The sum of the partials' values at t. One partial gives its value exactly, as the
     // main window computes the input. Where every partial is a harmonic of the tone's
@@ -54,10 +65,10 @@ public:
     // argument and their powers, a complex product a harmonic, which leaves an error of
     // about 1e-16 x the harmonic's number of its amplitude; otherwise partial by partial.
     double ValueAt(double timeSeconds) const;
-    // The largest |frequency| of the partials (0 for none).
+    // The largest |frequency| of the partials (0 for none), or a recording's cutoff.
     double HighestHz() const;
     // The long-run mean of the square, sum A^2 / 2 over the partials, those at 0 Hz
-    // counted as the constant A sin(phase) they are.
+    // counted as the constant A sin(phase) they are; a recording's over its samples.
     double MeanSquare() const;
 
 private:
@@ -66,6 +77,8 @@ private:
     // x = 2 pi f t, f = harmonicHz_.
     double harmonicHz_ = 0.0;
     std::vector<double> sinWeights_, cosWeights_;
+    std::shared_ptr<const dsp::Recording> recording_;
+    double recordingGain_ = 1.0, recordingCutoffHz_ = 0.0;
 };
 
 // The signal sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod

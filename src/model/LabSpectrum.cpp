@@ -387,11 +387,17 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
         r.SnrMeasuredDb = kNaN;
         return r;
     }
-    r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
-    r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
-        std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
-    const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
+    // A recording has no tone of the main window's: no alias or images of one, and its
+    // SNR over the spectrum's samples.
+    const bool recorded = tone.Signal.Recorded() != nullptr;
+    if (!recorded) {
+        r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
+        r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
+            std::numeric_limits<double>::infinity(), maxImages);
+    }
+    const std::size_t whole
+        = recorded ? dsp::kMaxSpectrumLength : dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
     r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
     const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
     r.MeasuredSamples = length;

@@ -275,6 +275,8 @@ std::string LabSettingsProblem(const LabSettings& s)
     if (signal.ReadsSecond && !std::isfinite(s.Signal.SecondLevelDb))
         return "The second level must be a finite number of dB.";
     const dsp::AntiAliasSettings& a = s.AntiAlias;
+    if (s.Recording && (a.Kind == dsp::AntiAliasKind::Butterworth || a.Kind == dsp::AntiAliasKind::Chebyshev))
+        return "A recording takes the ideal anti-aliasing filter or none.";
     const dsp::AntiAliasRow& antiAlias = dsp::kAntiAliasRows[std::size_t(a.Kind)];
     if (antiAlias.IsAnalog && (a.Order < dsp::kMinFilterOrder || a.Order > dsp::kMaxFilterOrder))
         return "The anti-aliasing filter's order must be a whole number from 1 to 10.";
@@ -339,6 +341,9 @@ dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& sett
 
 dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& settings)
 {
+    // A recording, at the main window's amplitude: its frequency and phase set nothing.
+    if (settings.Recording)
+        return dsp::Signal(settings.Recording, params.SignalAmplitude);
     // The noise's phases come from the lab's seed, as its dither does (from a stream of
     // their own).
     dsp::SignalSettings signal = settings.Signal;
@@ -578,7 +583,7 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
 {
     LabReadouts r;
     const double period = (Real(1.0) / params.SampleRate).value();
-    r.SamplesPerPeriod = params.SampleRate / std::fabs(params.SignalFrequency);
+    r.SamplesPerPeriod = settings.Recording ? kNaN : params.SampleRate / std::fabs(params.SignalFrequency);
     r.NyquistHz = params.SampleRate * 0.5;
     const dsp::SampledTone tone = LabTone(params, settings);
     const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);

@@ -7,10 +7,12 @@
 #include "model/SignalParameters.h"
 #include "dsp/Quantizer.h"
 #include "dsp/Reconstruction.h"
+#include "dsp/Recording.h"
 #include "dsp/Signals.h"
 #include "dsp/Tone.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,6 +25,9 @@ struct LabSettings {
     // default), and the anti-aliasing filter in front of the sampler (none by default).
     dsp::SignalSettings Signal;
     dsp::AntiAliasSettings AntiAlias;
+    // A recording as the input in place of the signal (none by default): the main window's
+    // frequency and phase then set nothing, its amplitude the recording's gain.
+    std::shared_ptr<const dsp::Recording> Recording;
     dsp::ReconstructionKind Reconstruction = dsp::ReconstructionKind::Sinc;
     int Taps = dsp::kDefaultSincTaps; // the sinc's samples per side, 1 to 1024
     int Order = 4;                    // the filters' order, 1 to 10
@@ -57,7 +62,8 @@ inline constexpr double kMaxLabErrorZoom = 1e12;
 // So are the signal's and the anti-aliasing filter's that they read: harmonics outside 1 to
 // 1000, a duty outside 1 to 99 %, a second frequency that is not a positive finite number
 // of hertz or a second level that is not finite; the filter's order, ripple and cutoff as
-// the reconstruction's.
+// the reconstruction's; a recording with an analog anti-aliasing filter (it takes the ideal
+// one or none).
 std::string LabSettingsProblem(const LabSettings& settings);
 
 // The highest filter cutoff and spectrum limit that the lab uses, in multiples of the

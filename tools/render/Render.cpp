@@ -245,6 +245,16 @@ const char kHelpSignalTail[] = R"(  --harmonics N       the harmonic series' cou
                       the second tone's frequency (default 1000)
   --second-level DB   the second tone's level relative to the first, at most
                       6165 (default 0)
+  --input FILE        a recording as the input in place of --signal: a WAV,
+                      FLAC or Ogg file at any rate, 8 to 32-bit integers or
+                      floats, taken between its samples by band-limited
+                      interpolation (a windowed sinc); --frequency and --phase
+                      then set nothing, --amplitude its gain, and it takes the
+                      ideal --anti-alias or none. A file that cannot be read,
+                      is empty, truncated or no sound is refused with the
+                      reason
+  --channel N         the recording's channel, 1 to its count, or 0 (the
+                      default) for the mean of them all
   --noise KIND        the noise: white (the default) or pink, partials at every
                       multiple of --frequency up to 1 MHz or the first 1000, at
                       phases drawn from --seed (the same seed, the same noise),
@@ -326,6 +336,8 @@ struct Options {
     std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
     bool measure = false;
     bool quiet = false;            // no progress line on standard error
+    std::string input;             // a recording as the input, or none
+    int channel = 0;               // the recording's channel, 0 for their mix
     Answer answer = Answer::None; // --help or --version: answer and stop
 };
 
@@ -592,6 +604,10 @@ const OptionRow kOptionRows[] = {
         }},
     {"--noise", "", kNoiseTakes,
         [](V v, O& o) { return Store(KindNamed(v, dsp::kNoiseColourRows), o.labSettings.Signal.Colour); }},
+    {"--input", "", " needs a sound file's name",
+        [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.input); }},
+    {"--channel", "", " takes a whole number from 0 (the channels mixed) to 1024",
+        [](V v, O& o) { return Store(ParseWhole(v, 0, 1024), o.channel); }},
     {"--anti-alias", "", kAntiAliasTakes,
         [](V v, O& o) { return Store(KindNamed(v, dsp::kAntiAliasRows), o.labSettings.AntiAlias.Kind); }},
     {"--anti-alias-order", "", " takes a whole number from 1 to 10",
@@ -833,7 +849,7 @@ int WriteSound(const SignalParameters& params, const Options& options)
     request.Seconds = options.seconds;
     request.DeviceRateHz = options.rate;
     request.ErrorGainDb = options.errorGainDb;
-    if (!AdviseLabSound(params, request).Playable) {
+    if (!AdviseLabSound(params, options.labSettings, request).Playable) {
         const double f = dsp::SoundMainFrequencyHz(LabTone(params), request.Kind);
         return UsageError("the sound's main frequency, " + JsonNumber(f) + " Hz, is above half of --rate "
             + std::to_string(options.rate) + ": it cannot be written");
@@ -1027,6 +1043,15 @@ int main(int argc, char** argv)
     }
     // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
     BoundLabSettings(options.labSettings, params);
+    if (!options.input.empty()) {
+        const dsp::RecordingRead read = dsp::ReadRecording(options.input, options.channel);
+        if (!read.Recording)
+            return UsageError("--input " + read.Problem);
+        options.labSettings.Recording = read.Recording;
+        const std::string problem = LabSettingsProblem(options.labSettings);
+        if (!problem.empty())
+            return UsageError(problem);
+    }
 
     if (options.measure)
         return Measure(params, options.labSettings);
