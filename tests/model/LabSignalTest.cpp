@@ -8,11 +8,17 @@
 #include "model/LabLabels.h"
 #include "gfx/Canvas.h"
 
+#include "dsp/Recording.h"
+#include "dsp/Wav.h"
+
+#include <QFile>
 #include <QImage>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -252,3 +258,60 @@ TEST(LabSignal, TheSameSeedGivesTheSameNoiseAndItsBandEndsAt1MHz)
 }
 
 } // namespace
+
+namespace {
+
+// A chirp from 200 Hz to 3 kHz over 0.2 s at 44.1 kHz, written as a 24-bit WAV file.
+double Chirp(double t) { return 0.6 * std::sin(2.0 * kPi * (200.0 * t + 0.5 * 14000.0 * t * t)); }
+
+std::shared_ptr<const dsp::Recording> ChirpRecording(const QTemporaryDir& dir)
+{
+    std::vector<double> samples(8820);
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = Chirp(double(n) / 44100.0);
+    const std::string path = dir.filePath("chirp.wav").toStdString();
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    const std::string bytes = dsp::EncodeWav(samples, 44100, dsp::WavFormat::Pcm24);
+    f.write(bytes.data(), qint64(bytes.size()));
+    f.close();
+    const dsp::RecordingRead read = dsp::ReadRecording(path);
+    EXPECT_TRUE(read.Recording) << read.Problem;
+    return read.Recording;
+}
+
+} // namespace
+
+TEST(LabSignal, ARecordingIsSampledAndPlayedAsTheSignalItHolds)
+{
+    QTemporaryDir dir;
+    LabSettings s;
+    s.Recording = ChirpRecording(dir);
+    ASSERT_TRUE(s.Recording);
+    // Sampled at 8 kHz with 16 bits, at the main window's amplitude 0.5 as its gain; the
+    // main window's frequency sets nothing.
+    const SignalParameters p = Tone(8000, 1000, 0.5, 16);
+    const dsp::SampledTone tone = LabTone(p, s);
+    for (std::int64_t n : {100, 333, 1000, 1500})
+        EXPECT_NEAR(tone.Sample(n), 0.5 * Chirp(double(n) / 8000.0), 1.0 / 32768.0) << n;
+    const LabReadouts r = MeasureLab(p, s);
+    EXPECT_TRUE(std::isnan(r.SamplesPerPeriod));
+    EXPECT_FALSE(MeasureLabNoise(p, s).AliasHz);
+    EXPECT_EQ(MeasureLabSignal(p, s, r).PartialCount, 0u);
+
+    // Played at 48 kHz: the chirp between the recording's samples, at the level.
+    LabSoundRequest request;
+    request.Kind = dsp::SoundKind::Input;
+    request.Seconds = 0.2;
+    EXPECT_TRUE(AdviseLabSound(Tone(8000, 30000, 0.5, 16), s, request).Playable);
+    const std::vector<double> sound = LabSoundSamples(p, s, request);
+    const double gain = std::pow(10.0, -12.0 / 20.0) * 0.5;
+    for (std::size_t m : {2000u, 4321u, 7000u})
+        EXPECT_NEAR(sound[m], gain * Chirp(double(m) / 48000.0), 1e-5) << m;
+
+    // It takes the brickwall or no filter in front: an analog one would need its past.
+    s.AntiAlias.Kind = dsp::AntiAliasKind::Butterworth;
+    EXPECT_NE(LabSettingsProblem(s), "");
+    s.AntiAlias.Kind = dsp::AntiAliasKind::Ideal;
+    EXPECT_EQ(LabSettingsProblem(s), "");
+}

@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "ToolRun.h"
+#include "dsp/Wav.h"
+#include "support/WavFile.h"
 
 #include <cmath>
 #include <numbers>
@@ -116,6 +118,61 @@ TEST(RenderSignal, ASquareWavesReadoutsWithAndWithoutTheFilter)
     EXPECT_EQ(sine["partial_count"].toInt(), 1);
     EXPECT_EQ(sine["aliases_in_band"].toInt(), 1);
     EXPECT_DOUBLE_EQ(sine["partials"].toArray()[0].toObject()["alias_hz"].toDouble(), 44100.0 - 30000.0);
+}
+
+TEST(RenderSignal, ARecordingAsTheInputAndTheFilesItRefuses)
+{
+    QTemporaryDir dir;
+    // 0.1 s of 440 Hz at 44.1 kHz, 24 bits.
+    std::vector<double> samples(4410);
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = 0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * double(n) / 44100.0);
+    const QString tone = dir.filePath("tone.wav"), notes = dir.filePath("notes.wav");
+    const auto write = [](const QString& path, const std::string& bytes) {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes.data(), qint64(bytes.size()));
+    };
+    write(tone, dsp::EncodeWav(samples, 44100, dsp::WavFormat::Pcm24));
+    write(notes, "not a sound\n");
+
+    const QJsonObject readouts = Measure({"--input", tone, "--cycles", "400"});
+    EXPECT_EQ(readouts["partial_count"].toInt(), 0);
+    EXPECT_TRUE(readouts["samples_per_period"].isNull());
+    EXPECT_TRUE(readouts["alias_hz"].isNull());
+    // Sampled at the recording's own rate and rebuilt by the sinc: only the 16 bits'
+    // rounding and the ends' ringing are left.
+    EXPECT_LT(readouts["error_rms_db"].toDouble(), -80.0);
+
+    // Played at 48 kHz, whatever --frequency says: the 440 Hz tone between the fades.
+    const QString out = dir.filePath("out.wav");
+    const ToolResult played = Render({"--input", tone, "--frequency", "30e3", "--sound", "input", "--seconds", "0.1",
+        "--wav", "float", "-o", out});
+    ASSERT_EQ(played.status, 0) << played.err;
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const WavFile wav = ReadWavFile(f.readAll().toStdString());
+    ASSERT_EQ(wav.samples.size(), 4800u);
+    const double gain = std::pow(10.0, -12.0 / 20.0);
+    EXPECT_NEAR(wav.samples[2400], gain * 0.5 * std::sin(2.0 * std::numbers::pi * 440.0 * 2400.0 / 48000.0), 1e-5);
+
+    const struct {
+        QStringList args;
+        std::string says;
+    } refused[] = {
+        {{"--input", notes}, notes.toStdString() + ": the file cannot be read as a sound"},
+        {{"--input", dir.filePath("none.wav")}, dir.filePath("none.wav").toStdString() + ": "},
+        {{"--input", tone, "--channel", "2"}, "1 channel, no channel 2"},
+        {{"--input", tone, "--anti-alias", "butterworth"}, "takes the ideal anti-aliasing filter or none"},
+        {{"--input"}, "--input needs a sound file's name"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        const ToolResult r = Render(QStringList{"--measure"} << c.args);
+        EXPECT_EQ(r.status, 2);
+        EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+        EXPECT_TRUE(r.out.empty());
+    }
 }
 
 } // namespace
