@@ -1,7 +1,27 @@
 #include "model/LabSignal.h"
 
+#include "model/NumberText.h"
+
+#include <charconv>
 #include <cmath>
 #include <limits>
+
+std::string FormatLabSignal(const SignalParameters& params, const LabSettings& settings)
+{
+    if (const auto& r = settings.Recording) {
+        std::string name = r->Name.substr(r->Name.find_last_of('/') + 1);
+        const std::string channels = r->Channels == 1 ? "1 channel"
+            : std::to_string(r->Channels) + " channels" + (r->Mixed ? " mixed" : ", one taken");
+        return name + ": " + NumberToText(r->Seconds(), std::chars_format::general, 3) + " s at "
+            + FrequencyText(r->RateHz) + ", " + channels + "; the main window's frequency and phase set nothing";
+    }
+    if (settings.Signal.Kind == dsp::SignalKind::Sine)
+        return "";
+    const dsp::Signal signal = LabIdealSignal(params, settings);
+    const std::size_t count = signal.Partials().size();
+    return std::string(dsp::SignalRowOf(settings.Signal.Kind).WindowText) + ", " + std::to_string(count)
+        + (count == 1 ? " partial" : " partials") + " up to " + FrequencyText(signal.HighestHz());
+}
 
 LabSignalFigures MeasureLabSignal(const SignalParameters& params, const LabSettings& settings,
     const LabReadouts& readouts)

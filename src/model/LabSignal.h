@@ -8,6 +8,7 @@
 #include "dsp/Signals.h"
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 struct LabSignalFigures {
@@ -26,6 +27,13 @@ struct LabSignalFigures {
     // the readouts take it); NaN where the error is.
     double SinadDb = 0.0;
 };
+
+// The signal in words for the lab, empty for the sine: "Square wave, 500 partials up to
+// 999 kHz", "Two tones, 2 partials up to 7 kHz", or for a recording its name, length,
+// rate and channels and that the main window's frequency and phase set nothing
+// ("take.wav: 2.5 s at 44.1 kHz, 2 channels mixed; the main window's frequency and phase
+// set nothing").
+std::string FormatLabSignal(const SignalParameters& params, const LabSettings& settings);
 
 // The figures, the SINAD from readouts that MeasureLab gave for the same numbers and
 // settings. A sample rate that is not positive and finite leaves the list empty and the

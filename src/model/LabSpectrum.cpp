@@ -268,7 +268,9 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
     if (p.Drawable)
         p.Figures = MeasureLabNoise(params, settings, 0);
     top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
-    top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
+    // The sine's one line is the tone; other signals' lines are their partials.
+    const bool sine = settings.Signal.Kind == dsp::SignalKind::Sine && !settings.Recording;
+    top.AddLegend(LegendItem{LabTrace::Input, sine ? "tone" : "partials", settings.Shows(LabTrace::Input)});
     top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
     top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
     if (settings.AntiAlias.Kind != dsp::AntiAliasKind::None)

@@ -75,6 +75,8 @@ TEST(LabSignal, ASquareWavesPartialsAliasesAndSinadWithAndWithoutTheFilter)
     // there), so the SINAD is at most the power's ratio to theirs.
     const LabSettings plain = Square();
     const LabSignalFigures unfiltered = MeasureLabSignal(p, plain, MeasureLab(p, plain));
+    EXPECT_EQ(FormatLabSignal(p, plain), "Square, 500 partials up to 999 kHz");
+    EXPECT_EQ(FormatLabSignal(p, LabSettings{}), "");
     EXPECT_EQ(unfiltered.PartialCount, 500u);
     ASSERT_EQ(unfiltered.Partials.size(), 500u);
     EXPECT_EQ(unfiltered.AliasesInBand, 498u);
@@ -295,6 +297,7 @@ TEST(LabSignal, ARecordingIsSampledAndPlayedAsTheSignalItHolds)
     for (std::int64_t n : {100, 333, 1000, 1500})
         EXPECT_NEAR(tone.Sample(n), 0.5 * Chirp(double(n) / 8000.0), 1.0 / 32768.0) << n;
     const LabReadouts r = MeasureLab(p, s);
+    EXPECT_EQ(FormatLabSignal(p, s), "chirp.wav: 0.2 s at 44.1 kHz, 1 channel; the main window's frequency and phase set nothing");
     EXPECT_TRUE(std::isnan(r.SamplesPerPeriod));
     EXPECT_FALSE(MeasureLabNoise(p, s).AliasHz);
     EXPECT_EQ(MeasureLabSignal(p, s, r).PartialCount, 0u);
