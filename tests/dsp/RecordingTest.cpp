@@ -85,7 +85,9 @@ TEST(Recording, AChirpIsReadBackAndReconstructedBetweenItsSamples)
     }
     // A brickwall below the chirp's end takes away what lies above it: at 2 kHz the
     // chirp's early, slow part is kept, its late, fast part (above 5 kHz) gone.
-    const dsp::Recording& r = *dsp::ReadRecording(wav24).Recording;
+    const dsp::RecordingRead read = dsp::ReadRecording(wav24);
+    ASSERT_TRUE(read.Recording);
+    const dsp::Recording& r = *read.Recording;
     double early = 0.0, late = 0.0;
     for (int i = 0; i < 200; ++i) {
         const double a = (500.0 + i * 0.37) / kRate, b = (7800.0 + i * 0.37) / kRate;
