@@ -1,10 +1,12 @@
 #!/bin/sh
-# Guards the viewport's speed: runs the paint benchmark's key cases (five repetitions each,
-# pinned to one processor where taskset can do that), divides each median by the median of
-# Floor at the same size (one memset of the surface), and fails when a ratio is more than
-# twice the one recorded in bench/expected.json. A run that fails is repeated once, and only
-# a second failure fails the check, so that a busy machine does not; a paint that got twice as
-# slow fails both runs.
+# Guards the paint's and the lab's speed: runs the benchmark's key cases (five repetitions
+# each, pinned to one processor where taskset can do that), divides each median by the median
+# of its floor, and fails when a ratio is more than twice the one recorded in
+# bench/expected.json. A case "<Name>/<case>" has the floor "<Name>Floor/<case>" where the
+# benchmark has one (the spectrum's: KISS FFT's real transform of the same length; a frame's:
+# one memset of its surfaces), else "Floor/<size>", one memset of a surface of the size its
+# name ends with. A run that fails is repeated once, and only a second failure fails the
+# check, so that a busy machine does not; a case that got twice as slow fails both runs.
 #
 #   sh scripts/bench-check.sh [build folder]    (build/, or $BUILD_DIR, by default)
 set -eu
@@ -26,8 +28,13 @@ if [ -z "$cases" ]; then
     echo "bench-check: no ratios found in $EXPECTED" >&2
     exit 1
 fi
-# The benchmarks to run: every recorded case and the floors.
-filter=$(echo "$cases" | awk '{ printf "%s^%s$", (NR > 1 ? "|" : ""), $1 }')
+# The benchmarks to run: every recorded case, its own floor where it has one, and the floors
+# of the sizes.
+filter=$(echo "$cases" | awk '{
+    own = $1
+    sub(/\//, "Floor/", own)
+    printf "%s^%s$|^%s$", (NR > 1 ? "|" : ""), $1, own
+}')
 filter="^Floor/|$filter"
 
 # One processor of those this process may run on, the last of its list.
@@ -67,9 +74,11 @@ run() {
         }
         {
             name = $1
+            own = name
+            sub(/\//, "Floor/", own)
             size = name
             sub(/.*\//, "", size)
-            floor = median["Floor/" size]
+            floor = (own in median) ? median[own] : median["Floor/" size]
             if (!(name in median) || floor <= 0) {
                 printf "%-40s no figure\n", name
                 bad = 1
@@ -86,7 +95,7 @@ run() {
     return $status
 }
 
-echo "bench-check: ${pin:-unpinned}; each median over its size's Floor, against twice the recorded ratio"
+echo "bench-check: ${pin:-unpinned}; each median over its floor, against twice the recorded ratio"
 if run; then
     exit 0
 fi
@@ -94,5 +103,5 @@ echo "bench-check: a ratio is beyond its limit; running once more"
 if run; then
     exit 0
 fi
-echo "bench-check: the viewport's paint is more than twice as slow as recorded in $EXPECTED" >&2
+echo "bench-check: a case is more than twice as slow against its floor as recorded in $EXPECTED" >&2
 exit 1

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 namespace dsp {
 
@@ -140,16 +141,31 @@ double FoldToBaseBand(double frequencyHz, double sampleRateHz)
     return g;
 }
 
-std::size_t LargestPrimeFactor(std::size_t n)
+// Whether n has no prime factor above 7, the factors that KISS FFT's butterflies take fast.
+bool SmallFactorsOnly(std::size_t n)
 {
-    std::size_t largest = 1;
-    for (std::size_t p = 2; p * p <= n; ++p)
-        while (n % p == 0) {
-            largest = p;
+    if (n == 0)
+        return false;
+    for (std::size_t p : {2u, 3u, 5u, 7u})
+        while (n % p == 0)
             n /= p;
-        }
-    return n > 1 ? std::max(largest, n) : largest;
+    return n == 1;
 }
+
+// The window and its sums for a length, made once for the length that the spectrum takes
+// under the window.
+struct WindowSums {
+    std::vector<double> W;
+    double Sum = 0.0, SumOfSquares = 0.0;
+
+    explicit WindowSums(std::size_t length) : W(BlackmanHarrisWindow(length))
+    {
+        for (double w : W) {
+            Sum += w;
+            SumOfSquares += w * w;
+        }
+    }
+};
 
 } // namespace
 
@@ -221,12 +237,19 @@ std::size_t WholePeriodLength(double frequencyHz, double sampleRateHz, std::size
             break;
         }
     }
-    if (period == 0)
+    // Every multiple keeps the period's prime factors; those of the multiplier m are the rest.
+    if (period == 0 || !SmallFactorsOnly(period))
         return 0;
-    std::size_t length = (std::max<std::size_t>(minLength, 1) + period - 1) / period * period;
-    if (length > maxLength)
-        length = maxLength / period * period;
-    return LargestPrimeFactor(length) <= 64 ? length : 0;
+    // The multiples from minLength up, then, where none of them fits, those below it, the
+    // longest first.
+    const std::size_t first = std::max<std::size_t>((std::max<std::size_t>(minLength, 1) + period - 1) / period, 1);
+    for (std::size_t m = first; m <= maxLength / period; ++m)
+        if (SmallFactorsOnly(m))
+            return m * period;
+    for (std::size_t m = std::min(first - 1, maxLength / period); m >= 1; --m)
+        if (SmallFactorsOnly(m))
+            return m * period;
+    return 0;
 }
 
 double SampleSpectrum::LevelAtDb(double frequencyHz) const
@@ -237,38 +260,80 @@ double SampleSpectrum::LevelAtDb(double frequencyHz) const
     return LevelDb[std::min(std::size_t(bin), LevelDb.size() - 1)];
 }
 
+SpectrumRecord SpectrumRecordOf(double frequencyHz, double sampleRateHz)
+{
+    SpectrumRecord r;
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz))
+        return r;
+    r.Length = WholePeriodLength(frequencyHz, sampleRateHz, kMinSpectrumLength, kMaxSpectrumLength);
+    r.WholePeriods = r.Length > 0;
+    if (!r.WholePeriods)
+        r.Length = kMaxSpectrumLength;
+    return r;
+}
+
+SpectrumRecord SpectrumRecordOf(const Signal& signal, double sampleRateHz)
+{
+    SpectrumRecord r = SpectrumRecordOf(signal.FrequencyHz, sampleRateHz);
+    // Whole periods of the signal's frequency hold whole periods of its harmonics, but not
+    // of a partial that is none of them (a second tone): then the record is windowed.
+    for (const Tone& partial : signal.Partials()) {
+        const double periods = double(r.Length) * partial.FrequencyHz / sampleRateHz;
+        if (r.WholePeriods && !(std::fabs(periods - std::round(periods)) <= 1e-6)) {
+            r.WholePeriods = false;
+            r.Length = kMaxSpectrumLength;
+        }
+    }
+    return r;
+}
+
 SampleSpectrum AnalyseSamples(const SampledTone& tone)
 {
-    SampleSpectrum s;
-    if (!(tone.SampleRateHz > 0.0) || !std::isfinite(tone.SampleRateHz))
-        return s;
-    s.SampleRateHz = tone.SampleRateHz;
-    s.Length = WholePeriodLength(tone.Signal.FrequencyHz, tone.SampleRateHz, kMinSpectrumLength, kMaxSpectrumLength);
-    // Whole periods of the signal's frequency hold whole periods of its harmonics, but not
-    // of a partial that is none of them (a second tone): that one is windowed.
-    for (const Tone& partial : tone.Signal.Partials()) {
-        const double periods = double(s.Length) * partial.FrequencyHz / tone.SampleRateHz;
-        if (s.Length > 0 && !(std::fabs(periods - std::round(periods)) <= 1e-6))
-            s.Length = 0;
-    }
-    s.WholePeriods = s.Length > 0;
-    if (!s.WholePeriods)
-        s.Length = kMaxSpectrumLength;
-    const std::vector<double> window
-        = s.WholePeriods ? std::vector<double>(s.Length, 1.0) : BlackmanHarrisWindow(s.Length);
+    const SpectrumRecord record = SpectrumRecordOf(tone.Signal, tone.SampleRateHz);
+    std::vector<double> samples(record.Length);
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = tone.Sample(std::int64_t(n));
+    return AnalyseSamples(samples, tone.SampleRateHz, record.WholePeriods);
+}
 
-    std::vector<std::complex<double>> x(s.Length);
-    double sumW = 0.0, sumW2 = 0.0;
-    for (std::size_t n = 0; n < s.Length; ++n) {
-        x[n] = tone.Sample(std::int64_t(n)) * window[n];
-        sumW += window[n];
-        sumW2 += window[n] * window[n];
+SampleSpectrum AnalyseSamples(const std::vector<double>& samples, double sampleRateHz, bool wholePeriods)
+{
+    SampleSpectrum s;
+    if (!(sampleRateHz > 0.0) || !std::isfinite(sampleRateHz) || samples.empty())
+        return s;
+    s.SampleRateHz = sampleRateHz;
+    s.Length = samples.size();
+    s.WholePeriods = wholePeriods;
+
+    // The windowed samples and the transform in memory that the thread keeps from one
+    // spectrum to the next, which spares a fresh megabyte each time.
+    thread_local std::vector<double> windowed;
+    thread_local std::vector<std::complex<double>> spectrum;
+    double sumW = double(s.Length), sumW2 = double(s.Length);
+    if (wholePeriods) {
+        RealForwardFft(samples, spectrum);
+    } else {
+        static const WindowSums kSpectrumWindow(kMaxSpectrumLength);
+        std::optional<WindowSums> own;
+        const WindowSums& window = s.Length == kMaxSpectrumLength ? kSpectrumWindow : own.emplace(s.Length);
+        windowed.resize(s.Length);
+        for (std::size_t n = 0; n < s.Length; ++n)
+            windowed[n] = samples[n] * window.W[n];
+        sumW = window.Sum;
+        sumW2 = window.SumOfSquares;
+        RealForwardFft(windowed, spectrum);
     }
-    const std::vector<std::complex<double>> spectrum = ForwardFft(x);
-    s.LevelDb.resize(s.Length / 2 + 1);
+    // 20 log10(2 |X| / sum w) as 10 log10 of the power, from its natural logarithm, which is
+    // several times quicker than the magnitude and log10; where the power is 0, subnormal or
+    // infinite (|X| below about 1e-154 or above 1e154) the magnitude is taken instead.
+    s.LevelDb.resize(spectrum.size());
+    const double dbPerNeper = 10.0 / std::numbers::ln10, power = 4.0 / (sumW * sumW);
     for (std::size_t k = 0; k < s.LevelDb.size(); ++k) {
         const bool edge = k == 0 || 2 * k == s.Length;
-        s.LevelDb[k] = GainToDecibels((edge ? 1.0 : 2.0) * std::abs(spectrum[k]) / sumW);
+        const double p = std::norm(spectrum[k]);
+        s.LevelDb[k] = p >= std::numeric_limits<double>::min() && p <= std::numeric_limits<double>::max()
+            ? dbPerNeper * std::log(p * (edge ? power / 4.0 : power))
+            : GainToDecibels((edge ? 1.0 : 2.0) * std::abs(spectrum[k]) / sumW);
     }
     s.NoiseBinOffsetDb = 10.0 * std::log10(2.0 * sumW2 / (sumW * sumW));
     return s;
@@ -291,6 +356,17 @@ std::size_t SnrMeasurementLength(double frequencyHz, double sampleRateHz, std::s
     return std::min(std::size_t(std::round(held / cycles)), maxLength);
 }
 
+namespace {
+
+double SnrDb(double signal, double noise)
+{
+    if (noise == 0.0)
+        return signal > 0.0 ? std::numeric_limits<double>::infinity() : kNaN;
+    return 10.0 * std::log10(signal / noise);
+}
+
+} // namespace
+
 double MeasuredSnrDb(const SampledTone& tone, std::size_t count)
 {
     double signal = 0.0, noise = 0.0;
@@ -300,9 +376,20 @@ double MeasuredSnrDb(const SampledTone& tone, std::size_t count)
         signal += x * x;
         noise += e * e;
     }
-    if (noise == 0.0)
-        return signal > 0.0 ? std::numeric_limits<double>::infinity() : kNaN;
-    return 10.0 * std::log10(signal / noise);
+    return SnrDb(signal, noise);
+}
+
+double MeasuredSnrDb(const std::vector<double>& ideal, const std::vector<double>& samples, std::size_t count)
+{
+    count = std::min({count, ideal.size(), samples.size()});
+    double signal = 0.0, noise = 0.0;
+    for (std::size_t n = 0; n < count; ++n) {
+        const double x = ideal[n];
+        const double e = samples[n] - x;
+        signal += x * x;
+        noise += e * e;
+    }
+    return SnrDb(signal, noise);
 }
 
 std::vector<double> ReconstructionMagnitudes(const ReconstructionSettings& settings, double sampleRateHz,

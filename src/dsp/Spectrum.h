@@ -29,11 +29,13 @@ double TheoreticalSqnrDb(double bits);
 // w[n] = 0.35875 - 0.48829 cos(2 pi n / N) + 0.14128 cos(4 pi n / N) - 0.01168 cos(6 pi n / N).
 std::vector<double> BlackmanHarrisWindow(std::size_t length);
 
-// The shortest record of whole tone periods: the smallest multiple N of the tone's period
-// in samples (the least N with N f / fs a whole number, to 1e-9 of a period) that is at
-// least minLength, or the largest one up to maxLength when that is longer; 0 when no
-// N up to maxLength holds one whole period or more, or when N has a prime factor above 64
-// (too slow a transform).
+// The shortest record of whole tone periods that a fast transform takes: the smallest
+// multiple N of the tone's period in samples (the least N with N f / fs a whole number, to
+// 1e-9 of a period) that is at least minLength, up to maxLength, and has no prime factor above
+// 7; or, where no such multiple from minLength up fits within maxLength, the longest one
+// below minLength. 0 when no N up to maxLength holds one whole period or more, or when no
+// multiple of the period up to maxLength has only prime factors up to 7 (a period with a
+// larger one, such as 2^10 x 61 samples).
 std::size_t WholePeriodLength(double frequencyHz, double sampleRateHz, std::size_t minLength, std::size_t maxLength);
 
 inline constexpr std::size_t kMinSpectrumLength = std::size_t(1) << 14;
@@ -57,11 +59,25 @@ struct SampleSpectrum {
     double LevelAtDb(double frequencyHz) const;
 };
 
-// The spectrum over whole periods (WholePeriodLength from kMinSpectrumLength to
-// kMaxSpectrumLength) where the parameters allow, else kMaxSpectrumLength samples under
-// the Blackman-Harris window. The sample rate must be positive and finite; otherwise the
-// result is empty.
+// The samples that the spectrum of a tone analyses: Length samples from index 0, over whole
+// periods (WholePeriodLength from kMinSpectrumLength to kMaxSpectrumLength) where the
+// parameters allow, else kMaxSpectrumLength samples under the Blackman-Harris window. Length
+// 0 where the sample rate is not positive and finite.
+struct SpectrumRecord {
+    std::size_t Length = 0;
+    bool WholePeriods = false;
+};
+SpectrumRecord SpectrumRecordOf(double frequencyHz, double sampleRateHz);
+// The record of a signal: its frequency's, windowed where a partial is no harmonic of it.
+SpectrumRecord SpectrumRecordOf(const Signal& signal, double sampleRateHz);
+
+// The spectrum of the tone's samples over its SpectrumRecordOf. The sample rate must be
+// positive and finite; otherwise the result is empty.
 SampleSpectrum AnalyseSamples(const SampledTone& tone);
+// The same from the samples, already made: the spectrum of samples 0 .. samples.size() - 1,
+// rectangular where they hold whole periods, else under the Blackman-Harris window; empty
+// for no samples or a sample rate that is not positive and finite.
+SampleSpectrum AnalyseSamples(const std::vector<double>& samples, double sampleRateHz, bool wholePeriods);
 
 // The samples 0 .. N - 1 over which the measured SNR is taken: whole periods of the tone
 // as its samples show it, so that their power is the tone's. That is WholePeriodLength
@@ -79,6 +95,9 @@ std::size_t SnrMeasurementLength(double frequencyHz, double sampleRateHz, std::s
 // distortion, bias, dither) counts as noise. Infinite when nothing is quantised; NaN for
 // no samples.
 double MeasuredSnrDb(const SampledTone& tone, std::size_t count);
+// The same from the ideal samples and the quantised ones, already made (count at most the
+// size of either).
+double MeasuredSnrDb(const std::vector<double>& ideal, const std::vector<double>& samples, std::size_t count);
 
 // The magnitude response |G(f T)| of a reconstruction at the sample rate, G the Fourier
 // transform of its kernel in sample periods, so that the output holds each line of the

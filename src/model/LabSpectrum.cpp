@@ -155,9 +155,10 @@ void PaintAxes(
     TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const SpectrumFrame& w, int ratio, LabViewReport& report)
 {
     const int r = ratio;
+    const LabPalette& palette = text.Palette();
     const int textHeight = text.Height();
     const bool labels = f.Left > 0;
-    canvas.Pen.Color = kLabAxisColor;
+    canvas.Pen.Color = palette.Axis;
     canvas.MoveTo(f.Left, f.Bottom);
     canvas.LineTo(f.Right, f.Bottom);
     canvas.MoveTo(f.Left, f.Top);
@@ -171,14 +172,14 @@ void PaintAxes(
         const int y = f.Y(db);
         canvas.MoveTo(f.Left - 3 * r, y);
         canvas.LineTo(f.Left, y);
-        DottedHorizontal(canvas, y, f.Left + 1, f.Right, kLabAxisColor, r);
+        DottedHorizontal(canvas, y, f.Left + 1, f.Right, palette.Axis, r);
         if (labels) {
             // Centred on the tick, between the texts along the top and the frequencies.
             const int wt = std::clamp(w.Y(db) - textHeight / 2, w.Top - 2, std::max(w.Top - 2, w.Bottom + 2 - textHeight));
             const std::string label = NumberToText(db, std::chars_format::fixed, 0) + " dB";
-            text.Draw(label, TRect{0, wt, w.Left - 5, wt + textHeight + textHeight / 2}, DT_RIGHT, kLabTextColor);
+            text.Draw(label, TRect{0, wt, w.Left - 5, wt + textHeight + textHeight / 2}, DT_RIGHT, palette.Text);
             report.Labels.push_back(
-                LabLabel{label, TRect{w.Left - 5 - text.Width(label), wt, w.Left - 5, wt + textHeight}, kLabTextColor});
+                LabLabel{label, TRect{w.Left - 5 - text.Width(label), wt, w.Left - 5, wt + textHeight}, palette.Text});
         }
     }
 
@@ -218,8 +219,8 @@ void PaintAxes(
         const int l = std::clamp(w.X(t) - labelWidth / 2, w.Left - 4, std::max(w.Left - 4, w.Width - labelWidth));
         if (l <= lastRight + 6)
             continue;
-        text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, kLabTextColor);
-        report.Labels.push_back(LabLabel{label, TRect{l, w.Bottom + 3, l + labelWidth, w.Bottom + 3 + textHeight}, kLabTextColor});
+        text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, palette.Text);
+        report.Labels.push_back(LabLabel{label, TRect{l, w.Bottom + 3, l + labelWidth, w.Bottom + 3 + textHeight}, palette.Text});
         lastRight = l + labelWidth;
     }
 }
@@ -241,8 +242,9 @@ struct SpectrumPlan {
     std::vector<dsp::PartialLanding> Landings;
 };
 
+// given, when not null, is the analysis of the same numbers and settings, made beforehand.
 SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height, int ratio,
-    const SignalParameters& params, const LabSettings& settings)
+    const SignalParameters& params, const LabSettings& settings, const LabSpectrumAnalysis* given = nullptr)
 {
     SpectrumPlan p;
     const double period = (Real(1.0) / params.SampleRate).value();
@@ -254,8 +256,10 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
         && std::isfinite(params.SignalFrequency) && std::isfinite(params.SignalAmplitude) && width > 0 && height > 0;
 
     if (p.Drawable) {
-        p.Spectrum = dsp::AnalyseSamples(tone);
-        p.Landings = dsp::PartialLandings(tone.Signal, params.SampleRate);
+        LabSpectrumAnalysis analysis = given ? *given : AnalyseLabSpectrum(params, settings, 0);
+        p.Spectrum = std::move(analysis.Spectrum);
+        p.Figures = std::move(analysis.Noise);
+        p.Landings = dsp::PartialLandings(LabTone(params, settings).Signal, params.SampleRate);
     }
     p.FloorDb = -p.SqnrDb + p.Spectrum.NoiseBinOffsetDb;
     p.FloorShown = quantised && std::isfinite(p.FloorDb);
@@ -265,8 +269,6 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
 
     // The texts along the top, from the left: the legend, the analysis, the clipped samples
     // and the measured SNR, in as many lines as they take.
-    if (p.Drawable)
-        p.Figures = MeasureLabNoise(params, settings, 0);
     top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
     // The sine's one line is the tone; other signals' lines are their partials.
     const bool sine = settings.Signal.Kind == dsp::SignalKind::Sine && !settings.Recording;
@@ -278,10 +280,10 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
     if (p.FloorShown)
         top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
     if (p.Drawable) {
-        top.AddText(FormatSpectrumAnalysis(p.Spectrum, params.SignalFrequency), kLabTextColor);
-        top.AddText(FormatClipped(p.Figures, settings), kLabFigureColor);
+        top.AddText(FormatSpectrumAnalysis(p.Spectrum, params.SignalFrequency), text.Palette().Text);
+        top.AddText(FormatClipped(p.Figures, settings), text.Palette().Figure);
         top.AddText(FormatMeasuredSnr(p.Figures.SnrMeasuredDb) + (std::isnan(p.Figures.SnrMeasuredDb) ? "" : " measured"),
-            kLabFigureColor);
+            text.Palette().Figure);
     }
 
     p.Window = MakeFrame(text, width / ratio, height / ratio, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
@@ -318,9 +320,13 @@ ColumnLevels MeasureColumns(const SpectrumPlan& p, const SpectrumFrame& f, const
         centres[std::size_t(c)] = (fa + fb) * 0.5;
         binsPerColumn[std::size_t(c)] = fb - fa >= fs ? bins : std::min(std::round((fb - fa) / spectrum.BinHz()), bins);
     }
-    const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);
-    const std::vector<double> weights = dsp::ReconstructionMagnitudes(reconstruction, fs, candidates);
-    const std::vector<double> response = dsp::ReconstructionMagnitudes(reconstruction, fs, centres);
+    // The response at the peaks and at the columns' centres in one call, which makes the
+    // sinc's table of integrals once.
+    const std::size_t peakCount = candidates.size();
+    candidates.insert(candidates.end(), centres.begin(), centres.end());
+    const std::vector<double> magnitudes = dsp::ReconstructionMagnitudes(LabReconstruction(settings), fs, candidates);
+    const std::vector<double> weights(magnitudes.begin(), magnitudes.begin() + std::ptrdiff_t(peakCount));
+    const std::vector<double> response(magnitudes.begin() + std::ptrdiff_t(peakCount), magnitudes.end());
 
     ColumnLevels levels;
     levels.Samples.resize(peaks.size());
@@ -380,14 +386,21 @@ double LabSpectrumLimitHz(const SignalParameters& params, const LabSettings& set
     return limit > 0.0 && limit < kMinSpectrumLimitHz ? kMinSpectrumLimitHz : limit;
 }
 
-LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+namespace {
+
+// The noise figures, and with withSpectrum the spectrum, from one pass over the samples: the
+// ideal samples over the SNR's whole periods, the quantised ones (and their clips) over the
+// longer of those and the spectrum's record.
+LabSpectrumAnalysis Analyse(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages,
+    bool withSpectrum)
 {
-    LabNoiseFigures r;
+    LabSpectrumAnalysis a;
+    LabNoiseFigures& r = a.Noise;
     const double period = (Real(1.0) / params.SampleRate).value();
     r.SqnrTheoryDb = dsp::TheoreticalSqnrDb(params.ViewportBits);
     if (!(period > 0.0) || !std::isfinite(period) || !std::isfinite(params.SignalFrequency)) {
         r.SnrMeasuredDb = kNaN;
-        return r;
+        return a;
     }
     const dsp::SampledTone tone = LabTone(params, settings);
     // A recording has no tone of the main window's: no alias or images of one, and its
@@ -400,13 +413,40 @@ LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSetting
     }
     const std::size_t whole
         = recorded ? dsp::kMaxSpectrumLength : dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
-    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(tone, whole) : kNaN;
     const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
+    const dsp::SpectrumRecord record = withSpectrum ? dsp::SpectrumRecordOf(tone.Signal, params.SampleRate)
+                                                    : dsp::SpectrumRecord{};
+    const bool clips = tone.Quantize.Clips();
+    // The quantised samples are needed for the SNR, the clips and the spectrum.
+    const std::size_t count = std::max({record.Length, whole, clips ? length : 0});
+    std::vector<double> ideal(whole), samples(count);
+    for (std::size_t n = 0; n < count; ++n) {
+        if (n < whole)
+            ideal[n] = tone.IdealSample(std::int64_t(n));
+        const dsp::SampledTone::QuantizedSample q = tone.Quantized(std::int64_t(n));
+        samples[n] = q.Value;
+        if (clips && n < length)
+            r.ClippedSamples += q.Clipped;
+    }
+    r.SnrMeasuredDb = whole > 0 ? dsp::MeasuredSnrDb(ideal, samples, whole) : kNaN;
     r.MeasuredSamples = length;
-    if (tone.Quantize.Clips())
-        for (std::size_t n = 0; n < length; ++n)
-            r.ClippedSamples += tone.Quantized(std::int64_t(n)).Clipped;
-    return r;
+    if (withSpectrum) {
+        samples.resize(record.Length);
+        a.Spectrum = dsp::AnalyseSamples(samples, params.SampleRate, record.WholePeriods);
+    }
+    return a;
+}
+
+} // namespace
+
+LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, false).Noise;
+}
+
+LabSpectrumAnalysis AnalyseLabSpectrum(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages)
+{
+    return Analyse(params, settings, maxImages, true);
 }
 
 std::string FormatAlias(const std::optional<double>& aliasHz)
@@ -465,14 +505,10 @@ double DisplayedNoiseOffsetDb(double bins)
     return 10.0 / std::log(10.0) * (std::log(h) - variance / (2.0 * h * h));
 }
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio)
-{
-    PaintLabSpectrum(canvas, width, height, params, settings, ratio, nullptr);
-}
+namespace {
 
-void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
-    int ratio, LabViewReport* reportOut)
+void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* reportOut, const LabSpectrumAnalysis* given)
 {
     const int r = std::max(ratio, 1);
     const double fs = params.SampleRate;
@@ -486,8 +522,9 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     report = LabViewReport{};
     TCanvasStateSaver saver(canvas);
     const std::optional<TRect> clip = canvas.ClipRect();
-    WindowText text(canvas, r);
-    canvas.Brush.SetColor(kLabGroundColor);
+    const LabPalette& palette = LabPaletteOf(settings.Theme);
+    WindowText text(canvas, r, palette);
+    canvas.Brush.SetColor(palette.Ground);
     canvas.Pen.Width = 1;
     canvas.Pen.Style = psSolid;
     canvas.FillRect(TRect{0, 0, width, height});
@@ -495,7 +532,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
 
     // The texts along the top are laid out in the window's pixels.
     TopFlow top(text, 4, 3, width / r - 8);
-    const SpectrumPlan plan = PlanSpectrum(text, top, width, height, r, params, settings);
+    const SpectrumPlan plan = PlanSpectrum(text, top, width, height, r, params, settings, given);
     const bool drawable = plan.Drawable;
     const dsp::SampleSpectrum& spectrum = plan.Spectrum;
     const LabNoiseFigures& figures = plan.Figures;
@@ -522,7 +559,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         for (double m = 1.0; m * half <= limit && m < 4096.0; m += 1.0) {
             const int x = f.X(m * half);
             if (x > f.Left)
-                DottedVertical(canvas, x, f.Top, f.Bottom, kLabAxisColor, r);
+                DottedVertical(canvas, x, f.Top, f.Bottom, palette.Axis, r);
         }
 
     // The signal's partials as the sampler sees them (through the anti-aliasing filter),
@@ -537,7 +574,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         for (const dsp::PartialLanding& p : landings)
             if (inView(p.Hz)) {
                 const int x = f.X(p.Hz), y = f.Y(p.LevelDb);
-                canvas.Pen.Color = kLabInputColor;
+                canvas.Pen.Color = palette.Input;
                 canvas.MoveTo(x, sparse ? f.Bottom - 1 : std::min(y + 2 * r, f.Bottom - 1));
                 canvas.LineTo(x, y - 1);
             }
@@ -568,20 +605,20 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         canvas.Brush.SetStyle(bsClear);
     };
     if (settings.Shows(LabTrace::Samples))
-        trace(samplesY, kLabSamplesColor);
+        trace(samplesY, palette.Samples);
     if (settings.Shows(LabTrace::Response)) {
         std::vector<int> responseY(columns);
         for (std::size_t c = 0; c < columns; ++c)
             responseY[c] = f.Y(std::max(levels.Response[c], -1e6));
-        trace(responseY, kLabResponseColor);
+        trace(responseY, palette.Response);
     }
     if (settings.Shows(LabTrace::Output))
-        trace(outputY, kLabOutputColor);
+        trace(outputY, palette.Output);
     if (filtered && settings.Shows(LabTrace::Filtered)) {
         std::vector<int> filterY(columns);
         for (std::size_t c = 0; c < columns; ++c)
             filterY[c] = f.Y(std::max(levels.Filter[c], -1e6));
-        trace(filterY, kLabFilteredColor);
+        trace(filterY, palette.Filtered);
     }
 
     // The theoretical floor, dotted.
@@ -592,14 +629,14 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         if (settings.Shows(LabTrace::Floor))
             for (std::size_t c = 0; c < columns; c += std::size_t(3 * r))
                 for (int d = 0; d < r && c + std::size_t(d) < columns; ++d)
-                    canvas.SetPixel(f.Left + int(c) + d, floorY[c], kLabFloorColor);
+                    canvas.SetPixel(f.Left + int(c) + d, floorY[c], palette.Floor);
     }
 
     // The alias's mark at the top.
     const bool alias = figures.AliasHz && f.Axis().Spans(*figures.AliasHz);
     if (alias) {
         const int x = f.X(*figures.AliasHz);
-        canvas.Pen.Color = kLabFigureColor;
+        canvas.Pen.Color = palette.Figure;
         canvas.MoveTo(x, f.Top);
         canvas.LineTo(x, f.Top + 6 * r);
     }
@@ -614,7 +651,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
     if (apart(marks.size()) && settings.Shows(LabTrace::Input))
         for (int x : marks) {
-            canvas.Pen.Color = kLabInputColor;
+            canvas.Pen.Color = palette.Input;
             canvas.MoveTo(x, f.Top);
             canvas.LineTo(x, f.Top + 3 * r);
         }
@@ -636,7 +673,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
         for (int y = w.Top + 1; y + textHeight <= w.Bottom; y += std::max(textHeight / 2, 1))
             for (int l : {wx + 4, wx - 4 - labelWidth})
                 at.push_back(TRect{l, y, l + labelWidth, y + textHeight});
-        PlaceLabel(text, plotW, label, at, kLabFigureColor, report);
+        PlaceLabel(text, plotW, label, at, palette.Figure, report);
     }
     if (floorShown && settings.Shows(LabTrace::Floor)) {
         const std::string label = "theory " + FormatSnr(sqnr);
@@ -662,12 +699,34 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
                 const int below = rows(l, false) + 3 + step * (textHeight / 2);
                 at.push_back(TRect{l, below, l + labelWidth, below + textHeight});
             }
-        PlaceLabel(text, plotW, label, at, kLabTextColor, report);
+        PlaceLabel(text, plotW, label, at, palette.Text, report);
     }
 }
 
-LabSpectrumColumns MeasureLabSpectrumColumns(
-    const SignalParameters& params, const LabSettings& settings, int width, int height)
+} // namespace
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, nullptr, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, nullptr);
+}
+
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report, const LabSpectrumAnalysis& analysis)
+{
+    PaintSpectrum(canvas, width, height, params, settings, ratio, report, &analysis);
+}
+
+namespace {
+
+LabSpectrumColumns MeasureColumnsOf(const SignalParameters& params, const LabSettings& settings, int width, int height,
+    const LabSpectrumAnalysis* given)
 {
     LabSpectrumColumns columns;
     columns.Traces = settings.Traces;
@@ -678,7 +737,7 @@ LabSpectrumColumns MeasureLabSpectrumColumns(
         TCanvas measure;
         WindowText text(measure, 1);
         TopFlow top(text, 4, 3, width - 8);
-        const SpectrumPlan plan = PlanSpectrum(text, top, width, height, 1, params, settings);
+        const SpectrumPlan plan = PlanSpectrum(text, top, width, height, 1, params, settings, given);
         const SpectrumFrame& f = plan.Window;
         columns.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
         columns.Axis = f.Axis();
@@ -698,4 +757,18 @@ LabSpectrumColumns MeasureLabSpectrumColumns(
         columns.Traces = settings.Traces;
     }
     return columns;
+}
+
+} // namespace
+
+LabSpectrumColumns MeasureLabSpectrumColumns(
+    const SignalParameters& params, const LabSettings& settings, int width, int height)
+{
+    return MeasureColumnsOf(params, settings, width, height, nullptr);
+}
+
+LabSpectrumColumns MeasureLabSpectrumColumns(const SignalParameters& params, const LabSettings& settings, int width,
+    int height, const LabSpectrumAnalysis& analysis)
+{
+    return MeasureColumnsOf(params, settings, width, height, &analysis);
 }

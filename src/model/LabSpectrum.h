@@ -6,15 +6,13 @@
 #include "gfx/Rect.h"
 #include "model/LabView.h"
 #include "model/SignalParameters.h"
+#include "dsp/Spectrum.h"
 
 #include <optional>
 #include <string>
 #include <vector>
 
 class TCanvas;
-namespace dsp {
-struct SampleSpectrum;
-}
 
 // The smallest upper frequency the spectrum's axes label: every tick of either axis, and
 // the step between ticks, is then a normal double, which holds the labels' four digits
@@ -47,6 +45,17 @@ struct LabNoiseFigures {
 // platform's floating-point exception; a sample rate or frequency that is not finite
 // leaves the figures NaN and the lists empty.
 LabNoiseFigures MeasureLabNoise(const SignalParameters& params, const LabSettings& settings, std::size_t maxImages = 4);
+
+// The spectrum of the lab's samples (dsp::AnalyseSamples of LabTone) and their noise figures
+// (MeasureLabNoise) from one pass over the samples, for a refresh that shows both: the
+// figures in the readouts, and both in the spectrum, which PaintLabSpectrum takes from here.
+// The spectrum is empty where the figures are NaN; faults as in MeasureLabNoise.
+struct LabSpectrumAnalysis {
+    dsp::SampleSpectrum Spectrum;
+    LabNoiseFigures Noise;
+};
+LabSpectrumAnalysis AnalyseLabSpectrum(const SignalParameters& params, const LabSettings& settings,
+    std::size_t maxImages = 4);
 
 // "alias 14.1 kHz", or empty when there is no alias.
 std::string FormatAlias(const std::optional<double>& aliasHz);
@@ -117,6 +126,9 @@ struct LabSpectrumColumns {
 // no traces.
 LabSpectrumColumns MeasureLabSpectrumColumns(
     const SignalParameters& params, const LabSettings& settings, int width, int height);
+// The same from the analysis that AnalyseLabSpectrum made of the same numbers and settings.
+LabSpectrumColumns MeasureLabSpectrumColumns(const SignalParameters& params, const LabSettings& settings, int width,
+    int height, const LabSpectrumAnalysis& analysis);
 
 // Paints the spectrum view of the given size from scratch: a black ground; the frequency
 // axis from 0 (linear) or a thousandth of the limit (logarithmic) up to the limit, and the
@@ -149,3 +161,7 @@ void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParame
     int ratio = 1);
 void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
     int ratio, LabViewReport* report);
+// The same from the analysis that AnalyseLabSpectrum made of the same numbers and settings,
+// so that a refresh that shows the readouts too takes the samples' sums once.
+void PaintLabSpectrum(TCanvas& canvas, int width, int height, const SignalParameters& params, const LabSettings& settings,
+    int ratio, LabViewReport* report, const LabSpectrumAnalysis& analysis);

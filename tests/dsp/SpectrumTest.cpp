@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <numbers>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -20,22 +22,69 @@ dsp::SampledTone ToneAt(double f, double fs, dsp::Quantizer q, double amplitude 
     return dsp::SampledTone{dsp::Tone{f, amplitude, phase}, fs, q};
 }
 
+// X[k] = sum_n x[n] e^(-2 pi i k n / N), summed directly, the angle reduced exactly.
+template <class T> std::complex<double> DirectDft(const std::vector<T>& x, std::size_t k)
+{
+    const std::size_t n = x.size();
+    std::complex<long double> sum;
+    for (std::size_t i = 0; i < n; ++i) {
+        const long double angle = -2.0L * std::numbers::pi_v<long double> * (long double)(k * i % n) / (long double)n;
+        sum += std::complex<long double>(x[i]) * std::complex<long double>(std::cos(angle), std::sin(angle));
+    }
+    return {double(sum.real()), double(sum.imag())};
+}
+
 TEST(DspSpectrum, FftMatchesTheDirectDft)
 {
-    // Lengths with radix 4, 2, 3, 5 and a prime; X[k] = sum_n x[n] e^(-2 pi i k n / N).
-    for (std::size_t n : {1u, 2u, 12u, 30u, 64u, 97u}) {
+    // Lengths with radix 4, 2, 3, 5, 7 and primes, odd and even; the real transform's bins
+    // 0 .. N / 2 are the complex transform's of the same samples.
+    for (std::size_t n : {1u, 2u, 3u, 12u, 30u, 64u, 97u, 98u}) {
+        SCOPED_TRACE(n);
         std::vector<std::complex<double>> x(n);
-        for (std::size_t i = 0; i < n; ++i)
+        std::vector<double> real(n);
+        for (std::size_t i = 0; i < n; ++i) {
             x[i] = {std::sin(0.7 * double(i) + 0.1) + 0.3, std::cos(1.3 * double(i * i))};
+            real[i] = x[i].real();
+        }
         const auto fast = dsp::ForwardFft(x);
+        const auto fastReal = dsp::RealForwardFft(real);
         ASSERT_EQ(fast.size(), n);
+        ASSERT_EQ(fastReal.size(), n / 2 + 1);
         for (std::size_t k = 0; k < n; ++k) {
-            std::complex<double> direct;
-            for (std::size_t i = 0; i < n; ++i)
-                direct += x[i] * std::polar(1.0, -2.0 * kPi * double(k * i % n) / double(n));
-            EXPECT_LT(std::abs(fast[k] - direct), 1e-12 * double(n)) << n << " " << k;
+            EXPECT_LT(std::abs(fast[k] - DirectDft(x, k)), 1e-12 * double(n)) << k;
+            if (k <= n / 2) {
+                EXPECT_LT(std::abs(fastReal[k] - DirectDft(real, k)), 1e-12 * double(n)) << k;
+            }
         }
     }
+    EXPECT_TRUE(dsp::RealForwardFft({}).empty());
+}
+
+TEST(DspSpectrum, TransformsOnManyThreadsAtOnceAgreeWithTheDirectDft)
+{
+    // 2002 = 2 x 7 x 11 x 13 takes KISS FFT's general butterfly, whose plan keeps a scratch
+    // buffer: threads that transform the same length at once must not share one.
+    const std::size_t n = 2002;
+    std::vector<double> x(n);
+    for (std::size_t i = 0; i < n; ++i)
+        x[i] = std::sin(0.37 * double(i)) + 0.2 * std::cos(2.1 * double(i));
+    std::vector<std::complex<double>> expected(n / 2 + 1);
+    for (std::size_t k = 0; k < expected.size(); ++k)
+        expected[k] = DirectDft(x, k);
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 40; ++round) {
+                const auto bins = dsp::RealForwardFft(x);
+                for (std::size_t k = 0; k < bins.size(); ++k)
+                    if (std::abs(bins[k] - expected[k]) > 1e-9)
+                        ++wrong;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 TEST(DspSpectrum, AliasAndImagesOfATableOfTones)
@@ -99,6 +148,97 @@ TEST(DspSpectrum, AToneOfNoWholePeriodsIsAnalysedThroughTheWindow)
     EXPECT_NEAR(s.NoiseBinOffsetDb, 10.0 * std::log10(2.0 * 2.0044 / double(s.Length)), 0.01);
     // Whole periods: 997 Hz at 48 kHz takes 48000 samples, 997 periods.
     EXPECT_EQ(dsp::WholePeriodLength(997.0, 48000.0, dsp::kMinSpectrumLength, dsp::kMaxSpectrumLength), 48000u);
+}
+
+bool SmallPrimesOnly(std::size_t n)
+{
+    for (std::size_t p : {2u, 3u, 5u, 7u})
+        while (n > 0 && n % p == 0)
+            n /= p;
+    return n == 1;
+}
+
+bool HoldsWholePeriods(std::size_t n, double f, double fs)
+{
+    const double periods = double(n) * f / fs;
+    return std::round(periods) >= 1.0 && std::fabs(periods - std::round(periods)) <= 1e-9;
+}
+
+TEST(DspSpectrum, TheWholePeriodLengthIsTheShortestWithNoPrimeFactorAbove7)
+{
+    // Checked by brute force: the length holds whole periods, has no prime factor above 7,
+    // is at least the minimum, and no shorter length from the minimum up is both.
+    const struct {
+        double f, fs;
+        std::size_t length;
+    } cases[] = {
+        {8000.0, 44100.0, 17640},            // period 441 = 3^2 x 7^2: 40 periods of it, not 38 (2 x 19)
+        {10000.0, 44100.0, 17640},
+        {997.0, 48000.0, 48000},             // 2^7 x 3 x 5^3
+        {30000.0, 44100.0, 16464},           // period 147, 112 = 2^4 x 7 of them
+        {1.0, 16807.0, 16807},               // 7^5: an odd length
+        {48000.0 * 1301.0 / 62464.0, 48000.0, 0}, // period 2^10 x 61: no multiple is fast
+        {1.0, 11000.0, 0},                   // period 2^3 x 5^3 x 11
+        {1000.0 * std::sqrt(2.0), 48000.0, 0}, // no whole periods
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f);
+        const std::size_t n = dsp::WholePeriodLength(c.f, c.fs, dsp::kMinSpectrumLength, dsp::kMaxSpectrumLength);
+        EXPECT_EQ(n, c.length);
+        if (n == 0)
+            continue;
+        EXPECT_TRUE(HoldsWholePeriods(n, c.f, c.fs));
+        EXPECT_TRUE(SmallPrimesOnly(n));
+        for (std::size_t m = dsp::kMinSpectrumLength; m < n; ++m)
+            ASSERT_FALSE(HoldsWholePeriods(m, c.f, c.fs) && SmallPrimesOnly(m)) << m;
+    }
+    // Where no fast multiple fits between the bounds, the longest below the minimum:
+    // 441 x 38 alone lies within 16384 .. 17000, and 441 x 36 is the longest fast one below.
+    EXPECT_EQ(dsp::WholePeriodLength(8000.0, 44100.0, 16384, 17000), 441u * 36u);
+}
+
+TEST(DspSpectrum, TheSpectrumAtEachKindOfLengthAgreesWithTheDirectDft)
+{
+    // 20 log10(2 |X[k]| / sum w) (|X[k]| / sum w at 0 Hz and half the sample rate), X the
+    // direct DFT of the samples under the window written out here: the rectangular window
+    // over 17640 samples (even: the real transform), over 16807 (odd: the complex one), and
+    // Blackman-Harris over 65536 for the tone whose period takes 62464 samples. At 16 bits,
+    // so that the bins away from the tone hold the quantisation's error, 100 to 150 dB down
+    // (at 8 kHz and 44.1 kHz it repeats every 441 samples: it lies on every 40th bin alone).
+    const struct {
+        double f, fs;
+        std::size_t length;
+        bool whole;
+        std::vector<std::size_t> bins; // the tone's, 0 Hz, a harmonic, others, the last
+    } cases[] = {
+        {8000.0, 44100.0, 17640, true, {3200, 0, 8040, 40, 4440, 8800}},
+        {97.0, 16807.0, 16807, true, {97, 0, 291, 5, 4000, 8403}},
+        {48000.0 * 1301.0 / 62464.0, 48000.0, 65536, false, {1365, 1366, 0, 4097, 20000, 32768}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.f);
+        const dsp::SampledTone tone = ToneAt(c.f, c.fs, dsp::Quantizer::NearestRule(16.0), 0.9);
+        const dsp::SampleSpectrum s = dsp::AnalyseSamples(tone);
+        ASSERT_EQ(s.Length, c.length);
+        EXPECT_EQ(s.WholePeriods, c.whole);
+        ASSERT_EQ(s.LevelDb.size(), c.length / 2 + 1);
+        std::vector<double> x(c.length);
+        double sumW = 0.0;
+        for (std::size_t n = 0; n < c.length; ++n) {
+            const double a = 2.0 * kPi * double(n) / double(c.length);
+            const double w = c.whole ? 1.0
+                                     : 0.35875 - 0.48829 * std::cos(a) + 0.14128 * std::cos(2.0 * a)
+                    - 0.01168 * std::cos(3.0 * a);
+            x[n] = tone.Sample(std::int64_t(n)) * w;
+            sumW += w;
+        }
+        for (std::size_t k : c.bins) {
+            ASSERT_LT(k, s.LevelDb.size());
+            const bool edge = k == 0 || 2 * k == c.length;
+            const double direct = 20.0 * std::log10((edge ? 1.0 : 2.0) * std::abs(DirectDft(x, k)) / sumW);
+            EXPECT_NEAR(s.LevelDb[k], direct, 1e-6) << k;
+        }
+    }
 }
 
 TEST(DspSpectrum, MeasuredSnrOfAFullScaleToneAgreesWithTheory)

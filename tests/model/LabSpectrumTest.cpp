@@ -54,8 +54,8 @@ TEST(LabSpectrum, TheSamplesLinesStandAtTheImagesOnBothAxes)
 {
     // 10 kHz at 44.1 kHz, up to 3 x 44.1 = 132.3 kHz: lines at 44.1 k - 10 k = 34.1, 54.1,
     // 78.2, 98.2 and 122.3 kHz, each alone in its column; the view is too low for labels,
-    // so the plot fills it. 16 bits over 16758 samples put the floor at
-    // -98.08 + 10 log10(2 / 16758) = -137.3 dB and the bottom of the axis at -180 dB.
+    // so the plot fills it. 16 bits over 17640 samples put the floor at
+    // -98.08 + 10 log10(2 / 17640) = -137.5 dB and the bottom of the axis at -180 dB.
     const int W = 400, H = 40;
     const double limit = 132300.0, fmin = limit / 1000.0;
     const std::vector<double> images = {34100.0, 54100.0, 78200.0, 98200.0, 122300.0};
@@ -254,6 +254,57 @@ TEST(LabSpectrum, TheConverterClipsAtFullScaleAndTheFiguresSaySo)
     quiet.SignalAmplitude = 0.5;
     EXPECT_NE(written(loud).find("|Clipped: "), std::string::npos) << written(loud);
     EXPECT_EQ(written(quiet).find("Clipped"), std::string::npos) << written(quiet);
+}
+
+TEST(LabSpectrum, OneAnalysisGivesTheFiguresAndTheSpectrumThatEachGivesAlone)
+{
+    // A refresh analyses the samples once for the readouts and the spectrum: the figures are
+    // MeasureLabNoise's, the spectrum is the samples' own, and the view painted from them (and
+    // its columns for the cursor) is the view painted alone, over whole periods and under the
+    // window, clipped, dithered and shaped, and for numbers that the lab cannot show.
+    LabSettings shaped;
+    shaped.Dither = dsp::DitherKind::Triangular;
+    shaped.Shaping = dsp::NoiseShaping::FirstOrder;
+    SignalParameters loud = Tone(48000, 997, 8);
+    loud.SignalAmplitude = 1.5;
+    SignalParameters infinite = Tone(44100, 8000, 16);
+    infinite.SignalFrequency = std::numeric_limits<double>::infinity();
+    const struct {
+        SignalParameters Params;
+        LabSettings Settings;
+    } cases[] = {
+        {Tone(44100, 8000, 16), LabSettings{}},
+        {Tone(48000, 1000.0 * std::sqrt(2.0), 12), LabSettings{}},
+        {loud, shaped},
+        {Tone(44100, 30000, 16), LabSettings{}},
+        {infinite, LabSettings{}},
+    };
+    const auto same = [](double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Params.SignalFrequency);
+        const LabSpectrumAnalysis analysis = AnalyseLabSpectrum(c.Params, c.Settings);
+        const LabNoiseFigures alone = MeasureLabNoise(c.Params, c.Settings);
+        EXPECT_TRUE(same(analysis.Noise.SnrMeasuredDb, alone.SnrMeasuredDb));
+        EXPECT_EQ(analysis.Noise.ClippedSamples, alone.ClippedSamples);
+        EXPECT_EQ(analysis.Noise.MeasuredSamples, alone.MeasuredSamples);
+        EXPECT_EQ(analysis.Noise.AliasHz, alone.AliasHz);
+        EXPECT_EQ(analysis.Noise.ImagesHz, alone.ImagesHz);
+        if (std::isfinite(c.Params.SignalFrequency))
+            EXPECT_EQ(analysis.Spectrum.LevelDb, dsp::AnalyseSamples(LabTone(c.Params, c.Settings)).LevelDb);
+        else
+            EXPECT_TRUE(analysis.Spectrum.LevelDb.empty());
+
+        const int W = 640, H = 240;
+        Surface given(W, H), own(W, H);
+        PaintLabSpectrum(given.canvas, W, H, c.Params, c.Settings, 1, nullptr, analysis);
+        PaintLabSpectrum(own.canvas, W, H, c.Params, c.Settings);
+        EXPECT_EQ(given.image, own.image);
+        const LabSpectrumColumns columns = MeasureLabSpectrumColumns(c.Params, c.Settings, W, H, analysis);
+        const LabSpectrumColumns columnsAlone = MeasureLabSpectrumColumns(c.Params, c.Settings, W, H);
+        EXPECT_EQ(columns.SamplesDb, columnsAlone.SamplesDb);
+        EXPECT_EQ(columns.OutputDb, columnsAlone.OutputDb);
+        EXPECT_EQ(columns.FloorDb, columnsAlone.FloorDb);
+    }
 }
 
 TEST(LabSpectrum, WithShapingTheErrorIsMeasuredOverTheSpansFirst2To20Samples)
