@@ -235,7 +235,9 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
   --traces LIST       the traces that the lab's views draw, as a list with
                       commas between: input, samples, output, error, response
                       (the spectrum's response of the reconstruction) and
-                      floor (its noise floor), or none (default all of them)
+                      floor (its noise floor), filtered (the input after
+                      --anti-alias, and its response), or none (default all of
+                      them)
 
 Set-ups and experiments. A set-up file (.corvelle) holds every number of the
 program's main window and every setting of its lab as JSON, its keys named as
