@@ -2,6 +2,9 @@
 
 #include "model/NumberText.h"
 
+#include "dsp/Recording.h"
+
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -34,8 +37,20 @@ LabSignalFigures MeasureLabSignal(const SignalParameters& params, const LabSetti
         return r;
     const dsp::SampledTone tone = LabTone(params, settings);
     r.Partials = dsp::PartialLandings(tone.Signal, fs);
-    r.AliasesInBand = dsp::AliasesInBand(tone.Signal, fs);
+    double power = tone.Signal.MeanSquare();
+    if (const dsp::Recording* recording = tone.Signal.Recorded()) {
+        // The recording's samples within the error's span.
+        const double end = readouts.ErrorOverSamples / fs * recording->RateHz;
+        const std::size_t count = std::min(recording->Samples.size(), std::size_t(std::max(0.0, std::ceil(end))));
+        double sum = 0.0;
+        for (std::size_t n = 0; n < count && double(n) < end; ++n)
+            sum += recording->Samples[n] * recording->Samples[n];
+        const double gain = tone.Signal.RecordingGain();
+        power = count > 0 ? sum / double(count) * gain * gain : std::numeric_limits<double>::quiet_NaN();
+    } else {
+        r.AliasesInBand = dsp::AliasesInBand(tone.Signal, fs);
+    }
     // The error's RMS is relative to a full-scale sine's, whose mean square is 1/2.
-    r.SinadDb = 10.0 * std::log10(tone.Signal.MeanSquare() / 0.5) - readouts.ErrorRmsDb;
+    r.SinadDb = 10.0 * std::log10(power / 0.5) - readouts.ErrorRmsDb;
     return r;
 }

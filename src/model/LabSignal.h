@@ -8,6 +8,7 @@
 #include "dsp/Signals.h"
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,11 +21,13 @@ struct LabSignalFigures {
     // samples put it in the base band.
     std::vector<dsp::PartialLanding> Partials;
     // How many of those lie above half the sample rate at more than -120 dB, and so fold
-    // into the base band.
-    std::size_t AliasesInBand = 0;
+    // into the base band; none for a recording, which has no partials to count.
+    std::optional<std::size_t> AliasesInBand;
     // The output's signal-to-noise-and-distortion ratio against the input that the sampler
-    // sees: its long-run power over the readouts' error power (the error RMS, taken where
-    // the readouts take it); NaN where the error is.
+    // sees: its power over the readouts' error power (the error RMS, taken where the
+    // readouts take it), a waveform's long-run power, a recording's over its samples in
+    // the span that the error is taken over; NaN where the error is, or where that span
+    // holds none of the recording.
     double SinadDb = 0.0;
 };
 

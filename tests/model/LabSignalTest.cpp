@@ -79,7 +79,7 @@ TEST(LabSignal, ASquareWavesPartialsAliasesAndSinadWithAndWithoutTheFilter)
     EXPECT_EQ(FormatLabSignal(p, LabSettings{}), "");
     EXPECT_EQ(unfiltered.PartialCount, 500u);
     ASSERT_EQ(unfiltered.Partials.size(), 500u);
-    EXPECT_EQ(unfiltered.AliasesInBand, 498u);
+    EXPECT_EQ(unfiltered.AliasesInBand, std::optional<std::size_t>(498));
     double total = 0.0, above = 0.0;
     for (int n = 1; n <= 999; n += 2) {
         const double a = 2.0 / (kPi * n); // 4 / (pi n) x 0.5
@@ -96,7 +96,7 @@ TEST(LabSignal, ASquareWavesPartialsAliasesAndSinadWithAndWithoutTheFilter)
     const LabSignalFigures kept = MeasureLabSignal(p, ideal, MeasureLab(p, ideal));
     EXPECT_EQ(kept.PartialCount, 500u);
     ASSERT_EQ(kept.Partials.size(), 2u);
-    EXPECT_EQ(kept.AliasesInBand, 0u);
+    EXPECT_EQ(kept.AliasesInBand, std::optional<std::size_t>(0));
     EXPECT_GT(kept.SinadDb, 100.0);
 
     // The 8th-order Butterworth lets through the partials above 4 kHz at 4 / (pi n) x |H|:
@@ -106,7 +106,7 @@ TEST(LabSignal, ASquareWavesPartialsAliasesAndSinadWithAndWithoutTheFilter)
     std::size_t folding = 0;
     for (int n = 5; n <= 999; n += 2)
         folding += 20.0 * std::log10(2.0 / (kPi * n) * ButterworthGain(8, 3500.0, n * 1000.0)) > -120.0;
-    EXPECT_EQ(filtered.AliasesInBand, folding);
+    EXPECT_EQ(filtered.AliasesInBand, std::optional<std::size_t>(folding));
     EXPECT_GT(folding, 2u);
     ASSERT_EQ(filtered.Partials.size(), 500u);
     for (std::size_t i = 0; i < 6; ++i) {
@@ -300,7 +300,15 @@ TEST(LabSignal, ARecordingIsSampledAndPlayedAsTheSignalItHolds)
     EXPECT_EQ(FormatLabSignal(p, s), "chirp.wav: 0.2 s at 44.1 kHz, 1 channel; the main window's frequency and phase set nothing");
     EXPECT_TRUE(std::isnan(r.SamplesPerPeriod));
     EXPECT_FALSE(MeasureLabNoise(p, s).AliasHz);
-    EXPECT_EQ(MeasureLabSignal(p, s, r).PartialCount, 0u);
+    const LabSignalFigures figures = MeasureLabSignal(p, s, r);
+    EXPECT_EQ(figures.PartialCount, 0u);
+    EXPECT_FALSE(figures.AliasesInBand);
+    // The SINAD against the recording's power over the error's span (10 cycles of 1 kHz at
+    // 8 kHz: 80 samples there, 441 of the recording's), worked out from the chirp itself.
+    double power = 0.0;
+    for (int n = 0; n < 441; ++n)
+        power += 0.25 * Chirp(n / 44100.0) * Chirp(n / 44100.0) / 441.0;
+    EXPECT_NEAR(figures.SinadDb, 10.0 * std::log10(power / 0.5) - r.ErrorRmsDb, 0.01);
 
     // Played at 48 kHz: the chirp between the recording's samples, at the level.
     LabSoundRequest request;

@@ -140,6 +140,7 @@ TEST(RenderSignal, ARecordingAsTheInputAndTheFilesItRefuses)
     EXPECT_EQ(readouts["partial_count"].toInt(), 0);
     EXPECT_TRUE(readouts["samples_per_period"].isNull());
     EXPECT_TRUE(readouts["alias_hz"].isNull());
+    EXPECT_TRUE(readouts["aliases_in_band"].isNull());
     // Sampled at the recording's own rate and rebuilt by the sinc: only the 16 bits'
     // rounding and the ends' ringing are left.
     EXPECT_LT(readouts["error_rms_db"].toDouble(), -80.0);

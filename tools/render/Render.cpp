@@ -229,9 +229,10 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       relative to full scale and alias_hz, where its samples
                       put it in the base band), aliases_in_band (how many
                       partials above half the sample rate stand above
-                      -120 dB) and sinad_db (the output against the input
-                      that the sampler sees: its power over the error's); a
-                      figure that the parameters leave undefined is null
+                      -120 dB; null for a recording) and sinad_db (the
+                      output against the input that the sampler sees: its
+                      power over the error's); a figure that the parameters
+                      leave undefined is null
   --traces LIST       the traces that the lab's views draw, as a list with
                       commas between: input, samples, output, error, response
                       (the spectrum's response of the reconstruction) and
@@ -920,7 +921,8 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
         partials.append(QJsonObject{{"hz", Figure(p.Hz)}, {"level_db", Figure(p.LevelDb)}, {"alias_hz", Figure(p.AliasHz)}});
     readouts.insert("partial_count", qint64(signal.PartialCount));
     readouts.insert("partials", partials);
-    readouts.insert("aliases_in_band", qint64(signal.AliasesInBand));
+    readouts.insert("aliases_in_band",
+        signal.AliasesInBand ? QJsonValue(qint64(*signal.AliasesInBand)) : QJsonValue());
     readouts.insert("sinad_db", Figure(signal.SinadDb));
     const QByteArray text = QJsonDocument(readouts).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
