@@ -300,7 +300,7 @@ struct ReconstructionRun::State {
     {
         switch (settings.Kind) {
         case ReconstructionKind::ZeroOrderHold:
-            return tone.Sample(k);
+            return block.Range(k, 1)[0];
         case ReconstructionKind::Linear: {
             const double* x = block.Range(k, 2);
             return x[0] + (x[1] - x[0]) * u;
@@ -322,8 +322,10 @@ struct ReconstructionRun::State {
                 started = true;
             }
             while (f.StepIndex() < k)
-                f.Advance(tone.Sample(f.StepIndex()));
-            return f.OutputWithin(u * tone.SamplePeriodSeconds(), tone.Sample(k));
+                f.Advance(block.Range(f.StepIndex(), 1)[0]);
+            // Many instants fall within one sample interval: its sample is read from the
+            // block, not made again for each.
+            return f.OutputWithin(u * tone.SamplePeriodSeconds(), block.Range(k, 1)[0]);
         }
         }
         return kNaN;

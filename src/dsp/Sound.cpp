@@ -90,12 +90,21 @@ public:
     {
         constexpr int kSteps = kSpan * 512;
         const double step = double(kSpan) / kSteps;
+        // The weighted impulse at the nodes is the same for every nu: made once, for a
+        // signal's many partials.
+        static const std::vector<double> weighted = [step] {
+            std::vector<double> v(kSteps + 1);
+            for (int i = 0; i <= kSteps; ++i) {
+                // h is even: the half from 0 is enough for the ratio.
+                const double weight = i == 0 || i == kSteps ? 1.0 : i % 2 ? 4.0 : 2.0;
+                v[std::size_t(i)] = Impulse(double(i) * step) * weight;
+            }
+            return v;
+        }();
         double sum = 0.0, total = 0.0;
         for (int i = 0; i <= kSteps; ++i) {
             const double u = double(i) * step;
-            // h is even: the half from 0 is enough for the ratio.
-            const double weight = i == 0 || i == kSteps ? 1.0 : i % 2 ? 4.0 : 2.0;
-            const double v = Impulse(u) * weight;
+            const double v = weighted[std::size_t(i)];
             total += v;
             sum += v * std::cos(2.0 * std::numbers::pi * nu * u);
         }
@@ -257,6 +266,16 @@ public:
         if (error)
             for (const Tone& partial : tone.Signal.Partials())
                 responses_.push_back(DeviceLowPass::Response(partial.FrequencyHz / deviceRateHz));
+        // Many partials: their weighted sum as a signal of its own, which sums harmonics
+        // the faster way.
+        partials_ = tone.Signal.Partials().size();
+        if (error && partials_ > 1) {
+            std::vector<Tone> weighted = tone.Signal.Partials();
+            for (std::size_t p = 0; p < weighted.size(); ++p)
+                weighted[p].Amplitude *= responses_[p];
+            weightedInput_ = Signal(Tone{tone.Signal.FrequencyHz, tone.Signal.Amplitude, tone.Signal.PhaseRadians},
+                std::move(weighted));
+        }
         if (error && tone.Signal.Recorded())
             recordingInput_ = Signal(tone.Signal.RecordingShared(), tone.Signal.RecordingGain(),
                 std::min(tone.Signal.HighestHz(), deviceRateHz * 0.5));
@@ -295,6 +314,8 @@ private:
     {
         if (tone_.Signal.Recorded())
             return recordingInput_.ValueAt(t);
+        if (partials_ > 1)
+            return weightedInput_.ValueAt(t);
         const std::vector<Tone>& partials = tone_.Signal.Partials();
         double sum = 0.0;
         for (std::size_t p = 0; p < partials.size(); ++p)
@@ -307,7 +328,8 @@ private:
     double start_, fd_, rho_;
     std::int64_t reach_, first_ = 0, last_ = 0;
     std::vector<double> responses_;
-    Signal recordingInput_;
+    Signal recordingInput_, weightedInput_;
+    std::size_t partials_ = 0;
     Window samples_;
 };
 

@@ -74,17 +74,32 @@ double Signal::ValueAt(double timeSeconds) const
             sum += partials_[i].ValueAt(timeSeconds);
         return sum;
     }
-    // z = e^(i x), and z^n by one complex product a harmonic.
+    // z = e^(i x), and z^n by one complex product a harmonic: four chains side by side,
+    // z^n, z^(n+1), z^(n+2), z^(n+3), each moved on by z^4, so that the processor works on
+    // them at once.
     const double x = ToneArgument(timeSeconds, harmonicHz_, 0.0);
     const double c = std::cos(x), s = std::sin(x);
-    double re = 1.0, im = 0.0, sum = cosWeights_[0];
-    for (std::size_t n = 1; n < sinWeights_.size(); ++n) {
-        const double r = re * c - im * s;
-        im = re * s + im * c;
-        re = r;
-        sum += sinWeights_[n] * im + cosWeights_[n] * re;
+    const std::size_t count = sinWeights_.size();
+    double re[4], im[4], sums[4] = {cosWeights_[0], 0.0, 0.0, 0.0};
+    re[0] = c;
+    im[0] = s;
+    for (int k = 1; k < 4; ++k) {
+        re[k] = re[k - 1] * c - im[k - 1] * s;
+        im[k] = re[k - 1] * s + im[k - 1] * c;
     }
-    return sum;
+    const double c4 = re[3], s4 = im[3];
+    std::size_t n = 1;
+    for (; n + 3 < count; n += 4) {
+        for (int k = 0; k < 4; ++k) {
+            sums[k] += sinWeights_[n + std::size_t(k)] * im[k] + cosWeights_[n + std::size_t(k)] * re[k];
+            const double r = re[k] * c4 - im[k] * s4;
+            im[k] = re[k] * s4 + im[k] * c4;
+            re[k] = r;
+        }
+    }
+    for (int k = 0; n < count; ++n, ++k)
+        sums[k] += sinWeights_[n] * im[k] + cosWeights_[n] * re[k];
+    return (sums[0] + sums[2]) + (sums[1] + sums[3]);
 }
 
 double Signal::HighestHz() const
