@@ -1,19 +1,20 @@
 // Corvelle: shows what sampling and quantisation do to a sine tone.
 //
 // Start-up: the application object, the main window, the information window (hidden until
-// "?" shows it), the lab window (hidden until F2 or the main window's context menu shows
-// it), then the message loop until the main window is closed. A platform exception
+// "?" shows it), the lab window (hidden until F2, the main window's context menu or --lab
+// shows it), then the message loop until the main window is closed. A platform exception
 // that escapes start-up is shown in the standard exception dialog, titled "Corvelle" after
 // the executable.
 //
 // The command line: --help and --version answer on standard output and end at once, before
-// any display is opened; a set-up file is read, and one that cannot be read ends the
+// any display is opened; --lab opens the lab window beside the main window at start; a
+// set-up file is read, and one that cannot be read ends the
 // program, as anything else does, with one line on standard error and status 2, before any
 // display is opened. A set-up that was read is entered into the main window's fields.
 
 #include "app/AliasForm.h"
 #include "app/FormInfo.h"
-#include "app/LabForm.h"
+#include "app/LabLink.h"
 #include "app/OpenSetup.h"
 #include "model/Setup.h"
 #include "platform/Application.h"
@@ -43,8 +44,10 @@ sampled at 44.1 kHz with 16 bits, or with those of the set-up FILE.corvelle: a
 small JSON file of every number of the windows, which corvelle-render(1) writes
 with --save-setup and renders with --setup. A set-up that cannot be read (a
 newer version, a key that is not known, a value of the wrong type or out of
-range) is named with its reason, and the program does not start.
+range) is named with its reason, and the program does not start. The lab
+remembers its settings, place and size between starts.
 
+      --lab      open the lab window beside the main window at start
   -h, --help     show this text and exit
       --version  show the version and exit
 
@@ -70,7 +73,7 @@ int Refuse(const std::string& line)
 // Reads the command line; an exit status when the program is to end at once. A file named
 // on it is read as a set-up into setup; "--" makes the argument after it a file whatever
 // it starts with.
-std::optional<int> ParseCommandLine(int argc, char** argv, std::optional<Setup>& setup)
+std::optional<int> ParseCommandLine(int argc, char** argv, std::optional<Setup>& setup, bool& openLab)
 {
     bool named = false;
     for (int i = 1; i < argc; ++i) {
@@ -90,6 +93,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, std::optional<Setup>&
             setup = read.Value;
             continue;
         }
+        if (arg == "--lab") {
+            openLab = true;
+            continue;
+        }
         if (arg == "-h" || arg == "--help") {
             std::fputs(kHelp, stdout);
             return FinishStandardOutput("corvelle", 0, kExitFailure);
@@ -99,7 +106,7 @@ std::optional<int> ParseCommandLine(int argc, char** argv, std::optional<Setup>&
             return FinishStandardOutput("corvelle", 0, kExitFailure);
         }
         if (const auto eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos
-            && (arg.substr(0, eq) == "--help" || arg.substr(0, eq) == "--version"))
+            && (arg.substr(0, eq) == "--help" || arg.substr(0, eq) == "--version" || arg.substr(0, eq) == "--lab"))
             return Refuse(std::string(arg.substr(0, eq)) + " takes no value");
         return Refuse("unknown option " + std::string(arg));
     }
@@ -111,15 +118,19 @@ std::optional<int> ParseCommandLine(int argc, char** argv, std::optional<Setup>&
 int main(int argc, char** argv)
 {
     std::optional<Setup> setup;
-    if (const auto status = ParseCommandLine(argc, argv, setup))
+    bool openLab = false;
+    if (const auto status = ParseCommandLine(argc, argv, setup, openLab))
         return *status;
     try {
         Application->Initialize();
         Application->SetDesktopIdentity(kCorvelleDesktopId, ":/icons");
         Application->CreateForm(AliasForm);
         Application->CreateForm(FormInfo);
-        Application->CreateForm(LabForm);
-        LabForm->Follow(AliasForm);
+        LabLink = new TLabLink(Application, AliasForm);
+        if (openLab) {
+            AliasForm->Show();
+            LabLink->ShowLab();
+        }
         if (setup) {
             // Entered once the message loop runs and the main window is on screen, so that
             // a number it cannot work with reports its fault over the window, as typed there.

@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -292,8 +294,8 @@ TEST_F(SetupFiles, AreWrittenWholeAndReadWithTheSystemsReason)
     ASSERT_TRUE(read) << read.Problem;
     EXPECT_EQ(*read.Value, setup);
 
-    EXPECT_EQ(ReadSetupFile((dir / "none.corvelle").string()).Problem, "No such file or directory");
-    EXPECT_EQ(ReadSetupFile(dir.string()).Problem, "Is a directory");
+    EXPECT_EQ(ReadSetupFile((dir / "none.corvelle").string()).Problem, std::strerror(ENOENT));
+    EXPECT_EQ(ReadSetupFile(dir.string()).Problem, std::strerror(EISDIR));
     const std::string big = Put("big.corvelle", "{\"version\": 1, \"title\": \"" + std::string(1 << 20, 'x') + "\"}");
     EXPECT_TRUE(ReadSetupFile(big).Problem.starts_with("the file is larger than 64 KiB")) << ReadSetupFile(big).Problem;
 }

@@ -156,7 +156,8 @@ TEST(CommandLine, TheProgramTakesOneSetupFileAndSaysWhatIsWrongInOneLine)
     setup.write("{\"version\": 1}\n");
     setup.close();
     for (const QStringList& args : {QStringList{"stray"}, QStringList{"--bogus", "--help"},
-             QStringList{"lesson.corvelle", "lesson.corvelle"}, QStringList{"--", "-lesson.corvelle"}}) {
+             QStringList{"lesson.corvelle", "lesson.corvelle"}, QStringList{"--", "-lesson.corvelle"},
+             QStringList{"--lab=yes"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const Result r = Start(dir, CORVELLE_PROGRAM, args);
         EXPECT_EQ(r.status, 2);
