@@ -4,6 +4,7 @@
 #include "dsp/Bessel.h"
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -154,21 +155,33 @@ std::int64_t WarmUpSteps(const AnalogFilterDesign& design, double sampleRateHz)
     return wanted < double(kMaxWarmUpSteps) ? std::int64_t(wanted) : kMaxWarmUpSteps;
 }
 
-// The filter of the settings started at the unquantised tone's steady state at sample
-// index n.
+// The filter of the settings started at the unquantised signal's steady state at sample
+// index n: the sum of each partial's, the filter being linear.
 void StartAtSteadyState(HeldFilter& filter, const SampledTone& tone, std::int64_t n)
 {
-    if (tone.Signal.Glide.Glides()) {
-        // A gliding tone's steady state is taken as that of the sine that touches it at n:
-        // its frequency and its argument there.
-        const double t = tone.SampleTimeSeconds(n);
-        const double theta = kTwoPi * tone.Signal.FrequencyAt(t) * tone.SamplePeriodSeconds();
-        const double phase = std::remainder(tone.Signal.ArgumentAt(t), kTwoPi) - theta * double(n);
-        filter.SetState(n, filter.SteadyState(n, tone.Signal.Amplitude, theta, phase));
-        return;
+    // A gliding signal's steady state is taken as that of the partials that touch it at n:
+    // their frequencies and their arguments there.
+    const Signal& signal = tone.Signal;
+    const bool glides = signal.Glides();
+    const double t = tone.SampleTimeSeconds(n);
+    const double scale = glides ? signal.FrequencyAt(t) / signal.FrequencyHz : 1.0;
+    const double glided = glides ? signal.GlidedSeconds(t) : 0.0;
+    std::vector<std::complex<double>> state(filter.State().size());
+    bool first = true;
+    for (const Tone& partial : signal.Partials()) {
+        const double theta = kTwoPi * partial.FrequencyHz * scale * tone.SamplePeriodSeconds();
+        const double phase = glides
+            ? std::remainder(ToneArgument(glided, partial.FrequencyHz, partial.PhaseRadians), kTwoPi) - theta * double(n)
+            : partial.PhaseRadians;
+        std::vector<std::complex<double>> s = filter.SteadyState(n, partial.Amplitude, theta, phase);
+        if (first)
+            state = std::move(s);
+        else
+            for (std::size_t k = 0; k < state.size(); ++k)
+                state[k] += s[k];
+        first = false;
     }
-    const double theta = kTwoPi * tone.Signal.FrequencyHz * tone.SamplePeriodSeconds();
-    filter.SetState(n, filter.SteadyState(n, tone.Signal.Amplitude, theta, tone.Signal.PhaseRadians));
+    filter.SetState(n, std::move(state));
 }
 
 // The samples first .. first + count - 1 in turn, read a block at a time.
@@ -358,7 +371,7 @@ struct ReconstructionRun::State {
     {
         switch (settings.Kind) {
         case ReconstructionKind::ZeroOrderHold:
-            return tone.Sample(k);
+            return block.Range(k, 1)[0];
         case ReconstructionKind::Linear: {
             const double* x = block.Range(k, 2);
             return x[0] + (x[1] - x[0]) * u;
@@ -380,8 +393,10 @@ struct ReconstructionRun::State {
                 started = true;
             }
             while (f.StepIndex() < k)
-                f.Advance(tone.Sample(f.StepIndex()));
-            return f.OutputWithin(u * tone.SamplePeriodSeconds(), tone.Sample(k));
+                f.Advance(block.Range(f.StepIndex(), 1)[0]);
+            // Many instants fall within one sample interval: its sample is read from the
+            // block, not made again for each.
+            return f.OutputWithin(u * tone.SamplePeriodSeconds(), block.Range(k, 1)[0]);
         }
         }
         return kNaN;

@@ -58,13 +58,20 @@ double LabSweepFrequencyHz(const LabSweep& sweep, const SignalParameters& params
 dsp::SampledTone LabSweepTone(const SignalParameters& params, const LabSettings& settings, const LabSweep& sweep,
     double startSeconds)
 {
-    dsp::SampledTone tone = LabTone(params, settings);
-    tone.Signal.FrequencyHz = sweep.StartHz;
+    // The signal made at the sweep's start, every partial gliding with it.
+    SignalParameters start = params;
+    start.SignalFrequency = sweep.StartHz;
+    dsp::SampledTone tone = LabTone(start, settings);
     tone.Signal.Glide = dsp::ToneGlide {startSeconds, LabSweepEndHz(sweep, params), sweep.Seconds};
     return tone;
 }
 
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request)
+{
+    return AdviseLabSound(params, LabSettings{}, request);
+}
+
+LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request)
 {
     if (request.Sweep) {
         // A sweep passes through every frequency on its way: what lies above half the
@@ -75,7 +82,10 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
         if (!(params.SampleRate > 0.0) || !std::isfinite(params.SampleRate))
             return {false, "The sample rate gives no sound."};
     }
-    const dsp::SampledTone tone = LabTone(params);
+    // The signal's main frequency is the tone's whatever the waveform; a recording has none.
+    LabSettings signal;
+    signal.Recording = settings.Recording;
+    const dsp::SampledTone tone = LabTone(params, signal);
     const double f = dsp::SoundMainFrequencyHz(tone, request.Kind);
     LabSoundAdvice advice;
     switch (request.Sweep ? dsp::SoundAdvice::Playable : dsp::AdviseSound(tone, request.Kind, request.DeviceRateHz)) {

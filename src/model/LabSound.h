@@ -40,8 +40,9 @@ std::string LabSweepProblem(const LabSweep& sweep, const SignalParameters& param
 // The signal frequency `seconds` into the sweep: f0 (f1 / f0)^(t / S), f0 before it and
 // f1 after its end.
 double LabSweepFrequencyHz(const LabSweep& sweep, const SignalParameters& params, double seconds);
-// The lab's tone with the sweep's glide, started at startSeconds of the tone's time: the
-// tone's frequency is the sweep's start.
+// The lab's signal with the sweep's glide, started at startSeconds of the tone's time: the
+// signal made at the sweep's start, every partial gliding in proportion to its tone (a
+// recording does not glide; the anti-aliasing filter weighs the partials at the start).
 dsp::SampledTone LabSweepTone(const SignalParameters& params, const LabSettings& settings, const LabSweep& sweep,
     double startSeconds);
 
@@ -65,6 +66,8 @@ struct LabSoundAdvice {
     std::string Message;
 };
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request);
+// The same for the settings' signal: a recording plays whatever the main window's frequency.
+LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request);
 
 // The sound's samples, full scale -1 to +1, not clipped. The sample rate must be positive
 // and finite, the device rate positive; otherwise the result is empty. A sample that is

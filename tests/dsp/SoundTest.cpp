@@ -434,4 +434,33 @@ TEST(ToneGlide, ItsArgumentIsTheIntegralOfItsFrequency)
     EXPECT_NEAR(tone.ArgumentAt(2.0), 0.5 + 2.0 * kPi * (25.0 + glide + 6400.0 * 0.25), 1e-8);
 }
 
+// Every partial of a gliding signal follows its tone in proportion: a square wave's first
+// and third harmonics, and a partial off the harmonics (the slower sum), against the
+// cycles of the glide's closed form; a recording does not glide.
+TEST(ToneGlide, EveryPartialOfASignalGlidesInProportion)
+{
+    const dsp::ToneGlide glide{0.25, 6400.0, 1.5};
+    const double l = 1.5 / std::log(64.0);
+    // The tone's cycles up to t.
+    const auto cycles = [&](double t) {
+        if (t <= 0.25)
+            return 100.0 * t;
+        const double tau = std::min(t - 0.25, 1.5);
+        return 25.0 + 100.0 * l * std::expm1(tau / l) + 6400.0 * std::max(0.0, t - 1.75);
+    };
+    for (const double third : {300.0, 310.0}) {
+        dsp::Tone tone{100.0, 1.0, 0.0};
+        tone.Glide = glide;
+        const dsp::Signal signal(tone, {dsp::Tone{100.0, 0.8, 0.3}, dsp::Tone{third, 0.2, 1.1}});
+        EXPECT_TRUE(signal.Glides());
+        EXPECT_TRUE(signal.Partials()[1].Glide.Seconds == 0.0);
+        for (double t = 0.0; t < 2.5; t += 0.0390625) {
+            const double c = cycles(t);
+            const double want = 0.8 * std::sin(2.0 * kPi * c + 0.3) + 0.2 * std::sin(2.0 * kPi * c * third / 100.0 + 1.1);
+            ASSERT_NEAR(signal.ValueAt(t), want, 1e-9) << third << " Hz at " << t << " s";
+        }
+        EXPECT_NEAR(signal.FrequencyAt(1.0), 800.0, 1e-9);
+    }
+}
+
 } // namespace
