@@ -157,7 +157,7 @@ std::unique_ptr<LiveSound::Stream> LiveSound::MakeStream(std::shared_ptr<const L
     request.Seconds = 1.0;
     request.DeviceRateHz = rate_;
     request.Sweep = d.Sweep;
-    const LabSoundAdvice advice = AdviseLabSound(d.Params, request);
+    const LabSoundAdvice advice = AdviseLabSound(d.Params, d.Settings, request);
     if (!advice.Playable)
         return silent(advice.Message);
 

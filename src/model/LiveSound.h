@@ -47,6 +47,7 @@ struct LiveSoundDescription {
     // With a sweep, the frequency glides from the frame at which the source takes the
     // description; a later description with an equal sweep goes on with it.
     std::optional<LabSweep> Sweep;
+    bool operator==(const LiveSoundDescription&) const = default;
 };
 
 // What the source plays, for the window's status line.
