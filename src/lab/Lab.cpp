@@ -11,3 +11,5 @@ void Lab::Open() { window_->Open(); }
 bool Lab::IsOpen() const { return window_->isVisible(); }
 
 void Lab::HostRecalculated(bool /*usersAction*/) { window_->HostRecalculated(); }
+
+void Lab::Play(std::optional<dsp::SoundKind> kind) { window_->PlayLive(kind); }

@@ -7,6 +7,7 @@
 // frame, hands its faults to the host to report as the host reports its own, and can set
 // the host's fields as if typed and entered.
 
+#include "dsp/Sound.h"
 #include "gfx/Rect.h"
 #include "model/SignalParameters.h"
 #include "platform_base/Exceptions.h"
@@ -59,6 +60,9 @@ public:
     // The host's numbers changed (Recalculate, Enter, a display switch, a resize):
     // usersAction is false for a resize. An open lab redraws from them.
     void HostRecalculated(bool usersAction);
+    // Plays the input, the output or the error without end (a switch while one plays), or
+    // stops with none, as the lab's keys Ctrl+1, Ctrl+2, Ctrl+3 and Ctrl+0 do; open or not.
+    void Play(std::optional<dsp::SoundKind> kind);
 
     // The window itself, for the toolkit's side (tests).
     LabWindow* Window() const { return window_.get(); }

@@ -3,7 +3,8 @@
 // not modal, it shows the main window's tone through the reconstruction that the user picks,
 // its error on a zoom of its own with the readouts beside it, the spectrum with the images,
 // the alias and the quantisation noise of the lab's own quantiser, and plays the input, the
-// output and the error, or saves them as a WAV file.
+// output or the error without end, following every change (lab/LabLive.h), or saves two
+// seconds of one as a WAV file.
 //
 // The settings stand in groups on the left (Reconstruction, Quantiser, Spectrum, Sound)
 // above the readouts; the time view over the spectrum in a splitter takes the rest. Every
@@ -24,6 +25,7 @@
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/LabView.h"
+#include "model/LiveSound.h"
 
 #include <QMainWindow>
 
@@ -35,6 +37,7 @@
 #include <string>
 #include <vector>
 
+class LabLive;
 class LabPlot;
 class QAction;
 class QCheckBox;
@@ -72,8 +75,12 @@ public:
     LabPlot* TimeView() const { return timeView_; }
     LabPlot* SpectrumView() const { return spectrumView_; }
 
-    // The desktop's audio output that the lab plays through.
+    // The desktop's audio output that the lab plays through, and the live sound on it.
     TSoundOutput& Sound() const { return *sound_; }
+    const LabLive& Live() const { return *live_; }
+    // Plays the stream without end (or switches to it while one plays), or stops with
+    // none: Play Input, Play Output, Play Error and Stop, and their keys in both windows.
+    void PlayLive(std::optional<dsp::SoundKind> kind);
     // The sound that "Save Sound..." writes: the last one played, the input at first.
     dsp::SoundKind SaveKind() const { return saveKind_; }
     // Whether a sound is being saved: made in the background, so that no click waits for it.
@@ -107,7 +114,6 @@ private:
         bool operator==(const Key&) const = default;
     };
     struct SoundJob;
-    struct PlayedSound;
     enum class Cause { Lab, MainWindow };
 
     void CreateMenus();
@@ -142,8 +148,10 @@ private:
 
     // Sound.
     void PlaySound(dsp::SoundKind kind);
-    void StreamSound(std::unique_ptr<SoundJob> job);
     void StopSound();
+    LiveSoundDescription LiveDescription(dsp::SoundKind kind) const;
+    // Hands the live sound, while it plays, the settings and numbers of now.
+    void DescribeLive();
     void SaveSound();
     void StartSound(std::unique_ptr<SoundJob> job);
     void CheckSound();
@@ -221,7 +229,7 @@ private:
 
     // Sound.
     std::unique_ptr<TSoundOutput> sound_;
-    std::shared_ptr<PlayedSound> played_;
+    std::unique_ptr<LabLive> live_;
     std::unique_ptr<SoundJob> job_;
     QTimer* soundTimer_ = nullptr;
     dsp::SoundKind saveKind_ = dsp::SoundKind::Input;

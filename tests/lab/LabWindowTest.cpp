@@ -522,6 +522,32 @@ double AmplitudeAt(const std::vector<std::int16_t>& x, double hz, double rate)
     return 2 * std::hypot(re, im) / double(to - from);
 }
 
+// Without a device, Ctrl+1, Ctrl+2 and Ctrl+3 say so from whatever field has the focus, no
+// button stays down, and each still chooses the sound that Save Sound... writes; Ctrl+0
+// changes nothing.
+TEST_F(LabTest, WithoutADeviceThePlayKeysSaySoAndChooseTheSoundSaved)
+{
+    Open();
+    Find<QLineEdit>("EditTaps")->setFocus();
+    const struct {
+        Qt::Key Key;
+        dsp::SoundKind Kind;
+        const char* Name;
+    } keys[] = {{Qt::Key_2, dsp::SoundKind::Output, "output"}, {Qt::Key_3, dsp::SoundKind::Error, "error"},
+        {Qt::Key_1, dsp::SoundKind::Input, "input"}};
+    for (const auto& k : keys) {
+        Key(k.Key, Qt::ControlModifier);
+        EXPECT_EQ(Status(), std::string("No audio device: the ") + k.Name
+                + " cannot be played here. Save Sound... writes it to a file.");
+        EXPECT_EQ(window->SaveKind(), k.Kind);
+        for (const char* name : {"ButtonPlayInput", "ButtonPlayOutput", "ButtonPlayError"})
+            EXPECT_FALSE(Find<QPushButton>(name)->isChecked()) << name;
+    }
+    Key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window->SaveKind(), dsp::SoundKind::Input);
+    EXPECT_TRUE(host.Faults.empty());
+}
+
 // Without a device the sound's group says so and a play button still chooses the sound that
 // Save Sound... (Ctrl+S) writes, in the background; a failed write says why, in the status
 // line and in a message.
