@@ -89,9 +89,9 @@ public:
     // A source of kEndless frames plays until Stop (or a fault): the worker keeps at most
     // kLiveLeadFrames made ahead of what the server has taken, in blocks of
     // kLiveBlockFrames, and the server is asked for a buffer of kLiveBufferMs, so that
-    // what the source is told is heard within some 40 ms at 48 kHz (the lead's 16 ms and
-    // the buffer's 20 ms) while a worker that a busy machine holds up for a few
-    // milliseconds still has sound in hand.
+    // what the source is told is heard within some 40 ms at 48 kHz (the lead's 11 ms, the
+    // buffer's 20 ms and the crossfade's), while a worker that a busy machine holds up for
+    // a few milliseconds still has some 30 ms of sound in hand.
     static constexpr std::size_t kEndless = SIZE_MAX;
     static constexpr std::size_t kLiveBlockFrames = 256;
     static constexpr std::size_t kLiveLeadFrames = 2 * kLiveBlockFrames;
