@@ -3,6 +3,11 @@
 # The screenshot, the README's picture of the main window, needs a web address, which
 # software centres fetch; without one the metadata has no screenshot rather than a made-up
 # address. Run as a script (cmake -P) with the same names given by -D, it writes one file.
+
+# The type of the set-up files, which the metadata, the desktop entry and the shared-mime-info
+# file name.
+set(CORVELLE_SETUP_MIME_TYPE application/x-corvelle-setup)
+
 function(corvelle_write_metainfo template output screenshot_url)
   set(CORVELLE_SCREENSHOTS "")
   if(screenshot_url)

@@ -12,7 +12,7 @@ set -eu
 cd "$(dirname "$0")/.."
 FUZZ_BUILD_DIR=${FUZZ_BUILD_DIR:-build-fuzz}
 FUZZ_SECONDS=${FUZZ_SECONDS:-30}
-TARGETS="number_text viewport lab"
+TARGETS="number_text viewport lab setup"
 
 cmake -S . -B "$FUZZ_BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
     -DCORVELLE_FUZZ=ON -DCORVELLE_BUILD_TESTS=OFF -DCORVELLE_BUILD_BENCH=OFF

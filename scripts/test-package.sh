@@ -1,8 +1,8 @@
 #!/bin/sh
 # Builds the Debian package from a build folder (build/, or the one given) and checks it as a
 # packager and a user would: lintian finds no error and no warning; installed with dpkg -i,
-# /usr/bin/corvelle tells its version and corvelle-render paints a picture; then it is
-# removed again. A corvelle package that was installed before is left alone: the install
+# /usr/bin/corvelle tells its version, corvelle-render paints a picture and finds the
+# installed experiments, and the set-up files' type is installed; then it is removed again. A corvelle package that was installed before is left alone: the install
 # step is then skipped with a message, which fails the run in CI.
 set -eu
 cd "$(dirname "$0")/.."
@@ -51,7 +51,13 @@ if ! (cd "$work" && /usr/bin/corvelle-render -o picture.png) || [ ! -s "$work/pi
     echo "package: the installed corvelle-render wrote no picture" >&2
     fail=1
 fi
-for f in /usr/share/man/man1/corvelle.1.gz /usr/share/doc/corvelle/copyright /usr/share/doc/corvelle/changelog.gz; do
+if ! (cd "$work" && XDG_DATA_HOME="$work" /usr/bin/corvelle-render --experiment artifact-80hz -o experiment.png) \
+    || [ ! -s "$work/experiment.png" ]; then
+    echo "package: the installed corvelle-render does not render the installed experiments" >&2
+    fail=1
+fi
+for f in /usr/share/mime/packages/org.example.corvelle.xml /usr/share/corvelle/experiments/artifact-80hz.corvelle \
+    /usr/share/man/man1/corvelle.1.gz /usr/share/doc/corvelle/copyright /usr/share/doc/corvelle/changelog.gz; do
     [ -f "$f" ] || { echo "package: $f is not installed" >&2; fail=1; }
 done
 [ "$fail" -eq 0 ] && echo "package: installed, corvelle --version and corvelle-render ran, removed again"

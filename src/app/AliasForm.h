@@ -4,7 +4,7 @@
 // Its controls and their settings live in the window description (AliasFormDescription.cpp);
 // this class holds what the handlers work on.
 
-#include "app/FaultReport.h"
+#include "model/FaultReport.h"
 #include "model/SignalParameters.h"
 #include "platform_base/Exceptions.h"
 #include "platform/Form.h"

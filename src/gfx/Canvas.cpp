@@ -1,6 +1,7 @@
 #include "gfx/Canvas.h"
 
 #include "gfx/CanvasInternals.h"
+#include "gfx/CanvasRecording.h"
 
 #include <QImage>
 #include <algorithm>
@@ -440,6 +441,16 @@ bool BrushCovers(TBrushStyle style, int x, int y)
     return false;
 }
 
+void RecordBrushFill(TCanvasRecording* recording, const TRect& r, const TBrush& brush)
+{
+    if (!recording || r.IsEmpty() || brush.Style() == bsClear)
+        return;
+    if (brush.Style() == bsSolid)
+        recording->Fill(r, brush.Color());
+    else
+        recording->Unsupported("a hatched brush");
+}
+
 void FillDeviceRectUnclipped(QImage& image, const TRect& r, const TBrush& brush)
 {
     if (r.IsEmpty() || brush.Style() == bsClear)
@@ -477,6 +488,7 @@ void TCanvas::FillRect(const TRect& rect)
     if (!target_)
         return;
     const TRect r = TCanvasInternals::ClipToDevice(*this, rect.Left, rect.Top, rect.Right, rect.Bottom);
+    RecordBrushFill(recording_, r, Brush);
     if (layer_ && Brush.Style() == bsSolid) {
         // Every block of the rectangle takes the brush: straight onto the image, as the
         // layer would put it there.
@@ -502,8 +514,9 @@ void TCanvas::FillRects(const TRect* rects, std::size_t count)
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     for (std::size_t i = 0; i < count; ++i) {
         const TRect& q = rects[i];
-        FillDeviceRectUnclipped(
-            *target_, TCanvasInternals::ClipToDevice(*this, clip, q.Left, q.Top, q.Right, q.Bottom), Brush);
+        const TRect r = TCanvasInternals::ClipToDevice(*this, clip, q.Left, q.Top, q.Right, q.Bottom);
+        RecordBrushFill(recording_, r, Brush);
+        FillDeviceRectUnclipped(*target_, r, Brush);
     }
 }
 
@@ -517,11 +530,13 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     if (Pen.Style == psClear) {
         // Without an outline the fill covers one pixel less on the right and the bottom.
         const TRect r = TCanvasInternals::ClipToDevice(*this, left, top, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
+        RecordBrushFill(recording_, r, Brush);
         FillDeviceRectUnclipped(*target_, r, Brush);
         return;
     }
     const TRect inside = TCanvasInternals::ClipToDevice(
         *this, std::int64_t(left) + 1, std::int64_t(top) + 1, std::int64_t(right) - 1, std::int64_t(bottom) - 1);
+    RecordBrushFill(recording_, inside, Brush);
     FillDeviceRectUnclipped(*target_, inside, Brush);
 
     // The outline: the four border runs of the one-pixel rectangle, each drawn as a line.
@@ -530,15 +545,20 @@ void TCanvas::Rectangle(int left, int top, int right, int bottom)
     const std::int64_t t = TCanvasInternals::DeviceY(*this, top);
     const std::int64_t r = TCanvasInternals::DeviceX(*this, right) - 1;
     const std::int64_t b = TCanvasInternals::DeviceY(*this, bottom) - 1;
+    const auto outline = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        if (recording_)
+            recording_->Segment(x0, y0, x1, y1, Pen, clip);
+        DrawLineDevice(*target_, clip, x0, y0, x1, y1, Pen, WideStamp::Square);
+    };
     if (l == r || t == b) {
         // A one-pixel-wide or one-pixel-high rectangle is a single run.
-        DrawLineDevice(*target_, clip, l, t, l == r ? l : r + 1, l == r ? b + 1 : t, Pen, WideStamp::Square);
+        outline(l, t, l == r ? l : r + 1, l == r ? b + 1 : t);
         return;
     }
-    DrawLineDevice(*target_, clip, l, t, r, t, Pen, WideStamp::Square);
-    DrawLineDevice(*target_, clip, r, t, r, b, Pen, WideStamp::Square);
-    DrawLineDevice(*target_, clip, r, b, l, b, Pen, WideStamp::Square);
-    DrawLineDevice(*target_, clip, l, b, l, t, Pen, WideStamp::Square);
+    outline(l, t, r, t);
+    outline(r, t, r, b);
+    outline(r, b, l, b);
+    outline(l, b, l, t);
 }
 
 void TCanvas::LineTo(int x, int y)
@@ -549,9 +569,13 @@ void TCanvas::LineTo(int x, int y)
             std::int64_t(std::min(PenPos.Y, y)) - reach, std::int64_t(std::max(PenPos.X, x)) + reach + 1,
             std::int64_t(std::max(PenPos.Y, y)) + reach + 1);
         const TRect clip = TCanvasInternals::DeviceClip(*this);
-        DrawLineDevice(*target_, clip, TCanvasInternals::DeviceX(*this, PenPos.X),
-            TCanvasInternals::DeviceY(*this, PenPos.Y), TCanvasInternals::DeviceX(*this, x),
-            TCanvasInternals::DeviceY(*this, y), Pen);
+        const std::int64_t x0 = TCanvasInternals::DeviceX(*this, PenPos.X);
+        const std::int64_t y0 = TCanvasInternals::DeviceY(*this, PenPos.Y);
+        const std::int64_t x1 = TCanvasInternals::DeviceX(*this, x);
+        const std::int64_t y1 = TCanvasInternals::DeviceY(*this, y);
+        if (recording_)
+            recording_->Segment(x0, y0, x1, y1, Pen, clip);
+        DrawLineDevice(*target_, clip, x0, y0, x1, y1, Pen);
     }
     PenPos = TPoint{x, y};
 }
@@ -725,7 +749,14 @@ void TCanvas::DrawPolylines(const int* x, const int* y, const std::size_t* ends,
         return;
     if (target_) {
         const TCanvasLayer layer(*this);
-        SegmentBatch batch(*target_, TCanvasInternals::DeviceClip(*this), origin_, Pen);
+        const TRect clip = TCanvasInternals::DeviceClip(*this);
+        if (recording_)
+            for (std::size_t c = 0, first = 0; c < chains; first = ends[c++])
+                for (std::size_t i = first + 1; i < ends[c]; ++i)
+                    recording_->Segment(TCanvasInternals::DeviceX(*this, x[i - 1]),
+                        TCanvasInternals::DeviceY(*this, y[i - 1]), TCanvasInternals::DeviceX(*this, x[i]),
+                        TCanvasInternals::DeviceY(*this, y[i]), Pen, clip);
+        SegmentBatch batch(*target_, clip, origin_, Pen);
         for (std::size_t c = 0, first = 0; c < chains; first = ends[c++])
             batch.Chain(x + first, y + first, ends[c] - first);
         batch.Finish();
@@ -756,5 +787,7 @@ void TCanvas::SetPixel(int x, int y, TColor color)
     if (dx < clip.Left || dy < clip.Top || dx >= clip.Right || dy >= clip.Bottom)
         return;
     const TCanvasLayer layer(*this, x, y, std::int64_t(x) + 1, std::int64_t(y) + 1);
+    if (recording_)
+        recording_->Fill(TRect{int(dx), int(dy), int(dx) + 1, int(dy) + 1}, color);
     PutPixelUnclipped(*target_, int(dx), int(dy), ColorToPixel(color));
 }

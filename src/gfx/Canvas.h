@@ -44,6 +44,7 @@
 
 class QImage;
 class TBitmap;
+class TCanvasRecording;
 
 enum TPenStyle : std::uint8_t { psSolid, psDash, psDot, psDashDot, psDashDotDot, psClear };
 enum TBrushStyle : std::uint8_t {
@@ -182,6 +183,11 @@ public:
     int TextWidth(std::string_view text);
     int TextHeight(std::string_view text);
 
+    // While a recording is set, every primitive that draws is also described in it, as
+    // CanvasRecording.h says; none by default. The canvas does not own it.
+    void SetRecording(TCanvasRecording* recording) { recording_ = recording; }
+    TCanvasRecording* Recording() const { return recording_; }
+
     // Direct pixel access in canvas coordinates; outside the surface, Pixel gives nothing.
     std::optional<TColor> Pixel(int x, int y) const;
     void SetPixel(int x, int y, TColor color);
@@ -200,6 +206,7 @@ private:
     std::shared_ptr<QImage> layer_;
     TPoint origin_;
     std::optional<TRect> clip_;
+    TCanvasRecording* recording_ = nullptr;
 };
 
 // For the time it lives, the canvas draws device pixels: ratio 1, with its origin and clip

@@ -4,6 +4,7 @@
 #include "gfx/Bitmap.h"
 #include "gfx/Canvas.h"
 #include "gfx/CanvasInternals.h"
+#include "gfx/CanvasRecording.h"
 
 #include <QImage>
 #include <algorithm>
@@ -120,6 +121,8 @@ void TCanvas::RoundRect(int left, int top, int right, int bottom, int ellipseWid
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     if (clip.IsEmpty())
         return;
+    if (recording_)
+        recording_->Unsupported("a round rectangle");
     const std::int64_t l = TCanvasInternals::DeviceX(*this, left);
     const std::int64_t t = TCanvasInternals::DeviceY(*this, top);
     std::int64_t r = TCanvasInternals::DeviceX(*this, right) - 1;
@@ -205,6 +208,8 @@ void TCanvas::StretchDraw(const TRect& rect, const TBitmap& bitmap)
     // or empty rectangle draws nothing.
     if (!target_ || bitmap.Empty() || rect.IsEmpty())
         return;
+    if (recording_)
+        recording_->Unsupported("a copied bitmap");
     // A shallow copy: should the bitmap draw onto its own picture, the target detaches and
     // the copy reads the picture as it was.
     const QImage source = bitmap.Image();
@@ -238,6 +243,8 @@ void TCanvas::FloodFill(int x, int y, TColor color, TFillStyle style)
     // pixels and grows each into a whole run of its row.
     if (!target_)
         return;
+    if (recording_)
+        recording_->Unsupported("a flood fill");
     const TCanvasLayer layer(*this, TCanvasLayer::Mode::Read);
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     const std::int64_t sx = TCanvasInternals::DeviceX(*this, x);
@@ -302,6 +309,8 @@ void TCanvas::DrawFocusRect(const TRect& rect)
     // border pixel is visited once, also in a rectangle one pixel wide or high.
     if (!target_ || rect.IsEmpty())
         return;
+    if (recording_)
+        recording_->Unsupported("a focus rectangle");
     const TCanvasLayer layer(*this, TCanvasLayer::Mode::Invert);
     const TRect clip = TCanvasInternals::DeviceClip(*this);
     QImage& image = *target_;

@@ -24,6 +24,7 @@
 
 #include "gfx/Canvas.h"
 #include "gfx/CanvasInternals.h"
+#include "gfx/CanvasRecording.h"
 #include "gfx/FontMapping.h"
 
 #include <QColor>
@@ -34,6 +35,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -363,6 +365,8 @@ int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
                     int(std::min<std::int64_t>(y + lineHeight, INT32_MAX))});
             TBrush solid;
             solid.SetColor(Brush.Color());
+            if (recording_)
+                recording_->Fill(cell, Brush.Color());
             FillDeviceRectUnclipped(*target_, cell, solid);
         }
         layer.Flush();
@@ -374,6 +378,19 @@ int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
                 continue;
             if (i > run) {
                 const std::int64_t runX = x + layout.Width(line.Text, 0, run);
+                if (recording_) {
+                    TRecordedText recorded;
+                    recorded.Text = line.Text.mid(run, i - run).toStdString();
+                    recorded.X = double(runX);
+                    recorded.Baseline = double(baseline);
+                    recorded.Family = font.Font.family().toStdString();
+                    recorded.PixelSize = font.Font.pixelSize();
+                    recorded.Bold = font.Font.bold();
+                    recorded.Italic = font.Font.italic();
+                    const TRect extent{int(x), int(y), int(std::min<std::int64_t>(x + line.Width, INT32_MAX)),
+                        int(std::min<std::int64_t>(y + lineHeight, INT32_MAX))};
+                    recording_->Text(std::move(recorded), Font.Color, clip, extent);
+                }
                 if (ratio == 1) {
                     painter.drawText(QPoint(int(runX), int(baseline)), line.Text.mid(run, i - run));
                 } else {
@@ -405,6 +422,8 @@ int TCanvas::DrawText(const TTextLayout& text, TRect& rect)
             const TRect bar = IntersectRect(clip,
                 TRect{int(ux0), int(uy), int(std::min<std::int64_t>(ux1, INT32_MAX)),
                     int(std::min<std::int64_t>(uy + font.UnderlineWidth, INT32_MAX))});
+            if (recording_)
+                recording_->Fill(bar, Font.Color);
             for (int yy = bar.Top; yy < bar.Bottom; ++yy)
                 FillSpanUnclipped(*target_, yy, bar.Left, bar.Right, ink);
         }

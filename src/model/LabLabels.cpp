@@ -23,27 +23,29 @@ bool Inside(const TRect& inner, const TRect& outer)
 
 } // namespace
 
-TColor LabTraceColor(LabTrace trace)
+TColor LabTraceColor(LabTrace trace) { return LabTraceColor(trace, LabPaletteOf(FigureTheme::Dark)); }
+
+TColor LabTraceColor(LabTrace trace, const LabPalette& palette)
 {
     switch (trace) {
     case LabTrace::Input:
-        return kLabInputColor;
+        return palette.Input;
     case LabTrace::Samples:
-        return kLabSamplesColor;
+        return palette.Samples;
     case LabTrace::Output:
-        return kLabOutputColor;
+        return palette.Output;
     case LabTrace::Error:
-        return kLabErrorColor;
+        return palette.Error;
     case LabTrace::Response:
-        return kLabResponseColor;
+        return palette.Response;
     case LabTrace::Floor:
-        return kLabFloorColor;
+        return palette.Floor;
     }
-    return kLabTextColor;
+    return palette.Text;
 }
 
-WindowText::WindowText(TCanvas& canvas, int ratio)
-    : canvas_(canvas), font_(canvas.Font), enlarged_(canvas.Font), ratio_(std::max(ratio, 1))
+WindowText::WindowText(TCanvas& canvas, int ratio, const LabPalette& palette)
+    : canvas_(canvas), palette_(palette), font_(canvas.Font), enlarged_(canvas.Font), ratio_(std::max(ratio, 1))
 {
     enlarged_.Height = int(std::clamp<std::int64_t>(std::int64_t(font_.Height) * ratio_, INT32_MIN, INT32_MAX));
     height_ = canvas_.TextHeight("0");
@@ -93,7 +95,7 @@ void TopFlow::Add(Item item, int width)
 
 void TopFlow::AddLegend(const LegendItem& entry)
 {
-    Add(Item{true, entry, entry.Name, kLabTextColor, {}}, kSwatchWidth + kSwatchGap + text_.Width(entry.Name));
+    Add(Item{true, entry, entry.Name, text_.Palette().Text, {}}, kSwatchWidth + kSwatchGap + text_.Width(entry.Name));
 }
 
 void TopFlow::AddText(const std::string& text, TColor color)
@@ -117,7 +119,7 @@ void TopFlow::Draw(LabViewReport& report)
         const LegendItem& e = item.Entry;
         if (e.Shown) {
             // The swatch: a bar three of the window's pixels high, or three dots in a row.
-            const TColor color = LabTraceColor(e.Trace);
+            const TColor color = LabTraceColor(e.Trace, text_.Palette());
             canvas.Brush.SetColor(color);
             const int mid = item.Rect.Top + text_.Height() / 2;
             if (e.Dotted)
@@ -129,7 +131,7 @@ void TopFlow::Draw(LabViewReport& report)
             canvas.Brush.SetStyle(bsClear);
         }
         const TRect name{item.Rect.Left + kSwatchWidth + kSwatchGap, item.Rect.Top, item.Rect.Right, item.Rect.Bottom};
-        const TColor color = e.Shown ? kLabTextColor : kLabHiddenColor;
+        const TColor color = e.Shown ? text_.Palette().Text : text_.Palette().Hidden;
         text_.Draw(e.Name, name, DT_LEFT, color);
         report.Legend.push_back(LabLegendEntry{e.Trace, e.Name, item.Rect, e.Shown});
         report.Labels.push_back(LabLabel{e.Name, name, color, false});
@@ -141,6 +143,7 @@ void PlaceLabel(WindowText& text, const TRect& plot, const std::string& label, c
 {
     TCanvas& canvas = text.Canvas();
     const int r = text.Ratio();
+    const TColor ground = text.Palette().Ground, axis = text.Palette().Axis;
     // Whether the rectangle, a pixel of room around it, meets a trace or a label.
     const auto free = [&](const TRect& rect) {
         const TRect room{rect.Left - 1, rect.Top - 1, rect.Right + 1, rect.Bottom + 1};
@@ -149,8 +152,8 @@ void PlaceLabel(WindowText& text, const TRect& plot, const std::string& label, c
                 return false;
         for (int y = room.Top * r; y < room.Bottom * r; ++y)
             for (int x = room.Left * r; x < room.Right * r; ++x) {
-                const TColor c = canvas.Pixel(x, y).value_or(kLabGroundColor);
-                if (c != kLabGroundColor && c != kLabAxisColor)
+                const TColor c = canvas.Pixel(x, y).value_or(ground);
+                if (c != ground && c != axis)
                     return false;
             }
         return true;
@@ -171,14 +174,14 @@ void PlaceLabel(WindowText& text, const TRect& plot, const std::string& label, c
         return;
     const TRect& at = *chosen;
     if (background) {
-        canvas.Brush.SetColor(kLabGroundColor);
+        canvas.Brush.SetColor(ground);
         canvas.FillRect(TRect{at.Left * r, at.Top * r, at.Right * r, at.Bottom * r});
         canvas.Brush.SetStyle(bsClear);
     } else
         for (int y = at.Top * r; y < at.Bottom * r; ++y)
             for (int x = at.Left * r; x < at.Right * r; ++x)
-                if (canvas.Pixel(x, y) == kLabAxisColor)
-                    canvas.SetPixel(x, y, kLabGroundColor);
+                if (canvas.Pixel(x, y) == axis)
+                    canvas.SetPixel(x, y, ground);
     text.Draw(label, at, DT_LEFT, color);
     report.Labels.push_back(LabLabel{label, at, color, background});
 }

@@ -6,6 +6,7 @@
 #include "gfx/Canvas.h"
 #include "gfx/Color.h"
 #include "gfx/Rect.h"
+#include "model/Theme.h"
 
 #include <string>
 #include <vector>
@@ -37,7 +38,9 @@ inline constexpr TColor kLabTextColor = clSilver;  // the axes' numbers, the leg
 inline constexpr TColor kLabFigureColor = clWhite; // figures and marks: the SNR, the alias
 inline constexpr TColor kLabHiddenColor = clGray;  // the legend's name of a trace not shown
 
+// The trace's colour in the dark palette, or in the one given.
 TColor LabTraceColor(LabTrace trace);
+TColor LabTraceColor(LabTrace trace, const LabPalette& palette);
 
 // A text that a view wrote: where (in the window's pixels), in which colour, and whether it
 // stands on a background of the ground's colour because no free space was found for it.
@@ -67,18 +70,21 @@ struct LabViewReport {
 // Text laid out in the window's pixels and drawn on a canvas of `ratio` pixels to one of the
 // window's: measured in the canvas's font, drawn in it enlarged `ratio` times on its
 // rectangle enlarged as many times, so that at every ratio it stands where it stands at 1
-// and is as large in the window.
+// and is as large in the window. The palette is the view's, whose colours the legends and
+// the labels below take.
 class WindowText {
 public:
-    WindowText(TCanvas& canvas, int ratio);
+    WindowText(TCanvas& canvas, int ratio, const LabPalette& palette = LabPaletteOf(FigureTheme::Dark));
     int Height() const { return height_; }
     int Width(const std::string& text);
     void Draw(const std::string& text, const TRect& rect, unsigned flags, TColor color);
     TCanvas& Canvas() { return canvas_; }
     int Ratio() const { return ratio_; }
+    const LabPalette& Palette() const { return palette_; }
 
 private:
     TCanvas& canvas_;
+    const LabPalette& palette_;
     TFont font_, enlarged_;
     int ratio_;
     int height_;
@@ -120,7 +126,7 @@ private:
 
 // Writes text in the plot (plot in the window's pixels) at the first of the candidate
 // rectangles that lies inside the plot and meets neither a trace (a pixel of the canvas
-// other than the ground and the axes' grey) nor a label already in the report, a pixel of
+// other than the palette's ground and axes) nor a label already in the report, a pixel of
 // room around it; where none does, at the first candidate inside the plot on a background
 // of the ground's colour. The grid's dots under a free label are cleared. Nothing when no
 // candidate lies inside the plot.

@@ -154,9 +154,10 @@ void PaintAxes(
     TCanvas& canvas, WindowText& text, const SpectrumFrame& f, const SpectrumFrame& w, int ratio, LabViewReport& report)
 {
     const int r = ratio;
+    const LabPalette& palette = text.Palette();
     const int textHeight = text.Height();
     const bool labels = f.Left > 0;
-    canvas.Pen.Color = kLabAxisColor;
+    canvas.Pen.Color = palette.Axis;
     canvas.MoveTo(f.Left, f.Bottom);
     canvas.LineTo(f.Right, f.Bottom);
     canvas.MoveTo(f.Left, f.Top);
@@ -170,14 +171,14 @@ void PaintAxes(
         const int y = f.Y(db);
         canvas.MoveTo(f.Left - 3 * r, y);
         canvas.LineTo(f.Left, y);
-        DottedHorizontal(canvas, y, f.Left + 1, f.Right, kLabAxisColor, r);
+        DottedHorizontal(canvas, y, f.Left + 1, f.Right, palette.Axis, r);
         if (labels) {
             // Centred on the tick, between the texts along the top and the frequencies.
             const int wt = std::clamp(w.Y(db) - textHeight / 2, w.Top - 2, std::max(w.Top - 2, w.Bottom + 2 - textHeight));
             const std::string label = NumberToText(db, std::chars_format::fixed, 0) + " dB";
-            text.Draw(label, TRect{0, wt, w.Left - 5, wt + textHeight + textHeight / 2}, DT_RIGHT, kLabTextColor);
+            text.Draw(label, TRect{0, wt, w.Left - 5, wt + textHeight + textHeight / 2}, DT_RIGHT, palette.Text);
             report.Labels.push_back(
-                LabLabel{label, TRect{w.Left - 5 - text.Width(label), wt, w.Left - 5, wt + textHeight}, kLabTextColor});
+                LabLabel{label, TRect{w.Left - 5 - text.Width(label), wt, w.Left - 5, wt + textHeight}, palette.Text});
         }
     }
 
@@ -217,8 +218,8 @@ void PaintAxes(
         const int l = std::clamp(w.X(t) - labelWidth / 2, w.Left - 4, std::max(w.Left - 4, w.Width - labelWidth));
         if (l <= lastRight + 6)
             continue;
-        text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, kLabTextColor);
-        report.Labels.push_back(LabLabel{label, TRect{l, w.Bottom + 3, l + labelWidth, w.Bottom + 3 + textHeight}, kLabTextColor});
+        text.Draw(label, TRect{l, w.Bottom + 3, l + labelWidth, w.Height}, DT_LEFT, palette.Text);
+        report.Labels.push_back(LabLabel{label, TRect{l, w.Bottom + 3, l + labelWidth, w.Bottom + 3 + textHeight}, palette.Text});
         lastRight = l + labelWidth;
     }
 }
@@ -271,10 +272,10 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
     if (p.FloorShown)
         top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
     if (p.Drawable) {
-        top.AddText(FormatSpectrumAnalysis(p.Spectrum, params.SignalFrequency), kLabTextColor);
-        top.AddText(FormatClipped(p.Figures, settings), kLabFigureColor);
+        top.AddText(FormatSpectrumAnalysis(p.Spectrum, params.SignalFrequency), text.Palette().Text);
+        top.AddText(FormatClipped(p.Figures, settings), text.Palette().Figure);
         top.AddText(FormatMeasuredSnr(p.Figures.SnrMeasuredDb) + (std::isnan(p.Figures.SnrMeasuredDb) ? "" : " measured"),
-            kLabFigureColor);
+            text.Palette().Figure);
     }
 
     p.Window = MakeFrame(text, width / ratio, height / ratio, limit > 0.0 && std::isfinite(limit) ? limit : 1.0,
@@ -503,8 +504,9 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
     report = LabViewReport{};
     TCanvasStateSaver saver(canvas);
     const std::optional<TRect> clip = canvas.ClipRect();
-    WindowText text(canvas, r);
-    canvas.Brush.SetColor(kLabGroundColor);
+    const LabPalette& palette = LabPaletteOf(settings.Theme);
+    WindowText text(canvas, r, palette);
+    canvas.Brush.SetColor(palette.Ground);
     canvas.Pen.Width = 1;
     canvas.Pen.Style = psSolid;
     canvas.FillRect(TRect{0, 0, width, height});
@@ -538,14 +540,14 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
         for (double m = 1.0; m * half <= limit && m < 4096.0; m += 1.0) {
             const int x = f.X(m * half);
             if (x > f.Left)
-                DottedVertical(canvas, x, f.Top, f.Bottom, kLabAxisColor, r);
+                DottedVertical(canvas, x, f.Top, f.Bottom, palette.Axis, r);
         }
 
     // The tone itself, behind the spectra.
     const double toneHz = std::fabs(params.SignalFrequency);
     if (settings.Shows(LabTrace::Input) && f.Axis().Spans(toneHz)) {
         const int x = f.X(toneHz);
-        canvas.Pen.Color = kLabInputColor;
+        canvas.Pen.Color = palette.Input;
         canvas.MoveTo(x, f.Bottom - 1);
         canvas.LineTo(x, f.Y(dsp::GainToDecibels(std::fabs(params.SignalAmplitude))) - 1);
     }
@@ -576,15 +578,15 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
         canvas.Brush.SetStyle(bsClear);
     };
     if (settings.Shows(LabTrace::Samples))
-        trace(samplesY, kLabSamplesColor);
+        trace(samplesY, palette.Samples);
     if (settings.Shows(LabTrace::Response)) {
         std::vector<int> responseY(columns);
         for (std::size_t c = 0; c < columns; ++c)
             responseY[c] = f.Y(std::max(levels.Response[c], -1e6));
-        trace(responseY, kLabResponseColor);
+        trace(responseY, palette.Response);
     }
     if (settings.Shows(LabTrace::Output))
-        trace(outputY, kLabOutputColor);
+        trace(outputY, palette.Output);
 
     // The theoretical floor, dotted.
     std::vector<int> floorY(columns);
@@ -594,14 +596,14 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
         if (settings.Shows(LabTrace::Floor))
             for (std::size_t c = 0; c < columns; c += std::size_t(3 * r))
                 for (int d = 0; d < r && c + std::size_t(d) < columns; ++d)
-                    canvas.SetPixel(f.Left + int(c) + d, floorY[c], kLabFloorColor);
+                    canvas.SetPixel(f.Left + int(c) + d, floorY[c], palette.Floor);
     }
 
     // The alias's mark at the top.
     const bool alias = figures.AliasHz && f.Axis().Spans(*figures.AliasHz);
     if (alias) {
         const int x = f.X(*figures.AliasHz);
-        canvas.Pen.Color = kLabFigureColor;
+        canvas.Pen.Color = palette.Figure;
         canvas.MoveTo(x, f.Top);
         canvas.LineTo(x, f.Top + 6 * r);
     }
@@ -623,7 +625,7 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
         for (int y = w.Top + 1; y + textHeight <= w.Bottom; y += std::max(textHeight / 2, 1))
             for (int l : {wx + 4, wx - 4 - labelWidth})
                 at.push_back(TRect{l, y, l + labelWidth, y + textHeight});
-        PlaceLabel(text, plotW, label, at, kLabFigureColor, report);
+        PlaceLabel(text, plotW, label, at, palette.Figure, report);
     }
     if (floorShown && settings.Shows(LabTrace::Floor)) {
         const std::string label = "theory " + FormatSnr(sqnr);
@@ -649,7 +651,7 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
                 const int below = rows(l, false) + 3 + step * (textHeight / 2);
                 at.push_back(TRect{l, below, l + labelWidth, below + textHeight});
             }
-        PlaceLabel(text, plotW, label, at, kLabTextColor, report);
+        PlaceLabel(text, plotW, label, at, palette.Text, report);
     }
 }
 

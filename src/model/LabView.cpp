@@ -300,9 +300,15 @@ std::string LabNumbersProblem(const SignalParameters& params)
     return "";
 }
 
-void PaintLabEmpty(TCanvas& canvas, int width, int height)
+void FaultOnAnEmptyLabSpan(const SignalParameters& params)
 {
-    canvas.Brush.SetColor(clBlack);
+    const Real period = Real(1.0) / params.SampleRate;
+    static_cast<void>(period / (Real(params.ViewportSamples) * period));
+}
+
+void PaintLabEmpty(TCanvas& canvas, int width, int height, FigureTheme theme)
+{
+    canvas.Brush.SetColor(LabPaletteOf(theme).Ground);
     canvas.FillRect(TRect{0, 0, width, height});
 }
 
@@ -375,7 +381,8 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     report = LabViewReport{};
     TCanvasStateSaver saver(canvas);
     const std::optional<TRect> clip = canvas.ClipRect();
-    WindowText text(canvas, r);
+    const LabPalette& palette = LabPaletteOf(settings.Theme);
+    WindowText text(canvas, r, palette);
     const int th = text.Height();
 
     // The layout in the window's pixels: the legend along the top, the amplitude's numbers
@@ -402,7 +409,7 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     report.Plot = plot;
     const LabFrame f = MakeFrame(int(plot.Width()), int(plot.Height()), params, plot.Left, plot.Top);
 
-    canvas.Brush.SetColor(kLabGroundColor);
+    canvas.Brush.SetColor(palette.Ground);
     canvas.Pen.Width = 1;
     canvas.Pen.Style = psSolid;
     canvas.FillRect(TRect{0, 0, width, height});
@@ -410,13 +417,13 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
 
     // The axes: amplitude on the left (full scale dotted across the plot where it lies
     // inside), the error's own on the right, time below, and the zero line.
-    canvas.Pen.Color = kLabAxisColor;
+    canvas.Pen.Color = palette.Axis;
     const int mid = f.OY + TruncToPixel(f.Mid);
     canvas.MoveTo(plot.Left, mid);
     canvas.LineTo(plot.Right, mid);
     const auto valueAxis = [&](const std::vector<Tick>& ticks, double z, bool onLeft) {
         const int x = onLeft ? plot.Left - 1 : plot.Right;
-        canvas.Pen.Color = kLabAxisColor;
+        canvas.Pen.Color = palette.Axis;
         canvas.MoveTo(x, plot.Top);
         canvas.LineTo(x, plot.Bottom);
         for (const Tick& t : ticks) {
@@ -428,20 +435,20 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
             if (onLeft && std::fabs(t.Value) == 1.0)
                 for (int d = plot.Left; d < plot.Right; d += 3 * r)
                     for (int i = 0; i < r && d + i < plot.Right; ++i)
-                        canvas.SetPixel(d + i, y, kLabAxisColor);
+                        canvas.SetPixel(d + i, y, palette.Axis);
             // Centred on the tick, between the legend and the time's numbers.
             const int wy = std::clamp(y / r - th / 2, top - 3, std::max(top - 3, bottom + 4 - th));
             const int lw = text.Width(t.Label);
             const TRect at = onLeft ? TRect{left - 5 - lw, wy, left - 5, wy + th} : TRect{right + 5, wy, right + 5 + lw, wy + th};
-            text.Draw(t.Label, at, DT_LEFT, kLabTextColor);
-            report.Labels.push_back(LabLabel{t.Label, at, kLabTextColor});
+            text.Draw(t.Label, at, DT_LEFT, palette.Text);
+            report.Labels.push_back(LabLabel{t.Label, at, palette.Text});
         }
     };
     if (labels) {
         valueAxis(values, zoom, true);
         if (errorAxis)
             valueAxis(errors, errorZoom, false);
-        canvas.Pen.Color = kLabAxisColor;
+        canvas.Pen.Color = palette.Axis;
         canvas.MoveTo(plot.Left - 1, plot.Bottom);
         canvas.LineTo(plot.Right, plot.Bottom);
         int lastRight = std::numeric_limits<int>::min();
@@ -458,8 +465,8 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
                 if (l <= lastRight + 6)
                     continue;
                 const TRect at{l, bottom + 5, l + lw, bottom + 5 + th};
-                text.Draw(t.Label, at, DT_LEFT, kLabTextColor);
-                report.Labels.push_back(LabLabel{t.Label, at, kLabTextColor});
+                text.Draw(t.Label, at, DT_LEFT, palette.Text);
+                report.Labels.push_back(LabLabel{t.Label, at, palette.Text});
                 lastRight = l + lw;
             }
         legend.Draw(report);
@@ -487,12 +494,12 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     for (std::size_t i = 0; i < columns; ++i)
         input[i] = tone.Signal.ValueAt(double(i) * f.PixelTime);
 
-    canvas.Brush.SetColor(kLabSamplesColor);
+    canvas.Brush.SetColor(palette.Samples);
     if (settings.Shows(LabTrace::Samples))
         Stems(canvas, f, tone, zoom, ratio);
 
     CheckFinite(input);
-    canvas.Pen.Color = kLabInputColor;
+    canvas.Pen.Color = palette.Input;
     if (settings.Shows(LabTrace::Input))
         Polyline(canvas, f, input, zoom, columns);
 
@@ -505,13 +512,13 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
         ++sampled;
     std::vector<double> output = dsp::Reconstruct(tone, LabReconstruction(settings), 0.0, f.PixelTime, sampled);
     CheckFinite(output);
-    canvas.Pen.Color = kLabOutputColor;
+    canvas.Pen.Color = palette.Output;
     if (settings.Shows(LabTrace::Output))
         Polyline(canvas, f, output, zoom, sampled);
 
     for (std::size_t i = 0; i < sampled; ++i)
         output[i] = input[i] - output[i];
-    canvas.Pen.Color = kLabErrorColor;
+    canvas.Pen.Color = palette.Error;
     if (settings.Shows(LabTrace::Error))
         Polyline(canvas, f, output, errorZoom, sampled);
 }

@@ -38,6 +38,8 @@ struct LabSettings {
     // The legends name them all, those not shown in grey.
     unsigned Traces = kAllLabTraces;
     bool Shows(LabTrace trace) const { return (Traces & LabTraceBit(trace)) != 0; }
+    // The views' colours: the window's dark ones, or black and dark colours on white.
+    FigureTheme Theme = FigureTheme::Dark;
     bool operator==(const LabSettings&) const = default;
 };
 
@@ -69,8 +71,13 @@ bool BoundLabSettings(LabSettings& settings, const SignalParameters& params);
 // rate of 0 takes no samples, and a frequency of 0 Hz has no period to span or to play.
 std::string LabNumbersProblem(const SignalParameters& params);
 
-// The time view or the spectrum with nothing to show: the black ground alone.
-void PaintLabEmpty(TCanvas& canvas, int width, int height);
+// The lab's views and readouts always take the samples, which the main viewport draws as
+// bars one sample period wide over its span: a span of no sample periods (zero cycles)
+// raises the fault there ("Floating point division by zero"), and does so here.
+void FaultOnAnEmptyLabSpan(const SignalParameters& params);
+
+// The time view or the spectrum with nothing to show: the theme's ground alone.
+void PaintLabEmpty(TCanvas& canvas, int width, int height, FigureTheme theme = FigureTheme::Dark);
 
 // The tone and samples that the lab works on: SignalParameters' tone, sampled at its sample
 // rate and quantised at its word length by the lab's quantiser (rounding, dither, seed,

@@ -1314,8 +1314,9 @@ double QuantizerStep(double bits) { return (Real(2.0) / Power(2.0, bits)).value(
 
 double Quantize(double v, double step) { return QuantizeAt(Real(v), step).value(); }
 
-void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params)
+void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params, FigureTheme theme)
 {
+    const ViewportPalette& palette = ViewportPaletteOf(theme);
     const Real W = width;
     const Real H = height;
     const Real Mid = H * 0.5;
@@ -1330,17 +1331,17 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     const int axisY = Trunc(f.Mid);
     const TPoint axisStart{0, axisY};
 
-    canvas.Brush.SetColor(clBlack);
+    canvas.Brush.SetColor(palette.Ground);
     canvas.Pen.Width = 0;
     canvas.FillRect(TRect{0, 0, Trunc(f.W), Trunc(f.H)});
 
     canvas.Pen.Width = 1;
-    canvas.Pen.Color = clBlue;
+    canvas.Pen.Color = palette.Bars;
     canvas.MoveTo(0, axisY);
     canvas.LineTo(Trunc(f.W), axisY);
 
-    canvas.Pen.Color = clBlue;
-    canvas.Brush.SetColor(clBlue);
+    canvas.Pen.Color = palette.Bars;
+    canvas.Brush.SetColor(palette.Bars);
 
     // The bars and the output walk the same sample times: with a pen whose runs merge, the
     // output is computed with the bars and kept, to be drawn over the input. (With another
@@ -1359,7 +1360,7 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     }
 
     canvas.MoveTo(0, axisY);
-    canvas.Pen.Color = clLime;
+    canvas.Pen.Color = palette.Input;
     canvas.Pen.Width = 1;
     const LoopTimes pixelTimes(f.StartTime, f.EndTime, f.PixelTime);
     // The input's values, kept for the error trace, which takes the input at the same times:
@@ -1401,14 +1402,14 @@ void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameter
     }
 
     canvas.MoveTo(0, axisY);
-    canvas.Pen.Color = clFuchsia;
+    canvas.Pen.Color = palette.Output;
     if (outputWithBars)
         samples->DrawOutput();
     else if (params.ShowOutput)
         SamplePass(canvas, f, nullptr, true, false, axisStart, width).Run(sampleTimes);
 
     canvas.MoveTo(0, axisY);
-    canvas.Pen.Color = clRed;
+    canvas.Pen.Color = palette.Error;
     if (params.ShowDifference) {
         ErrorCarry carry;
         const PlainQuantizer quantize(f.Step);

@@ -4,6 +4,7 @@
 // output joining the quantised samples, the red error between input and output).
 
 #include "model/SignalParameters.h"
+#include "model/Theme.h"
 
 class TCanvas;
 
@@ -30,4 +31,8 @@ double Quantize(double v, double step);
 // cycles with the bars on, a value overflowing on its way to a coordinate) raises the
 // platform's exception where it happens, and what was drawn before it stays on the canvas.
 // On return, the canvas's pen, brush and pen position are those the last step left.
-void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params);
+//
+// The colours are the window's, the dark theme's; the light theme has the same picture in
+// its palette's colours (ViewportPaletteOf), for figures on paper.
+void PaintViewport(TCanvas& canvas, int width, int height, const SignalParameters& params,
+    FigureTheme theme = FigureTheme::Dark);

@@ -31,8 +31,6 @@ QAccessible::Role QtRole(TAccessibleRole role)
         return QAccessible::EditableText;
     case arCheckBox:
         return QAccessible::CheckBox;
-    case arRadioButton:
-        return QAccessible::RadioButton;
     case arIndicator:
         return QAccessible::Indicator;
     case arGraphic:
@@ -95,7 +93,7 @@ public:
         const TControl* control = Live();
         if (!control)
             return state;
-        if (control->AccessibleRole() == arCheckBox || control->AccessibleRole() == arRadioButton)
+        if (control->AccessibleRole() == arCheckBox)
             state.checkable = true;
         if (HasState(control))
             state.checked = control->AccessibleChecked();
@@ -112,8 +110,6 @@ public:
             return {pressAction()};
         case arCheckBox:
             return {toggleAction(), pressAction()};
-        case arRadioButton:
-            return {pressAction()};
         default:
             return {};
         }
@@ -144,8 +140,7 @@ private:
 
     static bool HasState(const TControl* control)
     {
-        return control->AccessibleRole() == arCheckBox || control->AccessibleRole() == arRadioButton
-            || control->AccessibleRole() == arIndicator;
+        return control->AccessibleRole() == arCheckBox || control->AccessibleRole() == arIndicator;
     }
 
     ControlWidget* widget_;

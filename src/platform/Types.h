@@ -45,7 +45,6 @@ enum TAccessibleRole : std::uint8_t {
     arPushButton,   // a button
     arEditableText, // a field to type in
     arCheckBox,     // a switch the user turns on and off
-    arRadioButton,  // one of a group of switches of which one is on at a time
     arIndicator,    // a lamp that shows a state the user cannot change
     arGraphic,      // a figure
     arCanvas,       // a picture the program draws

@@ -4,7 +4,9 @@
 #include "AppWindows.h"
 #include "LabWindows.h"
 
-#include "app/LabForm.h"
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
 
 #include <QApplication>
 #include <QMessageBox>
@@ -239,21 +241,27 @@ using LabFaultTest = apptest::LabWindows;
 TEST_F(LabFaultTest, AnActionWhosePaintFaultsOpensOneDialogWhateverFaultsWhileItIsOpen)
 {
     apptest::Key(form->EditSampleRate, Qt::Key_F2);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(apptest::WindowOf(lab)));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lab));
     apptest::Settle();
     // A tone far above the sample rate: the main window draws it, the lab's Butterworth
     // filter faults in the time view's paint (and its readouts do not).
     Enter(form->EditSignalFrequency, "1e308");
-    apptest::ClickCentre(lab->ALedButterworth);
+    auto* reconstruction = Find<QComboBox>("ComboReconstruction");
+    reconstruction->setFocus();
+    for (int i = reconstruction->currentIndex(); i < 3; ++i)
+        QTest::keyClick(reconstruction, Qt::Key_Down);
     apptest::Settle();
+    ASSERT_EQ(lab->State().Settings.Reconstruction, dsp::ReconstructionKind::Butterworth);
     ASSERT_EQ(dialogs.size(), 1u) << "the numbers no longer fault in the lab's paint: choose others";
     EXPECT_EQ(dialogs[0].Text, "Invalid floating point operation");
     EXPECT_FALSE(dialogs[0].DuringPaint);
-    EXPECT_NE(lab->ValueErrorRms->Caption(), "");
+    EXPECT_NE(Find<QLabel>("ValueErrorRms")->text(), "");
 
     QWidget* mainWindow = qtbridge::WidgetOf(form)->window();
     int resizes = 0;
     OpenBoxes boxes([&] { mainWindow->resize(++resizes % 2 ? 700 : 636, 433); });
+    auto* order = Find<QLineEdit>("EditOrder");
+    auto* removeDelay = Find<QCheckBox>("CheckRemoveDelay");
     struct Action {
         const char* Name;
         TEdit* TAliasForm::*Field; // typed into in the main window, not entered: the resize reads it
@@ -263,11 +271,13 @@ TEST_F(LabFaultTest, AnActionWhosePaintFaultsOpensOneDialogWhateverFaultsWhileIt
     const Action actions[] = {
         {"Enter with nan in Filter Order", &TAliasForm::EditViewportCycles, "1e400",
             [&] {
-                apptest::Retype(lab->EditOrder, "nan");
-                apptest::Key(lab->EditOrder, Qt::Key_Return);
+                order->setFocus();
+                order->selectAll();
+                QTest::keyClicks(order, "nan");
+                QTest::keyClick(order, Qt::Key_Return);
             }},
         {"a click on Remove Delay", &TAliasForm::EditSignalPhase, "1e400",
-            [&] { apptest::ClickCentre(lab->ALedRemoveDelay); }},
+            [&] { QTest::mouseClick(removeDelay, Qt::LeftButton, Qt::NoModifier, QPoint(6, removeDelay->height() / 2)); }},
     };
     for (const Action& action : actions) {
         const int resizesBefore = resizes;
@@ -281,8 +291,8 @@ TEST_F(LabFaultTest, AnActionWhosePaintFaultsOpensOneDialogWhateverFaultsWhileIt
         EXPECT_EQ(boxes.mostAtOnce, 1);
         EXPECT_EQ(resizes, resizesBefore + 1) << "the main window was resized under the dialog";
     }
-    EXPECT_EQ(lab->EditOrder->Text(), "4");
-    EXPECT_TRUE(lab->ALedRemoveDelay->Value());
+    EXPECT_EQ(order->text(), "4");
+    EXPECT_TRUE(lab->State().Settings.RemoveDelay);
     // The fixture's catch again, for what its end may raise.
     Application->SetMessageBoxHook([this](const std::string& caption, const std::string& text) {
         dialogs.push_back({caption, text, Application->Painting()});

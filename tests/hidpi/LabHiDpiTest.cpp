@@ -24,8 +24,9 @@ protected:
     {
         LabWindows::SetUp();
         apptest::Key(form->EditSampleRate, Qt::Key_F2);
-        ASSERT_TRUE(lab->Visible());
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(apptest::WindowOf(lab)));
+        ASSERT_TRUE(lab->isVisible());
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(lab));
+        lab->resize(LabWindow::kDefaultWidth, LabWindow::kDefaultHeight);
         apptest::Settle();
     }
 };
@@ -153,31 +154,31 @@ int CompareLabels(const QImage& at2xPicture, const QImage& oneX, const LabViewRe
 TEST_F(LabHiDpiTest, TheTimeViewsTracesAreOneDevicePixelThin)
 {
     const struct {
-        TALed* Lamp;
+        dsp::ReconstructionKind Kind;
+        const char* Name;
         std::vector<TColor> Traces;
-    } cases[] = {{lab->ALedSinc, {kLabInputColor, kLabOutputColor, kLabErrorColor}},
-        {lab->ALedHold, {kLabInputColor, kLabOutputColor}}};
+    } cases[] = {{dsp::ReconstructionKind::Sinc, "sinc", {kLabInputColor, kLabOutputColor, kLabErrorColor}},
+        {dsp::ReconstructionKind::ZeroOrderHold, "hold", {kLabInputColor, kLabOutputColor}}};
     for (const auto& c : cases) {
-        apptest::ClickCentre(c.Lamp);
-        const QImage view = apptest::Picture(lab->PaintBoxLab);
-        const int w = lab->PaintBoxLab->Width(), h = lab->PaintBoxLab->Height();
+        Change([&](LabSettings& s) { s.Reconstruction = c.Kind; });
+        const QImage view = Shot(lab->TimeView());
+        const int w = lab->TimeView()->width(), h = lab->TimeView()->height();
         ASSERT_EQ(view.size(), QSize(w * kRatio, h * kRatio));
         QImage oneX(w, h, QImage::Format_RGB32);
         TCanvas canvas(&oneX);
-        canvas.Font = lab->PaintBoxLab->Font();
         LabViewReport report;
-        PaintLabView(canvas, w, h, form->SignalParameters, lab->Settings, 1, &report);
+        PaintLabView(canvas, w, h, form->SignalParameters, lab->State().Settings, 1, &report);
         int flat = 0, steep = 0;
         for (TColor trace : c.Traces) {
             const Thickness t = Measure(view, trace, report.Legend);
-            EXPECT_EQ(t.FlatThick, 0) << c.Lamp->Name() << ", colour " << trace << ": " << t.Flat << " flat";
-            EXPECT_EQ(t.SteepThick, 0) << c.Lamp->Name() << ", colour " << trace << ": " << t.Steep << " steep";
+            EXPECT_EQ(t.FlatThick, 0) << c.Name << ", colour " << trace << ": " << t.Flat << " flat";
+            EXPECT_EQ(t.SteepThick, 0) << c.Name << ", colour " << trace << ": " << t.Steep << " steep";
             flat += t.Flat;
             steep += t.Steep;
         }
-        EXPECT_GT(flat, 200) << c.Lamp->Name();
-        EXPECT_GT(CompareLabels(view, oneX, report), 10) << c.Lamp->Name();
-        EXPECT_GT(steep, 200) << c.Lamp->Name();
+        EXPECT_GT(flat, 200) << c.Name;
+        EXPECT_GT(CompareLabels(view, oneX, report), 10) << c.Name;
+        EXPECT_GT(steep, 200) << c.Name;
     }
 }
 
@@ -187,16 +188,15 @@ TEST_F(LabHiDpiTest, TheTimeViewsTracesAreOneDevicePixelThin)
 // within two device pixels, and drawn at device resolution.
 TEST_F(LabHiDpiTest, TheSpectrumsTracesAreThinAndItsLabelsTheirOneXSize)
 {
-    apptest::ClickCentre(lab->ALedLinear);
-    Enter(lab->EditLimit, "44100");
-    const QImage spectrum = apptest::Picture(lab->PaintBoxSpectrum);
-    const int w = lab->PaintBoxSpectrum->Width(), h = lab->PaintBoxSpectrum->Height();
+    Change([](LabSettings& s) { s.Reconstruction = dsp::ReconstructionKind::Linear; });
+    EnterLab(Find<QLineEdit>("EditLimit"), "44100");
+    const QImage spectrum = Shot(lab->SpectrumView());
+    const int w = lab->SpectrumView()->width(), h = lab->SpectrumView()->height();
     ASSERT_EQ(spectrum.size(), QSize(w * kRatio, h * kRatio));
     QImage oneX(w, h, QImage::Format_RGB32);
     TCanvas canvas(&oneX);
-    canvas.Font = lab->PaintBoxSpectrum->Font();
     LabViewReport report;
-    PaintLabSpectrum(canvas, w, h, form->SignalParameters, lab->Settings, 1, &report);
+    PaintLabSpectrum(canvas, w, h, form->SignalParameters, lab->State().Settings, 1, &report);
 
     const Thickness response = Measure(spectrum, kLabResponseColor, report.Legend);
     const Thickness tone = Measure(spectrum, kLabInputColor, report.Legend);

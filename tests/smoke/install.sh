@@ -1,8 +1,9 @@
 #!/bin/sh
 # Installs the build into an empty folder and checks that the programs, their manual pages,
-# the desktop entry, the AppStream metadata and the icon at every size land where man, a
-# Linux desktop and a software centre look for them, named by the desktop id, and that the
-# entry starts the program and names its icon.
+# the desktop entry, the AppStream metadata, the set-up files' type and the icon at every
+# size land where man, a Linux desktop and a software centre look for them, named by the
+# desktop id, that the entry starts the program with a file and names its icon, and that the
+# installed corvelle-render finds the experiments in the installed data folder.
 #
 # Usage: install.sh CMAKE BUILD_DIR PREFIX DESKTOP_ID
 set -eu
@@ -15,7 +16,8 @@ rm -rf "$prefix"
 fail=0
 icons=share/icons/hicolor
 for f in bin/corvelle bin/corvelle-render share/man/man1/corvelle.1.gz share/man/man1/corvelle-render.1.gz \
-    "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" "$icons/scalable/apps/$id.svg"; do
+    "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" "$icons/scalable/apps/$id.svg" \
+    "share/mime/packages/$id.xml" share/corvelle/experiments/artifact-80hz.corvelle; do
     if [ ! -f "$prefix/$f" ]; then
         echo "install: $f is missing" >&2
         fail=1
@@ -32,9 +34,20 @@ done
 [ -x "$prefix/bin/corvelle" ] || { echo "install: bin/corvelle is not executable" >&2; fail=1; }
 entry="$prefix/share/applications/$id.desktop"
 if [ -f "$entry" ]; then
-    grep -qx 'Exec=corvelle' "$entry" || { echo "install: the entry does not start corvelle" >&2; fail=1; }
+    grep -qx 'Exec=corvelle %f' "$entry" || { echo "install: the entry does not start corvelle" >&2; fail=1; }
     grep -qx "Icon=$id" "$entry" || { echo "install: the entry does not name the icon" >&2; fail=1; }
     grep -qx 'Type=Application' "$entry" || { echo "install: the entry is not an application" >&2; fail=1; }
+fi
+# A file put into the installed folder is listed: the programs read that folder, not the sources'.
+experiments="$prefix/share/corvelle/experiments"
+if [ -d "$experiments" ]; then
+    sed 's/"title": "[^"]*"/"title": "Put here by the install test"/' "$experiments/artifact-80hz.corvelle" \
+        >"$experiments/installed-only.corvelle"
+    listed=$(XDG_DATA_HOME="$prefix/no-user-data" "$prefix/bin/corvelle-render" --list-experiments)
+    printf '%s\n' "$listed" | grep -q '^installed-only  *Put here by the install test$' \
+        || { echo "install: corvelle-render does not list the installed folder's experiments" >&2; fail=1; }
+    (cd "$prefix" && XDG_DATA_HOME="$prefix/no-user-data" bin/corvelle-render --experiment installed-only -o shot.png) \
+        || { echo "install: corvelle-render cannot render an installed experiment" >&2; fail=1; }
 fi
 rm -rf "$prefix"
 exit "$fail"

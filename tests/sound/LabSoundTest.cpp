@@ -3,11 +3,11 @@
 // is; a tone that the device cannot play is not played, and the window says why.
 
 #include "app/LabWindows.h"
-#include "app/LabForm.h"
-#include "controls/Button3D.h"
 #include "model/LabSound.h"
-#include "platform/SoundOutput.h"
+#include "lab/SoundOutput.h"
 #include "sound/MonitorRecorder.h"
+
+#include <QGroupBox>
 
 #include <cstdio>
 #include <utility>
@@ -30,8 +30,8 @@ protected:
     {
         LabWindows::SetUp();
         apptest::Key(form->EditSampleRate, Qt::Key_F2);
-        ASSERT_TRUE(lab->Visible());
-        ASSERT_TRUE(lab->Sound->Available()) << "no PulseAudio server at " << CORVELLE_PULSE_SERVER;
+        ASSERT_TRUE(lab->isVisible());
+        ASSERT_TRUE(lab->Sound().Available()) << "no PulseAudio server at " << CORVELLE_PULSE_SERVER;
     }
 };
 
@@ -39,17 +39,17 @@ protected:
 TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
 {
     Enter(form->EditSignalFrequency, "30e3");
-    EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Play Output");
+    EXPECT_EQ(Find<QGroupBox>("GroupSound")->title().toStdString(), "Sound");
     MonitorRecorder recorder;
-    ClickSound(lab->ButtonPlayOutput);
-    ASSERT_TRUE(lab->Sound->Playing());
+    ClickSound(Find<QPushButton>("ButtonPlayOutput"));
+    ASSERT_TRUE(lab->Sound().Playing());
     // "Starting" until the device plays it, then "Playing".
-    if (!lab->Sound->Started())
-        EXPECT_EQ(lab->LabelStatus->Caption(), "Starting the output...");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound->Started(); }, 5000));
-    EXPECT_EQ(lab->LabelStatus->Caption(), "Playing the output: 2 s at 48000 Hz.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->Sound->Playing(); }, 30000));
-    EXPECT_EQ(lab->LabelStatus->Caption(), "Played the output.");
+    if (!lab->Sound().Started())
+        EXPECT_EQ(Status(), "Starting the output...");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
+    EXPECT_EQ(Status(), "Playing the output: 2 s at 48000 Hz.");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->Sound().Playing(); }, 30000));
+    EXPECT_EQ(Status(), "Played the output.");
     QTest::qWait(300);
     const std::vector<double> recorded = recorder.Stop();
 
@@ -81,15 +81,15 @@ TEST_F(LabSoundTest, PlayIsHeardAndStopSilencesAsSoonAsWithPaplay)
     const auto makingMs = [&](dsp::SoundKind kind) {
         LabSoundRequest request;
         request.Kind = kind;
-        request.DeviceRateHz = lab->Sound->DeviceRate();
+        request.DeviceRateHz = lab->Sound().DeviceRate();
         request.ErrorGainDb = 60.0;
         const double start = NowMs();
-        const std::vector<double> samples = LabSoundSamples(form->SignalParameters, lab->Settings, request);
+        const std::vector<double> samples = LabSoundSamples(form->SignalParameters, lab->State().Settings, request);
         EXPECT_FALSE(samples.empty());
         return NowMs() - start;
     };
     // The error at 16 bits, raised by 60 dB, plays at about -38 dB: loud enough to be found.
-    Enter(lab->EditErrorGain, "60");
+    EnterLab(Find<QLineEdit>("EditErrorGain"), "60");
     MonitorRecorder recorder;
     const Paplay reference(Tone(8000, 0.25, 2, kRecordRate), 500);
     struct Played {
@@ -101,22 +101,22 @@ TEST_F(LabSoundTest, PlayIsHeardAndStopSilencesAsSoonAsWithPaplay)
     std::vector<Played> played;
     const struct {
         const char* Name;
-        TButton3D* Button;
+        QPushButton* Button;
         dsp::SoundKind Kind;
-    } sounds[] = {{"Play Input", lab->ButtonPlayInput, dsp::SoundKind::Input},
-        {"Play Output", lab->ButtonPlayOutput, dsp::SoundKind::Output},
-        {"Play Error", lab->ButtonPlayError, dsp::SoundKind::Error}};
+    } sounds[] = {{"Play Input", Find<QPushButton>("ButtonPlayInput"), dsp::SoundKind::Input},
+        {"Play Output", Find<QPushButton>("ButtonPlayOutput"), dsp::SoundKind::Output},
+        {"Play Error", Find<QPushButton>("ButtonPlayError"), dsp::SoundKind::Error}};
     for (const auto& [name, button, kind] : sounds) {
         const double making = makingMs(kind);
         QTest::qWait(300);
         const double startMs = NowMs();
-        apptest::ClickCentre(button);
+        Click(button);
         // The click waited for nothing: the sound is on its way.
-        EXPECT_TRUE(lab->Sound->Playing()) << name;
+        EXPECT_TRUE(lab->Sound().Playing()) << name;
         EXPECT_FALSE(lab->MakingSound()) << name;
         QTest::qWait(500);
         const double stopMs = NowMs();
-        apptest::ClickCentre(lab->ButtonStop);
+        Click(Find<QPushButton>("ButtonStop"));
         played.push_back({name, making, startMs, stopMs});
     }
     QTest::qWait(300);
@@ -136,20 +136,20 @@ TEST_F(LabSoundTest, WhatTheDeviceCannotPlayIsNotPlayedAndWhatMayNotBeHeardIsSai
 {
     // The input at 30 kHz is above half the device's 48 kHz.
     Enter(form->EditSignalFrequency, "30e3");
-    ClickSound(lab->ButtonPlayInput);
-    EXPECT_FALSE(lab->Sound->Playing());
-    EXPECT_EQ(lab->LabelStatus->Caption(), "Not played: 30 kHz is above half the sound device's rate of 48 kHz.");
+    ClickSound(Find<QPushButton>("ButtonPlayInput"));
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(Status(), "Not played: 30 kHz is above half the sound device's rate of 48 kHz.");
 
     // 10 Hz plays, with a word of warning; Stop ends it.
     Enter(form->EditSignalFrequency, "10");
-    ClickSound(lab->ButtonPlayInput);
-    EXPECT_TRUE(lab->Sound->Playing());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound->Started(); }, 5000));
-    EXPECT_EQ(lab->LabelStatus->Caption(),
+    ClickSound(Find<QPushButton>("ButtonPlayInput"));
+    EXPECT_TRUE(lab->Sound().Playing());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
+    EXPECT_EQ(Status(),
         "Playing the input: 2 s at 48000 Hz. 10 Hz is outside 20 Hz to 20 kHz and may be inaudible.");
-    apptest::ClickCentre(lab->ButtonStop);
-    EXPECT_FALSE(lab->Sound->Playing());
-    EXPECT_EQ(lab->LabelStatus->Caption(), "Stopped the input.");
+    Click(Find<QPushButton>("ButtonStop"));
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(Status(), "Stopped the input.");
     EXPECT_TRUE(dialogs.empty());
 }
 

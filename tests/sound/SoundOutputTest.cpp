@@ -2,8 +2,7 @@
 // plays is recorded back from the sink's monitor by the server's own recorder, and must be
 // the tone, at its level, for its length.
 
-#include "platform/Application.h"
-#include "platform/SoundOutput.h"
+#include "lab/SoundOutput.h"
 #include "sound/MonitorRecorder.h"
 
 #include <QTest>
@@ -32,11 +31,10 @@ class SoundOutputTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        Application->Initialize();
-        sound.OnFinished = [this](TObject*) { ++finished; };
+        sound.OnFinished = [this] { ++finished; };
         ASSERT_TRUE(sound.Available()) << "no PulseAudio server at " << CORVELLE_PULSE_SERVER;
     }
-    TSoundOutput sound{nullptr};
+    TSoundOutput sound;
     int finished = 0;
 };
 
@@ -141,7 +139,7 @@ TEST_F(SoundOutputTest, ABusyWindowThreadLeavesNoGapInTheSound)
     const std::vector<double> sine = Tone(1000, 0.5, seconds, rate);
     tone.insert(tone.end(), sine.begin(), sine.end());
     int started = 0;
-    sound.OnStarted = [&](TObject*) {
+    sound.OnStarted = [&] {
         ++started;
         EXPECT_EQ(finished, 0);
     };

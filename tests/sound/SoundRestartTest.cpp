@@ -5,10 +5,9 @@
 // next Play is heard.
 
 #include "app/LabWindows.h"
-#include "app/LabForm.h"
-#include "controls/Button3D.h"
+#include <QGroupBox>
 #include "platform/Application.h"
-#include "platform/SoundOutput.h"
+#include "lab/SoundOutput.h"
 #include "sound/MonitorRecorder.h"
 
 #include <QProcess>
@@ -45,10 +44,10 @@ protected:
     {
         Application->Initialize();
         Server("start");
-        sound.OnFinished = [this](TObject*) { ++finished; };
+        sound.OnFinished = [this] { ++finished; };
     }
     void TearDown() override { Server("stop"); }
-    TSoundOutput sound{nullptr};
+    TSoundOutput sound;
     int finished = 0;
 };
 
@@ -110,8 +109,8 @@ TEST_F(SoundRestartTest, ASoundBreaksOffWhenTheServerGoesAndTheNextPlayIsHeardWh
     EXPECT_NEAR(double(heard[0].Last - heard[0].First) / kRecordRate, 0.6, 0.001);
 }
 
-// The lab's buttons: "No Audio" while the server is away, as without a device, and playing
-// again at the next click once it is back, in the same window.
+// The lab's sound: "No Audio Device" while the server is away, as without a device, and
+// playing again at the next click once it is back, in the same window.
 class LabSoundRestartTest : public apptest::LabWindows {
 protected:
     void SetUp() override
@@ -119,7 +118,7 @@ protected:
         Server("start");
         LabWindows::SetUp();
         apptest::Key(form->EditSampleRate, Qt::Key_F2);
-        ASSERT_TRUE(lab->Visible());
+        ASSERT_TRUE(lab->isVisible());
     }
     void TearDown() override
     {
@@ -128,25 +127,26 @@ protected:
     }
 };
 
-TEST_F(LabSoundRestartTest, TheButtonsSayNoAudioWhileTheServerIsAwayAndPlayOnceItIsBack)
+TEST_F(LabSoundRestartTest, TheSoundSaysNoAudioWhileTheServerIsAwayAndPlaysOnceItIsBack)
 {
-    EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Play Output");
+    auto* group = Find<QGroupBox>("GroupSound");
+    auto* playOutput = Find<QPushButton>("ButtonPlayOutput");
+    EXPECT_EQ(group->title().toStdString(), "Sound");
     Server("stop");
-    ClickSound(lab->ButtonPlayOutput);
-    EXPECT_FALSE(lab->Sound->Playing());
-    EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Output: No Audio");
-    EXPECT_EQ(lab->ButtonPlayInput->Caption(), "Input: No Audio");
-    EXPECT_EQ(lab->LabelStatus->Caption(), "No audio device: the output cannot be played here. Save Sound... writes it to a file.");
+    ClickSound(playOutput);
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(group->title().toStdString(), "Sound: No Audio Device");
+    EXPECT_EQ(Status(), "No audio device: the output cannot be played here. Save Sound... writes it to a file.");
     QTest::qWait(kAwayMs);
 
     Server("start");
-    ClickSound(lab->ButtonPlayOutput);
-    EXPECT_EQ(lab->ButtonPlayOutput->Caption(), "Play Output");
-    ASSERT_TRUE(lab->Sound->Playing()) << lab->LabelStatus->Caption();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound->Started(); }, 5000));
-    apptest::ClickCentre(lab->ButtonStop);
-    EXPECT_FALSE(lab->Sound->Playing());
-    EXPECT_EQ(lab->Sound->ErrorText(), "");
+    ClickSound(playOutput);
+    EXPECT_EQ(group->title().toStdString(), "Sound");
+    ASSERT_TRUE(lab->Sound().Playing()) << Status();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
+    Click(Find<QPushButton>("ButtonStop"));
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(lab->Sound().ErrorText(), "");
 }
 
 } // namespace

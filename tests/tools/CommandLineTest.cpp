@@ -26,7 +26,7 @@ struct Program {
 };
 
 const Program kPrograms[] = {
-    {"corvelle", CORVELLE_PROGRAM, "Usage: corvelle [OPTION]", 1},
+    {"corvelle", CORVELLE_PROGRAM, "Usage: corvelle [OPTION] [FILE.corvelle]", 1},
     {"corvelle-render", CORVELLE_RENDER, "Usage: corvelle-render [OPTION]... -o FILE", 3},
     {"corvelle-gallery", CORVELLE_GALLERY, "Usage: corvelle-gallery [OPTION]... [FILE]", 1},
 };
@@ -146,10 +146,18 @@ TEST(CommandLine, AWrongOptionIsRefusedWithStatusTwo)
         }
 }
 
-TEST(CommandLine, TheProgramTakesNoArgumentAndSaysSoInOneLine)
+// The program's one argument is a set-up file, read before any display is opened: one that
+// is not there, or a second argument, ends it with a line of its own.
+TEST(CommandLine, TheProgramTakesOneSetupFileAndSaysWhatIsWrongInOneLine)
 {
     QTemporaryDir dir;
-    for (const QStringList& args : {QStringList{"stray"}, QStringList{"--bogus", "--help"}}) {
+    QFile setup(dir.filePath("lesson.corvelle"));
+    ASSERT_TRUE(setup.open(QIODevice::WriteOnly));
+    setup.write("{\"version\": 1}\n");
+    setup.close();
+    for (const QStringList& args : {QStringList{"stray"}, QStringList{"--bogus", "--help"},
+             QStringList{"lesson.corvelle", "lesson.corvelle"}, QStringList{"--", "-lesson.corvelle"},
+             QStringList{"--lab=yes"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         const Result r = Start(dir, CORVELLE_PROGRAM, args);
         EXPECT_EQ(r.status, 2);

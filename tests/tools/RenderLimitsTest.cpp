@@ -50,13 +50,18 @@ TEST_F(RenderLimits, EachOptionTakesItsValueAsWrittenAndSaysWhatItRefused)
         {{"--phase"}, "--phase needs the field's text"},
         {{"-o"}, "-o needs a file name"},
         {{"--output="}, "--output needs a file name"},
-        {{"--view"}, "--view takes main, lab or spectrum"},
+        {{"--view"}, "--view takes main, lab, spectrum or both"},
         {{"--seed="}, "--seed takes a whole number from 0 to 18446744073709551615"},
         // Refused values, after "=" or as the next argument, are named.
         {{"--taps", "0"}, "--taps takes a whole number from 1 to 1024, not \"0\""},
         {{"--taps=-5"}, "--taps takes a whole number from 1 to 1024, not \"-5\""},
         {{"--filter", "--sinc"}, "--filter takes zoh, linear, sinc, butterworth or chebyshev, not \"--sinc\""},
         {{"--seconds", "61"}, "--seconds takes a number of seconds more than 0 and at most 60, not \"61\""},
+        {{"--format", "gif"}, "--format takes png, svg or pdf, not \"gif\""},
+        {{"--theme", "sepia"}, "--theme takes dark or light, not \"sepia\""},
+        // A picture's format is one, and only a picture's.
+        {{"--format", "svg", "-o", "figure.PDF"}, "--format svg does not match figure.PDF, whose extension names pdf"},
+        {{"--format", "png", "--measure"}, "--format is a picture's: --measure and --sound write none"},
         // Switches take no value; single-dash options are whole words.
         {{"--log=yes"}, "--log takes no value"},
         {{"--quiet="}, "--quiet takes no value"},

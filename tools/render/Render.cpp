@@ -1,24 +1,23 @@
 // corvelle-render: paints Corvelle's viewport from the parameters given on the command
-// line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG;
-// or the lab's time view, its sounds as a WAV file, or its readouts as JSON.
+// line, exactly as the program's main window would, and writes it as an 8-bit RGB PNG or as
+// an SVG or PDF drawing of the same picture; or the lab's views, its sounds as a WAV file,
+// or its readouts as JSON.
 #include "dsp/AnalogFilter.h"
 #include "dsp/Reconstruction.h"
+#include "model/FigureExport.h"
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
+#include "model/Experiments.h"
 #include "model/LabView.h"
 #include "model/NumberText.h"
+#include "model/Setup.h"
 #include "model/SignalParameters.h"
-#include "model/ViewportRendering.h"
-#include "gfx/Canvas.h"
 #include "platform_base/Exceptions.h"
 #include "platform_base/FileWrite.h"
-#include "platform_base/FloatMath.h"
 #include "version/Version.h"
 
-#include <QBuffer>
 #include <QByteArray>
 #include <QGuiApplication>
-#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -63,7 +62,8 @@ constexpr int kMaxSoundRate = 192000;
 constexpr double kMaxErrorGainDb = 6165.0;
 constexpr double kMostDouble = std::numeric_limits<double>::max();
 
-const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n";
+const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvelle-render [OPTION]... --measure\n"
+                      "       corvelle-render [OPTION]... --save-setup FILE.corvelle\n";
 
 // The manual page is made from this text by help2man, which reads its layout: lines fit
 // 79 columns; a command too long for one line goes on after a backslash on a line indented
@@ -72,11 +72,15 @@ const char kUsage[] = "Usage: corvelle-render [OPTION]... -o FILE\n       corvel
 // column its description goes on in and would run the table's rows into the text.
 const char kHelp[] = R"(Usage: corvelle-render [OPTION]... -o FILE
        corvelle-render [OPTION]... --measure
+       corvelle-render [OPTION]... --save-setup FILE.corvelle
+       corvelle-render --list-experiments
 
 Paints Corvelle's viewport from the parameters given, exactly as the program
 draws it, and writes the picture to FILE as a PNG (8-bit RGB). Use it to make
 figures: the picture is the same pixel for pixel as the one on screen for the
-same fields.
+same fields. A FILE named .svg or .pdf (or --format) gets the same picture as a
+drawing for slides and print: every trace a path, every label text that can be
+searched and selected, at the PNG's geometry (one point to a pixel in a PDF).
 
 The parameter options take the text of the program's field as you would type
 it. It is read the way the program reads its fields: the number at the start of
@@ -105,7 +109,11 @@ the text, with "." as the decimal point and an optional exponent
   --size WxH          the viewport's size in pixels, each side 1 to 16384
                       (default 624x180, the program's viewport at its
                       start size)
-  -o, --output FILE   where to write the PNG or the WAV
+  --format KIND       the picture's file format: png, svg or pdf (default: the
+                      one that FILE's extension names, else png)
+  --theme KIND        dark (the windows' colours, the default) or light: black
+                      and dark colours on white, for paper and slides
+  -o, --output FILE   where to write the picture or the WAV
                       (required, except with --measure)
   -h, --help          show this text and exit
       --version       show the version and exit
@@ -115,18 +123,21 @@ values of --limit, --cutoff and --error-zoom are read as the lab's fields read
 them: one number, with an optional k or K, M, G or m ("48k" is 48000, "1.5M"
 is 1500000).
 
-  --view main|lab|spectrum
+  --view main|lab|spectrum|both
                       main: the main window's viewport (the default); lab: the
                       lab's time view over the same span, with the input
-                      (lime), the samples (blue), the chosen reconstruction
-                      (fuchsia) and the error, input minus output (red),
-                      whatever --show says; spectrum: the lab's spectrum, in dB
-                      relative to full scale, of the quantised samples (blue,
-                      with the images around each multiple of the sample rate),
-                      the tone (lime), the reconstruction's magnitude response
-                      (yellow), the output (fuchsia), the folds at each
-                      multiple of half the sample rate (grey), the theoretical
-                      noise floor (aqua), the alias and the measured SNR
+                      (bluish green), the samples (sky blue), the chosen
+                      reconstruction (reddish purple) and the error, input
+                      minus output (vermilion), whatever --show says;
+                      spectrum: the lab's spectrum, in dB relative to full
+                      scale, of the quantised samples (sky blue, with the
+                      images around each multiple of the sample rate), the
+                      tone (bluish green), the reconstruction's magnitude
+                      response (yellow), the output (reddish purple), the
+                      folds at each multiple of half the sample rate (grey),
+                      the theoretical noise floor (dotted vermilion), the alias
+                      and the measured SNR; both: the time view above the
+                      spectrum, each half the height, as one figure
   --limit HZ          the spectrum's upper frequency, at most 100 x the sample
                       rate (default 3 x the sample rate)
   --log               the spectrum's frequency axis logarithmic, over three
@@ -212,6 +223,31 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       span's, or where that is too long to measure quickly, or
                       longer than 2^20 with noise shaping, the first 2^k); a
                       figure that the parameters leave undefined is null
+  --traces LIST       the traces that the lab's views draw, as a list with
+                      commas between: input, samples, output, error, response
+                      (the spectrum's response of the reconstruction) and
+                      floor (its noise floor), or none (default all of them)
+
+Set-ups and experiments. A set-up file (.corvelle) holds every number of the
+program's main window and every setting of its lab as JSON, its keys named as
+these options without their "--" ("sample-rate", "filter", "taps"); an
+experiment is a set-up with a title, a question and an answer.
+
+  --setup FILE        every number and lab setting from the set-up FILE, those
+                      that it leaves out at their defaults: options before it
+                      are replaced, options after it change what it set
+  --save-setup FILE   write the set-up that the options make to FILE (whole or
+                      not at all); with -o or --measure the picture, the sound
+                      or the readouts are made too
+  --experiment NAME   every number and lab setting from the experiment NAME,
+                      as --setup does
+  --list-experiments  list the experiments, one a line: its NAME, then its
+                      title; the program's own lie in its data folder
+                      (share/corvelle/experiments), a teacher's own in
+                      $XDG_DATA_HOME/corvelle/experiments
+                      (~/.local/share/corvelle/experiments), which take the
+                      place of the program's of the same name; a file there
+                      that is not an experiment is named on standard error
 
 An option's value may also follow an equals sign: --phase=-90.
 
@@ -227,9 +263,13 @@ Exit status:
      lab's views and for --measure, which always take the samples
   2  an unknown option, a malformed value, or a value beyond the range that
      the program can work with; the message names the value and its range,
-     and nothing is written
-  3  the picture, the sound or the readouts could not be written; the reason is
-     printed on standard error, and a FILE that existed is left as it was
+     and nothing is written; so also a set-up file that cannot be read, from
+     a newer version, with a key that is not known or a value of the wrong
+     type or out of range (the message names the key), and an experiment
+     that is not there
+  3  the picture, the sound, the readouts or the set-up could not be written;
+     the reason is printed on standard error, and a FILE that existed is left
+     as it was
 
 Examples:
   corvelle-render -o default.png
@@ -244,21 +284,23 @@ Examples:
       a 30 kHz tone sampled at 44.1 kHz: heard at 14.1 kHz
   corvelle-render --frequency 30e3 --view spectrum --size 800x300 -o alias.png
       where that alias comes from: the image of 30 kHz about 44.1 kHz
+  corvelle-render --view both --theme light --size 800x560 -o lab.pdf
+      the lab's two views as one figure for print, in a PDF
   corvelle-render --sample-rate 48e3 --frequency 997 --bits 8 \
                     --amplitude 0.97 --dither tpdf --measure
       8 bits with triangular dither, just below full scale: the noise floor
       rises by 4.8 dB
 )";
 
-enum class View { Main, Lab, Spectrum };
-enum class Answer { None, Help, Version };
+enum class Answer { None, Help, Version, Experiments };
 
 struct Options {
     ParameterInputs inputs;
     int width = 624;
     int height = 180;
     std::string output;
-    View view = View::Main;
+    FigureView view = FigureView::Main;
+    std::optional<FigureFormat> format; // none: the one that -o's extension names, or PNG
     LabSettings labSettings;
     std::optional<dsp::SoundKind> sound;
     double seconds = 2.0;
@@ -267,7 +309,9 @@ struct Options {
     std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
     bool measure = false;
     bool quiet = false;            // no progress line on standard error
-    Answer answer = Answer::None; // --help or --version: answer and stop
+    Answer answer = Answer::None; // --help, --version or --list-experiments: answer and stop
+    std::string saveSetup;         // --save-setup's file, or empty
+    std::string setupProblem;      // why --setup's file or --experiment's name was refused
 };
 
 int UsageError(const std::string& problem)
@@ -402,6 +446,50 @@ bool ParseShow(std::string_view list, ParameterInputs& inputs)
     }
 }
 
+bool ParseTraces(std::string_view list, LabSettings& settings)
+{
+    unsigned traces = 0;
+    if (list != "none") {
+        while (true) {
+            const auto comma = list.find(',');
+            const std::string_view name = list.substr(0, comma);
+            const auto row = std::find_if(std::begin(kLabTraceKeys), std::end(kLabTraceKeys),
+                [name](const LabTraceKeyRow& r) { return r.Key == name; });
+            if (row == std::end(kLabTraceKeys))
+                return false;
+            traces |= LabTraceBit(row->Trace);
+            if (comma == std::string_view::npos)
+                break;
+            list.remove_prefix(comma + 1);
+        }
+    }
+    settings.Traces = traces;
+    return true;
+}
+
+// A set-up read from a file takes the place of every number and lab setting given so far;
+// one that cannot be read keeps its reason for the message, which names the file.
+bool UseSetup(const std::string& source, const SetupReading& read, Options& options)
+{
+    if (!read) {
+        options.setupProblem = source + ": " + read.Problem;
+        return false;
+    }
+    options.inputs = read.Value->Main;
+    options.labSettings = read.Value->Lab;
+    return true;
+}
+
+bool UseExperiment(std::string_view name, Options& options)
+{
+    for (const Experiment& experiment : ListExperiments().Experiments)
+        if (experiment.Name == name)
+            return UseSetup(experiment.Path, SetupReading {experiment.Value, {}}, options);
+    options.setupProblem = "there is no experiment \"" + std::string(name)
+        + "\" (corvelle-render --list-experiments lists them)";
+    return false;
+}
+
 // A parameter option: the field's text as typed, read later as the main window reads it.
 template <std::string ParameterInputs::*Text>
 bool Field(std::string_view text, Options& options)
@@ -410,8 +498,6 @@ bool Field(std::string_view text, Options& options)
     return true;
 }
 
-const std::pair<std::string_view, View> kViews[] = {
-    {"main", View::Main}, {"lab", View::Lab}, {"spectrum", View::Spectrum}};
 // The kind whose row's key the text is: the reconstructions' for --filter, the quantisers',
 // dithers' and shapings' for theirs.
 template <class Row, std::size_t N>
@@ -440,6 +526,9 @@ const std::string kFilterTakes = TakesKeys(dsp::kReconstructionRows);
 const std::string kQuantiserTakes = TakesKeys(dsp::kQuantizerRows);
 const std::string kDitherTakes = TakesKeys(dsp::kDitherRows);
 const std::string kShapingTakes = TakesKeys(dsp::kShapingRows);
+const std::string kViewTakes = TakesKeys(kFigureViewRows);
+const std::string kFormatTakes = TakesKeys(kFigureFormatRows);
+const std::string kThemeTakes = TakesKeys(kFigureThemeRows);
 const std::pair<std::string_view, dsp::SoundKind> kSounds[] = {
     {"input", dsp::SoundKind::Input}, {"output", dsp::SoundKind::Output}, {"error", dsp::SoundKind::Error}};
 
@@ -474,7 +563,10 @@ const OptionRow kOptionRows[] = {
     {"--output", "-o", " needs a file name", [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.output); }},
     {"--help", "-h", "", [](V, O& o) { o.answer = Answer::Help; return true; }},
     {"--version", "", "", [](V, O& o) { o.answer = Answer::Version; return true; }},
-    {"--view", "", " takes main, lab or spectrum", [](V v, O& o) { return Store(Named(v, kViews), o.view); }},
+    {"--view", "", kViewTakes, [](V v, O& o) { return Store(KindNamed(v, kFigureViewRows), o.view); }},
+    {"--format", "", kFormatTakes, [](V v, O& o) { return Store(KindNamed(v, kFigureFormatRows), o.format); }},
+    {"--theme", "", kThemeTakes,
+        [](V v, O& o) { return Store(KindNamed(v, kFigureThemeRows), o.labSettings.Theme); }},
     {"--limit", "", " takes a positive number of hertz",
         [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.SpectrumLimitHz); }},
     {"--log", "", "", [](V, O& o) { return o.labSettings.LogFrequency = true; }},
@@ -515,6 +607,13 @@ const OptionRow kOptionRows[] = {
     {"--wav", "", " takes pcm16, pcm24 or float", [](V v, O& o) { return Store(dsp::WavFormatNamed(v), o.wav); }},
     {"--measure", "", "", [](V, O& o) { return o.measure = true; }},
     {"--quiet", "", "", [](V, O& o) { return o.quiet = true; }},
+    {"--traces", "", " takes a comma-separated list of input, samples, output, error, response and floor, or none",
+        [](V v, O& o) { return ParseTraces(v, o.labSettings); }},
+    {"--setup", "", " needs a set-up file",
+        [](V v, O& o) { return !v.empty() && UseSetup(std::string(v), ReadSetupFile(std::string(v)), o); }},
+    {"--save-setup", "", " needs a file name", [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.saveSetup); }},
+    {"--experiment", "", " needs the name of an experiment", [](V v, O& o) { return !v.empty() && UseExperiment(v, o); }},
+    {"--list-experiments", "", "", [](V, O& o) { o.answer = Answer::Experiments; return true; }},
 };
 
 const OptionRow* FindOption(std::string_view name)
@@ -545,9 +644,25 @@ std::string FilterTable()
     return table;
 }
 
+// The experiments, one a line: the name, then the title; the files that are not
+// experiments are named on standard error.
+void ListExperimentsAndProblems()
+{
+    const ExperimentListing listing = ListExperiments();
+    std::size_t width = 0;
+    for (const Experiment& e : listing.Experiments)
+        width = std::max(width, e.Name.size());
+    for (const Experiment& e : listing.Experiments)
+        std::printf("%-*s  %s\n", int(width), e.Name.c_str(), e.Value.Title.c_str());
+    for (const std::string& problem : listing.Problems)
+        std::fprintf(stderr, "corvelle-render: %s\n", problem.c_str());
+}
+
 int AnswerAndStop(Answer answer)
 {
-    if (answer == Answer::Help)
+    if (answer == Answer::Experiments)
+        ListExperimentsAndProblems();
+    else if (answer == Answer::Help)
         std::fputs((kHelp + FilterTable() + kHelpTail).c_str(), stdout);
     else
         PrintVersion("corvelle-render");
@@ -561,8 +676,16 @@ std::optional<int> CheckTogether(const Options& options)
         return UsageError("--measure prints the readouts and --sound writes a sound: give one of them");
     if (options.measure && !options.output.empty())
         return UsageError("--measure writes no file: leave out -o");
-    if (!options.measure && options.output.empty())
+    if (!options.measure && options.output.empty() && (options.saveSetup.empty() || options.sound))
         return UsageError("no output file given (-o FILE)");
+    if (options.format && (options.measure || options.sound))
+        return UsageError("--format is a picture's: --measure and --sound write none");
+    // A file named for one format holding another would open as neither.
+    if (const auto named = FigureFormatOfFileName(options.output); options.format && named && *named != *options.format)
+        return UsageError("--format " + std::string(FigureFormatRowOf(*options.format).Key) + " does not match "
+            + options.output + ", whose extension names " + std::string(FigureFormatRowOf(*named).Key));
+    if (!options.saveSetup.empty() && options.saveSetup == options.output)
+        return UsageError("--save-setup and -o name the same file");
     // A length that rounds to no sample at all would make an empty sound.
     if (std::round(options.seconds * options.rate) < 1.0) {
         const std::string rate = std::to_string(options.rate);
@@ -595,8 +718,11 @@ std::optional<int> Parse(int argc, char** argv, Options& options)
             value = std::string_view(argv[++i]);
         if (!row->takes.empty() && !value)
             return UsageError(named + std::string(row->takes));
-        if (!row->apply(value.value_or(""), options))
+        if (!row->apply(value.value_or(""), options)) {
+            if (!options.setupProblem.empty())
+                return UsageError(options.setupProblem);
             return UsageError(named + std::string(row->takes) + Refused(value.value_or("")));
+        }
         if (options.answer != Answer::None)
             return AnswerAndStop(options.answer);
     }
@@ -630,15 +756,6 @@ std::optional<std::string> SoundRangeProblem(const SignalParameters& params, con
     return span + ", at that sample rate at most " + JsonNumber(digits / scale) + " s";
 }
 
-// The lab's views and readouts always take the samples, which the main viewport draws as
-// bars one sample period wide over its span: there a span of no sample periods (zero
-// cycles) faults, and so it does in every view, whatever --show says.
-void FaultOnAnEmptySpan(const SignalParameters& params)
-{
-    const Real period = Real(1.0) / params.SampleRate;
-    static_cast<void>(period / (Real(params.ViewportSamples) * period));
-}
-
 // A figure of the readouts, null where the parameters leave it undefined.
 QJsonValue Figure(double v) { return std::isfinite(v) ? QJsonValue(v) : QJsonValue(); }
 
@@ -647,7 +764,7 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     LabReadouts r;
     LabNoiseFigures noise;
     try {
-        FaultOnAnEmptySpan(params);
+        FaultOnAnEmptyLabSpan(params);
         r = MeasureLab(params, settings);
         noise = MeasureLabNoise(params, settings);
     } catch (const Exception& e) {
@@ -775,8 +892,6 @@ int WriteSound(const SignalParameters& params, const Options& options)
     return 0;
 }
 
-// Paints the view asked for on a new picture and writes it as a PNG; a fault while
-// painting writes the picture as far as it was drawn.
 // A line on standard error while a picture takes more than a second to paint, only on a
 // terminal and never with --quiet: a paint is one call, so a thread of its own says that it
 // is still at work, and the line is ended when the paint is. Without a thread to be had (a
@@ -823,66 +938,53 @@ private:
     std::thread watch_;
 };
 
+// The picture's format: the one --format names, or else the one that the file's extension
+// names, or else PNG.
+FigureFormat PictureFormat(const Options& options)
+{
+    return options.format.value_or(FigureFormatOfFileName(options.output).value_or(FigureFormat::Png));
+}
+
+// Paints the view asked for on a new picture and writes it in its format; a fault while
+// painting writes the picture as far as it was drawn.
 int WritePicture(const SignalParameters& params, const Options& options, int argc, char** argv)
 {
-    // The lab's views write their labels, whose glyphs need the toolkit's fonts: on Qt's
-    // offscreen platform, so that no display is needed.
+    // The lab's views write their labels, whose glyphs need the toolkit's fonts, and so does a
+    // PDF: on Qt's offscreen platform, so that no display is needed.
+    const FigureFormat format = PictureFormat(options);
     std::unique_ptr<QGuiApplication> glyphs;
-    if (options.view == View::Spectrum || options.view == View::Lab) {
+    if (options.view != FigureView::Main || format == FigureFormat::Pdf) {
         setenv("QT_QPA_PLATFORM", "offscreen", 0);
         glyphs = std::make_unique<QGuiApplication>(argc, argv);
     }
 
-    QImage image(options.width, options.height, QImage::Format_RGB32);
-    if (image.isNull()) {
-        std::fprintf(stderr, "corvelle-render: not enough memory for a %d x %d picture\n", options.width,
-            options.height);
-        return kExitWrite;
-    }
-    // The viewport lies on a panel of the window's button face: that shows where a fault
-    // stops the paint before it has drawn.
-    image.fill(ColorToPixel(clBtnFace));
-    TCanvas canvas(&image);
-    int status = 0;
-    try {
+    FigureRequest request;
+    request.View = options.view;
+    request.Width = options.width;
+    request.Height = options.height;
+    request.Params = params;
+    request.Settings = options.labSettings;
+    FigureBytes figure;
+    {
         const PictureProgress progress(options.quiet);
-        if (options.view != View::Main)
-            FaultOnAnEmptySpan(params);
-        if (options.view == View::Lab)
-            PaintLabView(canvas, options.width, options.height, params, options.labSettings);
-        else if (options.view == View::Spectrum)
-            PaintLabSpectrum(canvas, options.width, options.height, params, options.labSettings);
-        else
-            PaintViewport(canvas, options.width, options.height, params);
-    } catch (const Exception& e) {
-        std::fprintf(stderr, "%s\n", e.Message().c_str());
-        status = kExitFault;
+        figure = MakeFigure(request, format);
     }
-
-    // The PNG is made in memory and then written whole, so that a file that cannot be
-    // written is never left half done. The surface is encoded as it is: the PNG writer
-    // stores 32-bit RGB as 8-bit RGB row by row, where a conversion of the whole picture
-    // would wait for worker threads that a process limit may never let start.
-    QByteArray png;
-    bool encoded = false;
-    try {
-        QBuffer buffer(&png);
-        encoded = buffer.open(QIODevice::WriteOnly) && image.save(&buffer, "PNG");
-    } catch (const std::bad_alloc&) {
-    }
-    if (!encoded) {
-        std::fprintf(stderr, "corvelle-render: cannot write %s: not enough memory for the PNG data\n",
-            options.output.c_str());
+    // The file is made in memory and then written whole, so that a file that cannot be
+    // written is never left half done; a fault while painting writes the picture as far as
+    // it was drawn.
+    if (!figure.Problem.empty()) {
+        std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(), figure.Problem.c_str());
         return kExitWrite;
     }
-    const FileWriteResult written
-        = WriteFileWhole(options.output, std::string_view(png.constData(), static_cast<std::size_t>(png.size())));
+    if (!figure.Fault.empty())
+        std::fprintf(stderr, "%s\n", figure.Fault.c_str());
+    const FileWriteResult written = WriteFileWhole(options.output, figure.Bytes);
     if (!written) {
         std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.output.c_str(),
             written.Reason.c_str());
         return kExitWrite;
     }
-    return status;
+    return figure.Fault.empty() ? 0 : kExitFault;
 }
 
 } // namespace
@@ -894,6 +996,18 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = Parse(argc, argv, options))
         return *status;
+    if (!options.saveSetup.empty()) {
+        Setup setup;
+        setup.Main = options.inputs;
+        setup.Lab = options.labSettings;
+        if (const FileWriteResult written = WriteSetupFile(options.saveSetup, setup); !written) {
+            std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.saveSetup.c_str(),
+                written.Reason.c_str());
+            return kExitWrite;
+        }
+        if (options.output.empty() && !options.measure)
+            return 0;
+    }
 
     // The record as the main window holds it before its first reading.
     SignalParameters params;

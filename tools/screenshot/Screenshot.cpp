@@ -5,16 +5,16 @@
 
 #include "app/AliasForm.h"
 #include "app/FormInfo.h"
-#include "app/LabForm.h"
-#include "controls/ALed.h"
-#include "controls/Button3D.h"
-#include "platform/Edit.h"
+#include "app/LabLink.h"
+#include "lab/LabWindow.h"
 #include "platform/Application.h"
 #include "platform/QtBridge.h"
 #include "version/Version.h"
 
 #include <QCoreApplication>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <cstdlib>
@@ -83,15 +83,22 @@ int main(int argc, char** argv)
     written = Photograph(FormInfo, argv[2]) && written;
     FormInfo->Hide();
     if (argc == 4) {
-        auto* lab = new TLabForm(Application);
-        lab->Follow(AliasForm);
-        lab->ALedButterworth->Click();
-        lab->ALedRemoveDelay->Click();
-        lab->EditErrorZoom->SetText("10");
-        lab->ButtonApply->Click();
-        lab->Show();
-        written = Photograph(lab, argv[3]) && written;
-        delete lab;
+        // The lab as it first opens, not as a user's settings left it.
+        QTemporaryDir settings;
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
+        auto* link = new TLabLink(Application, AliasForm);
+        LabWindow* lab = link->Lab().Window();
+        LabState state;
+        state.Settings.Reconstruction = dsp::ReconstructionKind::Butterworth;
+        state.Settings.RemoveDelay = true;
+        state.Settings.ErrorZoom = 10;
+        lab->ChangeTo(state);
+        link->ShowLab();
+        lab->resize(LabWindow::kDefaultWidth, LabWindow::kDefaultHeight);
+        Settle();
+        written = lab->grab().toImage().convertToFormat(QImage::Format_RGB32).save(QString::fromLocal8Bit(argv[3]), "PNG")
+            && written;
+        delete link;
     }
     if (!written)
         std::fprintf(stderr, "corvelle-screenshot: a picture could not be written\n");

@@ -1,7 +1,4 @@
-#include "platform/SoundOutput.h"
-
-#include "platform/Application.h"
-#include "platform_base/Exceptions.h"
+#include "lab/SoundOutput.h"
 
 #include <pulse/pulseaudio.h>
 
@@ -342,7 +339,7 @@ constexpr int kWatchMs = 10;
 constexpr int kStalledTicks = 500 / kWatchMs; // half a second without a frame played
 } // namespace
 
-TSoundOutput::TSoundOutput(TComponent* AOwner) : TComponent(AOwner), engine_(std::make_unique<Engine>())
+TSoundOutput::TSoundOutput() : engine_(std::make_unique<Engine>())
 {
     engine_->thread.setObjectName("Sound output");
     engine_->worker.moveToThread(&engine_->thread);
@@ -350,7 +347,7 @@ TSoundOutput::TSoundOutput(TComponent* AOwner) : TComponent(AOwner), engine_(std
 
 TSoundOutput::~TSoundOutput()
 {
-    MarkDestroying();
+    destroying_ = true;
     Engine& e = *engine_;
     if (e.thread.isRunning()) {
         e.OnSoundThread([&e] { e.stream.reset(); });
@@ -560,15 +557,10 @@ std::int64_t TSoundOutput::ProcessedFrames() const
     return engine_->playing ? engine_->played.load() : engine_->processedFrames;
 }
 
-void TSoundOutput::Raise(const TNotifyEvent& event)
+void TSoundOutput::Raise(const std::function<void()>& event)
 {
-    if (event && !Destroying()) {
-        try {
-            event(this);
-        } catch (const Exception& E) {
-            Application->HandleException(this, E);
-        }
-    }
+    if (event && !destroying_)
+        event();
 }
 
 void TSoundOutput::Finished(const std::string& error)

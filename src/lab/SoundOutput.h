@@ -25,11 +25,9 @@
 // resample. They go out as 32-bit floats, so that a quiet sound (an error far below what 16
 // bits hold) is heard as it is; a device with more channels gets the same sample on each.
 
-#include "platform/Component.h"
-#include "platform/Types.h"
-
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,10 +43,12 @@ public:
     virtual std::size_t Next(double* out, std::size_t count) = 0;
 };
 
-class TSoundOutput : public TComponent {
+class TSoundOutput {
 public:
-    explicit TSoundOutput(TComponent* AOwner);
-    ~TSoundOutput() override;
+    TSoundOutput();
+    ~TSoundOutput();
+    TSoundOutput(const TSoundOutput&) = delete;
+    TSoundOutput& operator=(const TSoundOutput&) = delete;
 
     // Whether the desktop has an audio output now; asked of the server afresh on each call.
     bool Available() const;
@@ -75,8 +75,8 @@ public:
     // Why the last Play refused or the last sound broke off ("" when it played out).
     const std::string& ErrorText() const { return errorText_; }
 
-    TNotifyEvent OnStarted;
-    TNotifyEvent OnFinished;
+    std::function<void()> OnStarted;
+    std::function<void()> OnFinished;
 
     // The device buffer asked for, in milliseconds of sound.
     static constexpr int kBufferMs = 100;
@@ -89,9 +89,10 @@ public:
 private:
     struct Engine;
     struct Stream;
-    void Raise(const TNotifyEvent& event);
+    void Raise(const std::function<void()>& event);
     void Finished(const std::string& error);
 
     std::unique_ptr<Engine> engine_;
+    bool destroying_ = false;
     std::string errorText_;
 };

@@ -1,5 +1,5 @@
 // The save dialog: the folder it opens in, answered on Qt's offscreen platform as a user would.
-#include "platform/FileDialog.h"
+#include "lab/SaveDialog.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,21 +1,22 @@
 #pragma once
-// The desktop's file dialog, for saving. It runs its own modal loop, so it is opened from a
-// user's action (a click), never from a paint.
+// The desktop's file dialog, for saving the lab's sounds. It runs its own modal loop, so it
+// is opened from a user's action (a click), never from a paint.
 
 #include <functional>
 #include <optional>
 #include <string>
 
-class TForm;
+class QWidget;
 
 // Asks where to save. filter is the dialog's list of file types ("WAV sound (*.wav)");
 // defaultName the name it proposes, in the folder of the file last chosen (while that
 // folder is there) or else in the home folder. Returns the chosen path, or nothing when
 // the user cancelled.
-std::optional<std::string> PromptForSaveFile(TForm* owner, const std::string& title, const std::string& filter,
+std::optional<std::string> PromptForSaveFile(QWidget* owner, const std::string& title, const std::string& filter,
     const std::string& defaultName);
 
 // When set, PromptForSaveFile asks this instead of opening the dialog (tests answer the
 // dialog this way); an empty hook opens the dialog again.
-using TSaveFileHook = std::function<std::optional<std::string>(const std::string& title, const std::string& defaultName)>;
+using TSaveFileHook
+    = std::function<std::optional<std::string>(const std::string& title, const std::string& defaultName)>;
 void SetSaveFileHook(TSaveFileHook hook);

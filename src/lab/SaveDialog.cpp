@@ -1,7 +1,4 @@
-#include "platform/FileDialog.h"
-
-#include "platform/Form.h"
-#include "platform/PlatformInternals.h"
+#include "lab/SaveDialog.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -38,14 +35,13 @@ QString StartPath(const std::string& defaultName)
 
 void SetSaveFileHook(TSaveFileHook hook) { Hook() = std::move(hook); }
 
-std::optional<std::string> PromptForSaveFile(TForm* owner, const std::string& title, const std::string& filter,
+std::optional<std::string> PromptForSaveFile(QWidget* owner, const std::string& title, const std::string& filter,
     const std::string& defaultName)
 {
     if (Hook())
         return Hook()(title, defaultName);
-    QWidget* parent = owner ? detail::WidgetOfControl(owner) : nullptr;
     const QString path = QFileDialog::getSaveFileName(
-        parent, QString::fromStdString(title), StartPath(defaultName), QString::fromStdString(filter));
+        owner, QString::fromStdString(title), StartPath(defaultName), QString::fromStdString(filter));
     if (path.isEmpty())
         return std::nullopt;
     LastFolder() = QFileInfo(path).absolutePath();

@@ -1,0 +1,13 @@
+#include "lab/Lab.h"
+
+#include "lab/LabWindow.h"
+
+Lab::Lab(LabHost& host) : window_(std::make_unique<LabWindow>(host)) {}
+
+Lab::~Lab() = default;
+
+void Lab::Open() { window_->Open(); }
+
+bool Lab::IsOpen() const { return window_->isVisible(); }
+
+void Lab::HostRecalculated(bool /*usersAction*/) { window_->HostRecalculated(); }
