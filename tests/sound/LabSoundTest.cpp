@@ -230,8 +230,9 @@ TEST_F(LabSoundTest, AKeyThatChangesTheFrequencyIsHeardWithin50msWithNoGapAndNoC
 }
 
 // Ctrl+1, Ctrl+2 and Ctrl+3 play the input, the output and the error in either window, a
-// switch on the sound that plays, one button down at a time; Ctrl+0 stops it, and a click
-// on the button that is down stops it too.
+// switch on the sound that plays, one button down at a time; the level and the error's
+// gain change it as it plays; Ctrl+0 stops it, and a click on the button that is down
+// stops it too.
 TEST_F(LabSoundTest, CtrlOneTwoThreeAndZeroStartSwitchAndStopInBothWindows)
 {
     QWidget* main = qtbridge::WidgetOf(form)->window();
@@ -276,6 +277,17 @@ TEST_F(LabSoundTest, CtrlOneTwoThreeAndZeroStartSwitchAndStopInBothWindows)
         EXPECT_TRUE(QTest::qWaitFor([&] { return source->Crossfades() > crossfades; }, 1000)) << s.Down;
         EXPECT_TRUE(lab->Sound().Started());
     }
+    // The level and the error's gain apply as they play, each a new description; a field
+    // entered again unchanged hands over nothing.
+    for (const auto& [name, value] : {std::pair{"EditLevel", "-30"}, std::pair{"EditErrorGain", "20"},
+             std::pair{"EditErrorGain", "20"}}) {
+        const std::uint64_t crossfades = source->Crossfades();
+        const bool again = lab->State().ErrorGainDb == 20.0;
+        EnterLab(Find<QLineEdit>(name), value);
+        QTest::qWait(200);
+        EXPECT_EQ(source->Crossfades(), crossfades + (again ? 0 : 1)) << name << " " << value;
+    }
+    EXPECT_EQ(lab->State().LevelDb, -30.0);
     press(lab, Qt::Key_0);
     EXPECT_FALSE(lab->Sound().Playing());
     EXPECT_EQ(Status(), "Stopped the input.");
