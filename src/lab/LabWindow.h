@@ -5,7 +5,8 @@
 // the alias and the quantisation noise of the lab's own quantiser, and plays the input, the
 // output and the error, or saves them as a WAV file.
 //
-// The settings stand in groups on the left (Reconstruction, Quantiser, Spectrum, Sound)
+// The settings stand in groups on the left (the main window's numbers as sliders, the
+// sweep, Reconstruction, Quantiser, Spectrum, Sound)
 // above the readouts; the time view over the spectrum in a splitter takes the rest. Every
 // change of a setting is one step of the undo stack (repeated edits of one field merge),
 // and the settings, the window's place and size and the splitter are remembered between
@@ -36,6 +37,7 @@
 #include <vector>
 
 class LabPlot;
+class LabSliders;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -71,6 +73,8 @@ public:
     QUndoStack* UndoStack() const { return undo_; }
     LabPlot* TimeView() const { return timeView_; }
     LabPlot* SpectrumView() const { return spectrumView_; }
+    // The main window's numbers as sliders, and the sweep.
+    LabSliders* Sliders() const { return sliders_; }
 
     // The desktop's audio output that the lab plays through.
     TSoundOutput& Sound() const { return *sound_; }
@@ -191,6 +195,7 @@ private:
     QLineEdit* level_ = nullptr;
     QLineEdit* errorGain_ = nullptr;
     std::vector<QLineEdit*> fields_; // every field, in reading order
+    LabSliders* sliders_ = nullptr;
     // Readouts.
     std::vector<QLabel*> readoutCaptions_, readoutValues_; // per row of kLabReadoutRows
     QLabel* window_ = nullptr; // the sinc's window and the filters' cutoff
