@@ -340,6 +340,8 @@ void LabSliders::Follow(const SignalParameters& params)
 
 void LabSliders::Moved(Number n, int position)
 {
+    if (n == Frequency)
+        StopSweep(); // the user takes the frequency over
     const double value = ValueAt(n, position);
     {
         const QSignalBlocker block(rows_[n].Spin);
@@ -350,6 +352,8 @@ void LabSliders::Moved(Number n, int position)
 
 void LabSliders::Typed(Number n, double value)
 {
+    if (n == Frequency)
+        StopSweep();
     {
         const QSignalBlocker block(rows_[n].Slider);
         rows_[n].Slider->setValue(PositionOf(n, value));
@@ -359,6 +363,8 @@ void LabSliders::Typed(Number n, double value)
 
 void LabSliders::Reset(Number n)
 {
+    if (n == Frequency)
+        StopSweep();
     const std::string text = DefaultText(n);
     Show(n, TextToNumber(text));
     Submit(n, text);
@@ -414,13 +420,19 @@ bool LabSliders::ReadSweep()
                 + "\" is not a number above 0; the sweep does not start.");
         return false;
     };
-    return read(from_, std::nullopt, sweepFrom_) && read(to_, 2.0 * host_.Parameters().SampleRate, sweepTo_)
-        && read(seconds_, std::nullopt, sweepLength_);
+    if (!read(from_, std::nullopt, sweepFrom_) || !read(to_, 2.0 * host_.Parameters().SampleRate, sweepTo_)
+        || !read(seconds_, std::nullopt, sweepLength_))
+        return false;
+    if (sweepTo_ > 0.0 && std::isfinite(sweepTo_))
+        return true;
+    if (Status)
+        Status("Sweep: twice the main window's sample rate is not a frequency to end at; the sweep does not start.");
+    return false;
 }
 
 void LabSliders::StartSweep()
 {
-    if (!ReadSweep() || !(sweepTo_ > 0.0) || !std::isfinite(sweepTo_)) {
+    if (!ReadSweep()) {
         const QSignalBlocker block(sweep_);
         sweep_->setChecked(false);
         return;
@@ -432,6 +444,8 @@ void LabSliders::StartSweep()
     Submit(Frequency, MainFieldText(sweepFrom_));
     clock_.start();
     frame_->start();
+    if (SweepChanged)
+        SweepChanged();
 }
 
 void LabSliders::SweepFrame()
@@ -444,7 +458,15 @@ void LabSliders::SweepFrame()
 
 void LabSliders::StopSweep()
 {
+    if (!frame_->isActive())
+        return;
     frame_->stop();
-    const QSignalBlocker block(sweep_);
-    sweep_->setChecked(false);
+    {
+        const QSignalBlocker block(sweep_);
+        sweep_->setChecked(false);
+    }
+    if (SweepChanged)
+        SweepChanged();
 }
+
+double LabSliders::SweepElapsed() const { return Sweeping() ? double(clock_.nsecsElapsed()) * 1e-9 : 0.0; }

@@ -14,7 +14,8 @@
 // window's numbers whenever it reads its fields.
 //
 // Sweep glides the signal frequency from a start to an end, logarithmically, over some
-// seconds, one step every frame of the screen, and stops at its end or at Stop.
+// seconds, one step every frame of the screen, and stops at its end, at Stop, or when the
+// user moves the frequency's slider or spin box.
 
 #include "lab/Lab.h"
 
@@ -64,13 +65,17 @@ public:
     QWidget* LastInTabOrder() const;
 
     QSlider* Slider(Number n) const { return rows_[n].Slider; }
-    // Where the sweep's text fields are: the frequency of a sweep that runs, from its start.
+    // The sweep that runs, or ran last: its start, its end and its length, and the seconds
+    // since it started (0 when none runs). Its frequency at a time is SweepFrequencyHz's.
     double SweepStartHz() const { return sweepFrom_; }
     double SweepEndHz() const { return sweepTo_; }
     double SweepSeconds() const { return sweepLength_; }
+    double SweepElapsed() const;
 
     // A sentence for the lab's status line (a field of the sweep that is not a number).
     std::function<void(const std::string&)> Status;
+    // Told when a sweep starts and when it stops, so that the sound can follow it.
+    std::function<void()> SweepChanged;
 
     // The slider's resolution of the logarithmic numbers: positions per decade.
     static constexpr int kStepsPerDecade = 200;

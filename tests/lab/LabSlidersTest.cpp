@@ -279,6 +279,22 @@ TEST_F(LabSlidersTest, StepsFasterThanAFrameAreMerged)
     EXPECT_EQ(window->SpectrumView()->Paints(), spectrumPaints + 1);
 }
 
+// The text written into the main window's fields reads back by its grammar (the C library's
+// atof, without words or hexadecimal) as the very same double, however many digits that takes.
+TEST(MainFieldText, ReadsBackAsTheSameNumber)
+{
+    const double values[] = {0.0, -0.0, 0.1 + 0.2, 1.0 / 3.0, 8013.0, 22050.000000000004, 1e-7, 1.5e20,
+        5e-324, 1.7976931348623157e308, -180.0, 2.0 / 3.0 * 1e5, 20.0 * std::pow(4410.0, 0.37)};
+    for (double value : values) {
+        const std::string text = MainFieldText(value);
+        EXPECT_EQ(TextToNumber(text), value) << text;
+        EXPECT_EQ(text[0] == '-', value < 0) << text;
+    }
+    EXPECT_EQ(MainFieldText(-0.0), "0");
+    EXPECT_EQ(MainFieldText(8013.0), "8013");
+    EXPECT_EQ(MainFieldText(0.49), "0.49");
+}
+
 // The sweep's law: a geometric glide, so that equal times multiply the frequency by equal
 // ratios, half-way is the geometric mean, and half the sample rate is passed at the time that
 // the logarithms say.
@@ -300,8 +316,8 @@ TEST(SweepLaw, FollowsTheExponentialGlide)
     EXPECT_NEAR(SweepFrequencyHz(1000.0, 10.0, 2.0, 1.0), 100.0, 1e-9);
 }
 
-// Sweep glides the main window's frequency from its start to its end, one step a frame, each
-// on the law at the time it was entered, and stops at the end; Stop stops it on the way.
+// Sweep glides the main window's frequency from its start to its end, one step a frame, ever
+// higher, and stops at the end; Stop stops it on the way, and so does the frequency's slider.
 TEST_F(LabSlidersTest, TheSweepGlidesTheFrequencyAndStops)
 {
     auto* from = window->findChild<QLineEdit*>("EditSweepFrom");
@@ -343,6 +359,13 @@ TEST_F(LabSlidersTest, TheSweepGlidesTheFrequencyAndStops)
     EXPECT_LT(at, 200.0); // 20 Hz x 4410^(0.1 / 10) is 21.8 Hz; a slow machine may lag
     QTest::qWait(100);
     EXPECT_EQ(host.Entered.size(), stopped);
+
+    // A step of the frequency's own slider takes the frequency over from the sweep.
+    QTest::mouseClick(sweep, Qt::LeftButton);
+    ASSERT_TRUE(sliders->Sweeping());
+    Key(Slider(LabSliders::Frequency), Qt::Key_Right);
+    EXPECT_FALSE(sliders->Sweeping());
+    EXPECT_FALSE(sweep->isChecked());
 
     // A start that is not a number starts nothing and says so.
     from->setText("fast");
