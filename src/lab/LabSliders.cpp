@@ -4,7 +4,6 @@
 
 #include <QDoubleSpinBox>
 #include <QEvent>
-#include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -93,7 +92,7 @@ struct NumberRow {
 
 // The captions' mnemonics are the letters that the lab's other controls leave.
 const NumberRow kRows[LabSliders::kNumbers] = {
-    {"Signal Frequenc&y (Hz):", "SliderFrequency",
+    {"Frequenc&y (Hz):", "SliderFrequency",
         "The main window's signal frequency, 1 Hz to 3 times its sample rate, logarithmic; double click for 8 kHz.",
         true, 1.0, 3 * 44100.0, 0, 3, 0},
     {"Sample Rate (Hz):", "SliderSampleRate",
@@ -181,6 +180,7 @@ LabSliders::LabSliders(LabHost& host, QWidget* parent) : QWidget(parent), host_(
         spin->setDecimals(row.Decimals);
         spin->setRange(row.Low, row.High);
         spin->setMinimumWidth(90);
+        slider->setMinimumWidth(100);
         if (row.Logarithmic) {
             spin->setStepType(QAbstractSpinBox::AdaptiveDecimalStepType);
             slider->setRange(0, LogPositions(row.Low, row.High));
@@ -199,29 +199,33 @@ LabSliders::LabSliders(LabHost& host, QWidget* parent) : QWidget(parent), host_(
         if (QString(row.Caption).contains('&'))
             label->setBuddy(slider);
         slider->installEventFilter(this);
-        grid->addWidget(label, 2 * i, 0, 1, 2);
-        grid->addWidget(slider, 2 * i + 1, 0);
-        grid->addWidget(spin, 2 * i + 1, 1);
+        grid->addWidget(label, i, 0);
+        grid->addWidget(slider, i, 1);
+        grid->addWidget(spin, i, 2);
         connect(slider, &QSlider::valueChanged, this, [this, n](int position) { Moved(n, position); });
         connect(spin, &QDoubleSpinBox::valueChanged, this, [this, n](double value) { Typed(n, value); });
         rows_[i] = Row{slider, spin};
     }
-    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(1, 1);
 
     auto* sweep = new QGroupBox("Sweep", this);
     sweep->setObjectName("GroupSweep");
-    auto* form = new QFormLayout(sweep);
+    // From and To side by side, then the length and the button.
+    auto* form = new QGridLayout(sweep);
+    int at = 0;
     const auto field = [&](const char* caption, const char* name, const char* tip, const char* text) {
         auto* edit = new QLineEdit(QString(text), sweep);
         edit->setObjectName(name);
         edit->setToolTip(tip);
-        edit->setMaximumWidth(110);
+        edit->setMaximumWidth(80);
         QString plain = QString(caption);
         plain.chop(1);
         edit->setAccessibleName(plain);
         auto* label = new QLabel(caption, sweep);
         label->setObjectName(QString("Label") + name);
-        form->addRow(label, edit);
+        form->addWidget(label, at / 4, at % 4);
+        form->addWidget(edit, at / 4, at % 4 + 1);
+        at += 2;
         return edit;
     };
     from_ = field("From (Hz):", "EditSweepFrom", "The signal frequency that the sweep starts at.", "20");
@@ -234,7 +238,7 @@ LabSliders::LabSliders(LabHost& host, QWidget* parent) : QWidget(parent), host_(
     sweep_->setObjectName("ButtonSweep");
     sweep_->setCheckable(true);
     sweep_->setToolTip("Glides the signal frequency from the start to the end, logarithmically; again to stop.");
-    form->addRow(sweep_);
+    form->addWidget(sweep_, 1, 2, 1, 2);
     connect(sweep_, &QPushButton::toggled, this, [this](bool on) {
         if (on)
             StartSweep();

@@ -126,13 +126,13 @@ TEST_F(LabSlidersTest, AMouseDragWritesTheFrequencyAndRedrawsBothViews)
     const QPoint from = Handle(slider);
     QTest::mousePress(slider, Qt::LeftButton, Qt::NoModifier, from);
     std::vector<double> seen;
-    for (int dx = 6; dx <= 36; dx += 6) {
+    for (int dx = 2; dx <= 12; dx += 2) {
         QTest::mouseMove(slider, from + QPoint(dx, 0));
         Settle();
         ASSERT_FALSE(host.Entered.empty());
         seen.push_back(host.Params.SignalFrequency);
     }
-    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, from + QPoint(36, 0));
+    QTest::mouseRelease(slider, Qt::LeftButton, Qt::NoModifier, from + QPoint(12, 0));
     Settle();
     // Every step of the drag is entered at once, higher and higher.
     for (std::size_t i = 1; i < seen.size(); ++i)
