@@ -383,12 +383,20 @@ void LabSliders::Submit(Number n, const std::string& text)
 
 void LabSliders::Flush()
 {
+    // The host may hold a modal loop (its fault's dialog) until the user answers: what comes
+    // meanwhile waits for it.
+    if (entering_)
+        return;
     LabFieldTexts texts;
     std::optional<std::string>* const fields[kNumbers] = {&texts.SignalFrequency, &texts.SampleRate,
         &texts.ViewportBits, &texts.SignalAmplitude, &texts.SignalPhase, &texts.ViewportCycles};
     for (int i = 0; i < kNumbers; ++i)
         *fields[i] = std::exchange(pending_[i], std::nullopt);
+    entering_ = true;
     host_.EnterFields(texts);
+    entering_ = false;
+    if (std::any_of(pending_.begin(), pending_.end(), [](const auto& text) { return text.has_value(); }))
+        flush_->start();
 }
 
 bool LabSliders::eventFilter(QObject* watched, QEvent* event)
@@ -454,6 +462,13 @@ void LabSliders::StartSweep()
 
 void LabSliders::SweepFrame()
 {
+    // A frame while the host still answers the last one: its fault's dialog waits for the
+    // user, and the sweep ends rather than open one dialog after another.
+    if (entering_) {
+        pending_[Frequency].reset();
+        StopSweep();
+        return;
+    }
     const double seconds = double(clock_.nsecsElapsed()) * 1e-9;
     Submit(Frequency, MainFieldText(SweepFrequencyHz(sweepFrom_, sweepTo_, sweepLength_, seconds)));
     if (seconds >= sweepLength_)

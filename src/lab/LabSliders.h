@@ -14,8 +14,9 @@
 // window's numbers whenever it reads its fields.
 //
 // Sweep glides the signal frequency from a start to an end, logarithmically, over some
-// seconds, one step every frame of the screen, and stops at its end, at Stop, or when the
-// user moves the frequency's slider or spin box.
+// seconds, one step every frame of the screen, and stops at its end, at Stop, when the user
+// moves the frequency's slider or spin box, or when the main window's fault dialog holds a
+// step up.
 
 #include "lab/Lab.h"
 
@@ -110,7 +111,7 @@ private:
     std::array<Row, kNumbers> rows_;
     std::array<std::optional<std::string>, kNumbers> pending_;
     QTimer* flush_ = nullptr;
-    bool following_ = false;
+    bool entering_ = false; // the host is entering the fields
 
     QLineEdit* from_ = nullptr;
     QLineEdit* to_ = nullptr;

@@ -14,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionSlider>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -45,6 +46,13 @@ public:
                 *field = **text;
         ReadParameters(Params, Inputs);
         Entered.push_back(texts);
+        // A fault's dialog: a modal loop of its own until the user answers.
+        if (DialogMs > 0) {
+            ++depth;
+            Deepest = std::max(Deepest, depth);
+            QTest::qWait(std::exchange(DialogMs, 0));
+            --depth;
+        }
         if (Lab)
             Lab->HostRecalculated(true);
     }
@@ -52,6 +60,11 @@ public:
     ParameterInputs Inputs;
     std::vector<LabFieldTexts> Entered;
     class Lab* Lab = nullptr;
+    int DialogMs = 0; // the next entry holds a dialog open so long
+    int Deepest = 0;
+
+private:
+    int depth = 0;
 };
 
 class LabSlidersTest : public ::testing::Test {
@@ -277,6 +290,24 @@ TEST_F(LabSlidersTest, StepsFasterThanAFrameAreMerged)
     EXPECT_EQ(host.Params.ViewportBits, 18.0);
     EXPECT_EQ(window->TimeView()->Paints(), timePaints + 1);
     EXPECT_EQ(window->SpectrumView()->Paints(), spectrumPaints + 1);
+}
+
+// A step that the main window answers with a fault's dialog holds the sweep up: the sweep
+// ends there, and nothing more is entered while the dialog is open or after it.
+TEST_F(LabSlidersTest, AFaultsDialogEndsTheSweep)
+{
+    window->findChild<QLineEdit*>("EditSweepSeconds")->setText("2");
+    QTest::mouseClick(window->findChild<QPushButton*>("ButtonSweep"), Qt::LeftButton);
+    QTest::qWait(100);
+    ASSERT_TRUE(sliders->Sweeping());
+    host.DialogMs = 300;
+    ASSERT_TRUE(QTest::qWaitFor([this] { return host.DialogMs == 0; }, 1000));
+    EXPECT_FALSE(sliders->Sweeping());
+    const std::size_t entered = host.Entered.size();
+    QTest::qWait(100);
+    EXPECT_EQ(host.Entered.size(), entered);
+    EXPECT_EQ(host.Deepest, 1);
+    EXPECT_FALSE(window->findChild<QPushButton*>("ButtonSweep")->isChecked());
 }
 
 // The text written into the main window's fields reads back by its grammar (the C library's
