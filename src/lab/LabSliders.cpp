@@ -130,19 +130,24 @@ std::string DefaultText(LabSliders::Number n)
     }
 }
 
-// Four significant digits, so that a logarithmic slider writes 8013 rather than 8013.2874...
-double Rounded(double value)
+// A positive value to so many significant digits: the double nearest to that decimal
+// number, so that a logarithmic slider writes 8013 rather than 8013.2874...
+double Rounded(double value, int digits)
 {
     if (!(value > 0.0) || !std::isfinite(value))
         return value;
     const int e = int(std::floor(std::log10(value)));
-    if (e >= 3) {
-        const double unit = std::pow(10.0, e - 3);
+    if (e >= digits - 1) {
+        const double unit = std::pow(10.0, e - digits + 1);
         return std::round(value / unit) * unit;
     }
-    const double scale = std::pow(10.0, 3 - e);
+    const double scale = std::pow(10.0, digits - 1 - e);
     return std::round(value * scale) / scale;
 }
+
+// The significant digits that a slider's step and a sweep's frame write.
+constexpr int kSliderDigits = 4;
+constexpr int kSweepDigits = 6;
 
 int LogPositions(double low, double high)
 {
@@ -301,7 +306,7 @@ double LabSliders::ValueAt(Number n, int position) const
         return row.Low;
     if (position >= rows_[n].Slider->maximum())
         return high;
-    return std::min(Rounded(row.Low * std::pow(10.0, double(position) / kStepsPerDecade)), high);
+    return std::min(Rounded(row.Low * std::pow(10.0, double(position) / kStepsPerDecade), kSliderDigits), high);
 }
 
 int LabSliders::PositionOf(Number n, double value) const
@@ -470,7 +475,9 @@ void LabSliders::SweepFrame()
         return;
     }
     const double seconds = double(clock_.nsecsElapsed()) * 1e-9;
-    Submit(Frequency, MainFieldText(SweepFrequencyHz(sweepFrom_, sweepTo_, sweepLength_, seconds)));
+    // Six digits in the main window's field: 4360.24 Hz, not 4360.243269358...
+    const double hz = SweepFrequencyHz(sweepFrom_, sweepTo_, sweepLength_, seconds);
+    Submit(Frequency, MainFieldText(Rounded(hz, kSweepDigits)));
     if (seconds >= sweepLength_)
         StopSweep();
 }

@@ -365,8 +365,16 @@ TEST_F(LabSlidersTest, TheSweepGlidesTheFrequencyAndStops)
     Settle();
     EXPECT_FALSE(sweep->isChecked());
     std::vector<double> path;
-    for (std::size_t i = first; i < host.Entered.size(); ++i)
-        path.push_back(TextToNumber(*host.Entered[i].SignalFrequency));
+    for (std::size_t i = first; i < host.Entered.size(); ++i) {
+        const std::string text = *host.Entered[i].SignalFrequency;
+        path.push_back(TextToNumber(text));
+        // Short enough to read in the main window's field: at most six significant digits.
+        std::string digits;
+        for (char c : text)
+            if (c >= '0' && c <= '9' && !(digits.empty() && c == '0'))
+                digits += c;
+        EXPECT_LE(digits.size(), 6u) << text;
+    }
     ASSERT_GE(path.size(), 4u);
     EXPECT_EQ(path.front(), 20.0);
     EXPECT_EQ(path.back(), 2 * 44100.0);
