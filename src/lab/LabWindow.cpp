@@ -662,7 +662,7 @@ QWidget* LabWindow::CreateSettings()
         connect(button, &QPushButton::clicked, this,
             [this, kind = kind](bool on) { PlayLive(on ? std::optional(kind) : std::nullopt); });
     }
-    connect(stop_, &QPushButton::clicked, this, [this] { Guarded([this] { StopSound(); }); });
+    connect(stop_, &QPushButton::clicked, this, [this] { PlayLive(std::nullopt); });
 
     sliders_ = new LabSliders(host_, box);
     sliders_->Status = [this](const std::string& text) { SetStatus(text); };
@@ -1039,10 +1039,13 @@ void LabWindow::ShowSoundButtons()
 void LabWindow::PlayLive(std::optional<dsp::SoundKind> kind)
 {
     Guarded([this, kind] {
-        if (kind)
+        if (kind) {
             PlaySound(*kind);
-        else
+        } else {
+            // Stop, by its button or its key in either window: the sweep too.
             StopSound();
+            sliders_->StopSweep();
+        }
         ShowSoundButtons();
     });
 }

@@ -544,7 +544,7 @@ double AmplitudeAt(const std::vector<std::int16_t>& x, double hz, double rate)
 
 // Without a device, Ctrl+1, Ctrl+2 and Ctrl+3 say so from whatever field has the focus, no
 // button stays down, and each still chooses the sound that Save Sound... writes; Ctrl+0
-// changes nothing.
+// changes none of that, and stops a sweep.
 TEST_F(LabTest, WithoutADeviceThePlayKeysSaySoAndChooseTheSoundSaved)
 {
     Open();
@@ -565,6 +565,13 @@ TEST_F(LabTest, WithoutADeviceThePlayKeysSaySoAndChooseTheSoundSaved)
     }
     Key(Qt::Key_0, Qt::ControlModifier);
     EXPECT_EQ(window->SaveKind(), dsp::SoundKind::Input);
+    // Ctrl+0 stops a sweep, as Stop does.
+    auto* sweep = Find<QPushButton>("ButtonSweep");
+    Find<QLineEdit>("EditSweepSeconds")->setText("10");
+    Click(sweep);
+    EXPECT_TRUE(sweep->isChecked());
+    Key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(sweep->isChecked());
     EXPECT_TRUE(host.Faults.empty());
 }
 
