@@ -3,6 +3,7 @@
 #include "dsp/AnalogFilter.h"
 #include "lab/LabPlacement.h"
 #include "lab/LabPlot.h"
+#include "lab/LabSignalGroup.h"
 #include "lab/SaveDialog.h"
 #include "lab/SoundOutput.h"
 #include "model/LabCursor.h"
@@ -438,7 +439,12 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
 
+    signal_->AddToFileMenu(menuBar()->findChild<QMenu*>("MenuFile"));
     // Tab runs in reading order: the settings from the top down, group by group.
+    const std::vector<QWidget*> signalOrder = signal_->TabOrder();
+    for (std::size_t i = 1; i < signalOrder.size(); ++i)
+        setTabOrder(signalOrder[i - 1], signalOrder[i]);
+    setTabOrder(signalOrder.back(), reconstruction_);
     QWidget* const order[] = {reconstruction_, taps_, order_, ripple_, cutoff_, removeDelay_, errorZoom_, quantiser_,
         dither_, seed_, shaping_, limit_, playInput_, playOutput_, playError_, stop_, level_, errorGain_};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -575,6 +581,18 @@ QWidget* LabWindow::CreateSettings()
         control->setAccessibleName(Plain(caption));
         form->addRow(label, control);
     };
+
+    signal_ = new LabSignalGroup(this,
+        LabSignalGroup::Hooks{[this](const char* name, const char* tip) { return NewField(name, tip); },
+            [this](const std::function<void(LabSettings&)>& change) {
+                Guarded([&] { Commit([&](LabState& s) { change(s.Settings); }); });
+            },
+            [this]() -> const LabSettings& { return state_.Settings; },
+            [this]() -> const SignalParameters& { return host_.Parameters(); },
+            [](double value) { return FieldText(value); }, [this](const std::string& text) { SetStatus(text); },
+            [this](const std::string& text) { host_.ShowMessage(text); }});
+    layout->addWidget(signal_->SignalBox());
+    layout->addWidget(signal_->FilterBox());
 
     auto* reconstruction = new QGroupBox("Reconstruction", box);
     reconstruction->setObjectName("GroupReconstruction");
@@ -735,6 +753,8 @@ QWidget* LabWindow::CreateReadouts()
     const int below = int(kLabReadoutCount + perRow - 1) / perRow;
     grid->addWidget(window_, below, 0, 1, 2 * perRow);
     grid->addWidget(noise_, below + 1, 0, 1, 2 * perRow);
+    grid->addWidget(signal_->AliasesReadout(), below + 2, 0, 1, 2 * perRow);
+    grid->addWidget(signal_->SinadReadout(), below + 3, 0, 1, 2 * perRow);
     return box;
 }
 
@@ -782,6 +802,13 @@ void LabWindow::ReadFields(LabState& state)
     s.Seed = read.Whole(seed_, s.Seed);
     state.LevelDb = read.Number(level_, state.LevelDb, kMinLevelDb, 0.0, false);
     state.ErrorGainDb = read.Number(errorGain_, state.ErrorGainDb, 0.0, kMaxErrorGainDb, false);
+    signal_->ReadFields(s,
+        {[&read](QLineEdit* f, double previous, double low, double high, bool whole) {
+             return read.Number(f, previous, low, high, whole);
+         },
+            [&read](QLineEdit* f, const std::optional<double>& previous, double most, const std::string& name) {
+                return read.Frequency(f, previous, most, name);
+            }});
     // The status line tells what was not a number until the fields hold numbers again.
     if (!read.Complaints().empty()) {
         SetStatus(read.Complaints());
@@ -812,6 +839,7 @@ void LabWindow::ShowControls()
     for (auto [trace, action] : traceActions_)
         action->setChecked(s.Shows(trace));
     logAxis_->setChecked(s.LogFrequency);
+    signal_->ShowControls(s);
     applying_ = was;
 }
 
@@ -920,6 +948,7 @@ void LabWindow::ShowNumbersFault(const std::string& message)
     for (QLabel* value : readoutValues_)
         value->clear();
     noise_->clear();
+    signal_->ClearReadouts();
     SetStatus("The main window's numbers cannot be shown here: " + Sentence(message));
     statusTellsFault_ = true;
 }
@@ -929,7 +958,9 @@ void LabWindow::ShowReadouts()
     RunReported([this] {
         const SignalParameters& params = host_.Parameters();
         const LabSettings& settings = state_.Settings;
-        const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(params, settings));
+        const LabReadouts measured = MeasureLab(params, settings);
+        const LabReadoutTexts texts = FormatLabReadouts(measured);
+        signal_->ShowReadouts(params, settings, measured);
         // The error's captions say what its figures are taken over, where not the span.
         const std::string over = texts.ErrorOver.empty() ? "" : ", " + texts.ErrorOver;
         for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
@@ -994,7 +1025,10 @@ void LabWindow::ShowCursor(const std::optional<TPoint>& at)
         if (!cursor_ || !(cursor_->For == key) || cursor_->Size != size)
             cursor_ = CursorColumns{
                 key, size, MeasureLabSpectrumColumns(params, state_.Settings, size.width(), size.height())};
-        text = FormatSpectrumCursor(SpectrumCursorAt(cursor_->Columns, at->X));
+        const LabSpectrumCursor cursor = SpectrumCursorAt(cursor_->Columns, at->X);
+        text = FormatSpectrumCursor(cursor);
+        if (const std::string partial = signal_->PartialAt(cursor); !partial.empty() && !text.empty())
+            text += " \u00b7 " + partial;
     }
     if (text.empty()) {
         statusBar()->clearMessage();
@@ -1327,6 +1361,7 @@ void LabWindow::SaveSettings() const
     store.setValue("Traces", s.Traces);
     store.setValue("LevelDb", state_.LevelDb);
     store.setValue("ErrorGainDb", state_.ErrorGainDb);
+    signal_->Save(store, s);
     store.endGroup();
 }
 
@@ -1363,6 +1398,7 @@ void LabWindow::LoadSettings()
     s.Traces = store.value("Traces", kAllLabTraces).toUInt() & kAllLabTraces;
     state.LevelDb = number("LevelDb", state.LevelDb, kMinLevelDb, 0.0);
     state.ErrorGainDb = number("ErrorGainDb", state.ErrorGainDb, 0.0, kMaxErrorGainDb);
+    LabSignalGroup::Load(store, s);
     store.endGroup();
     state_ = state;
 }

@@ -36,6 +36,7 @@
 #include <vector>
 
 class LabPlot;
+class LabSignalGroup;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -71,6 +72,8 @@ public:
     QUndoStack* UndoStack() const { return undo_; }
     LabPlot* TimeView() const { return timeView_; }
     LabPlot* SpectrumView() const { return spectrumView_; }
+    // The input signal's and the anti-aliasing filter's groups.
+    LabSignalGroup& SignalGroup() const { return *signal_; }
 
     // The desktop's audio output that the lab plays through.
     TSoundOutput& Sound() const { return *sound_; }
@@ -171,6 +174,7 @@ private:
     bool applying_ = false; // SetState is showing a state: the controls' signals change nothing
 
     // Settings.
+    LabSignalGroup* signal_ = nullptr;
     QComboBox* reconstruction_ = nullptr;
     QLineEdit* taps_ = nullptr;
     QLineEdit* order_ = nullptr;

@@ -53,14 +53,14 @@ protected:
 
 // Every control that takes the focus, in reading order: the settings' groups from the top
 // down, then the sound.
-const char* const kReadingOrder[] = {"ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
+const char* const kReadingOrder[] = {"ComboSignal", "ComboAntiAlias", "ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
     "CheckRemoveDelay", "EditErrorZoom", "ComboQuantiser", "ComboDither", "EditSeed", "CheckShaping", "EditLimit",
     "ButtonPlayInput", "ButtonPlayOutput", "ButtonPlayError", "ButtonStop", "EditLevel", "EditErrorGain"};
 
 TEST_F(LabTest, TabVisitsEveryControlInReadingOrder)
 {
     Open();
-    Find<QWidget>("ComboReconstruction")->setFocus();
+    Find<QWidget>(kReadingOrder[0])->setFocus();
     Settle();
     std::vector<std::string> visited;
     for (std::size_t i = 0; i < std::size(kReadingOrder) + 1; ++i) {
@@ -108,8 +108,9 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
     for (QAction* menu : window->menuBar()->actions())
         own(mnemonic(menu->text()), menu->text().toStdString());
 
+    // The options that the waveform and the filter in use do not read are hidden.
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->buddy())
+        if (!label->buddy() || !label->isVisibleTo(window))
             continue;
         const QChar letter = mnemonic(label->text());
         own(letter, label->text().toStdString());
