@@ -120,7 +120,7 @@ LabSignalGroup::LabSignalGroup(QWidget* window, Hooks hooks)
     signalForm_->addRow(Caption("Slope:", slope_), slope_);
     which_ = new QComboBox(signalBox_);
     which_->setObjectName("ComboWhich");
-    which_->setToolTip("Chooses the odd harmonics, the even ones (with the tone itself) or all of them.");
+    which_->setToolTip("Chooses the odd harmonics (the tone itself among them), the even ones or all of them.");
     Fill(which_, dsp::kHarmonicSetRows);
     signalForm_->addRow(Caption("Harmonics Taken:", which_), which_);
     duty_ = hooks_.NewField("EditDuty", "The pulse's share of each period at its high level, 1 to 99 %.");
