@@ -1,5 +1,6 @@
 // corvelle-render's signals and anti-aliasing filter: the values it refuses, the help that
-// names them, and the readouts of a square wave sampled with and without the filter.
+// names them, the readouts of a square wave sampled with and without the filter, and the
+// recordings: one the test writes, the files refused, and the speech that the program ships.
 #include <QByteArray>
 #include <QFile>
 #include <QJsonArray>
@@ -13,6 +14,7 @@
 #include "dsp/Wav.h"
 #include "support/WavFile.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <string>
@@ -174,6 +176,37 @@ TEST(RenderSignal, ARecordingAsTheInputAndTheFilesItRefuses)
         EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
         EXPECT_TRUE(r.out.empty());
     }
+}
+
+// The speech in data/recordings, as the README takes it: 8 kHz and 4 bits, with and without
+// the ideal filter in front, measured, and its output written as a sound of six seconds.
+TEST(RenderSignal, TheShippedSpeechIsReadSampledAndPlayed)
+{
+    const QString speech = CORVELLE_SOURCE_DIR "/data/recordings/speech.flac";
+    const QStringList at8k4bits = {"--input", speech, "--sample-rate", "8e3", "--bits", "4", "--frequency", "1",
+        "--cycles", "1"};
+    for (const char* filter : {"none", "ideal"}) {
+        SCOPED_TRACE(filter);
+        const QJsonObject readouts = Measure(QStringList(at8k4bits) << "--anti-alias" << filter);
+        ASSERT_TRUE(readouts["sinad_db"].isDouble()) << "no SINAD: the span holds no sound";
+        EXPECT_TRUE(std::isfinite(readouts["sinad_db"].toDouble()));
+        // Four bits leave an error that no speech stands far above, and the file is not silence.
+        EXPECT_GT(readouts["sinad_db"].toDouble(), 0.0);
+        EXPECT_LT(readouts["snr_measured_db"].toDouble(), readouts["sqnr_theory_db"].toDouble());
+    }
+
+    QTemporaryDir dir;
+    const QString out = dir.filePath("speech.wav");
+    const ToolResult played = Render(QStringList(at8k4bits) << "--sound" << "output" << "--seconds" << "6" << "-o" << out);
+    ASSERT_EQ(played.status, 0) << played.err;
+    QFile f(out);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const WavFile wav = ReadWavFile(f.readAll().toStdString());
+    ASSERT_EQ(wav.samples.size(), 6u * 48000u);
+    double peak = 0.0;
+    for (double v : wav.samples)
+        peak = std::max(peak, std::abs(v));
+    EXPECT_GT(peak, 0.05) << "the speech is heard";
 }
 
 } // namespace
