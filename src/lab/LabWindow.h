@@ -5,9 +5,10 @@
 // the alias and the quantisation noise of the lab's own quantiser, and plays the input, the
 // output and the error, or saves them as a WAV file.
 //
-// The settings stand in groups on the left (Reconstruction, Quantiser, Spectrum, Sound)
-// above the readouts; the time view over the spectrum in a splitter takes the rest. Every
-// change of a setting is one step of the undo stack (repeated edits of one field merge),
+// The settings stand in groups on the left (the input signal and the anti-aliasing filter,
+// lab/LabSignalGroup.h; Reconstruction, Quantiser, Spectrum, Sound) above the readouts;
+// the time view over the spectrum in a splitter takes the rest. Every change of a setting
+// is one step of the undo stack (repeated edits of one field merge),
 // and the settings, the window's place and size and the splitter are remembered between
 // starts. A field is read when Enter is pressed in it or the focus leaves it: a value out of
 // range is brought to the nearest one allowed and the field shows it; text that is not a
@@ -72,8 +73,6 @@ public:
     QUndoStack* UndoStack() const { return undo_; }
     LabPlot* TimeView() const { return timeView_; }
     LabPlot* SpectrumView() const { return spectrumView_; }
-    // The input signal's and the anti-aliasing filter's groups.
-    LabSignalGroup& SignalGroup() const { return *signal_; }
 
     // The desktop's audio output that the lab plays through.
     TSoundOutput& Sound() const { return *sound_; }
