@@ -172,6 +172,15 @@ TEST_F(LabSignalTest, EachWaveformShowsTheOptionsItReads)
             const bool expected = std::find(c.shown.begin(), c.shown.end(), std::string_view(option)) != c.shown.end();
             EXPECT_EQ(Shown(option), expected) << c.entry << ": " << option;
         }
+        // Tab runs from the waveform through its options to the filter.
+        std::vector<std::string> visited;
+        for (std::size_t i = 0; i <= c.shown.size(); ++i) {
+            Key(Qt::Key_Tab);
+            visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+        }
+        std::vector<std::string> expected(c.shown.begin(), c.shown.end());
+        expected.push_back("ComboAntiAlias");
+        EXPECT_EQ(visited, expected) << c.entry;
     }
 }
 
