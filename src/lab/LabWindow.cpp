@@ -3,6 +3,7 @@
 #include "dsp/AnalogFilter.h"
 #include "lab/LabPlacement.h"
 #include "lab/LabPlot.h"
+#include "lab/LabSliders.h"
 #include "lab/LabSignalGroup.h"
 #include "lab/SaveDialog.h"
 #include "lab/SoundOutput.h"
@@ -442,6 +443,7 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     signal_->AddToFileMenu(menuBar()->findChild<QMenu*>("MenuFile"));
     // Tab runs in reading order: the settings from the top down, group by group.
     const std::vector<QWidget*> signalOrder = signal_->TabOrder();
+    setTabOrder(sliders_->LastInTabOrder(), signalOrder.front());
     for (std::size_t i = 1; i < signalOrder.size(); ++i)
         setTabOrder(signalOrder[i - 1], signalOrder[i]);
     setTabOrder(signalOrder.back(), reconstruction_);
@@ -591,8 +593,6 @@ QWidget* LabWindow::CreateSettings()
             [this]() -> const SignalParameters& { return host_.Parameters(); },
             [](double value) { return FieldText(value); }, [this](const std::string& text) { SetStatus(text); },
             [this](const std::string& text) { host_.ShowMessage(text); }});
-    layout->addWidget(signal_->SignalBox());
-    layout->addWidget(signal_->FilterBox());
 
     auto* reconstruction = new QGroupBox("Reconstruction", box);
     reconstruction->setObjectName("GroupReconstruction");
@@ -709,6 +709,12 @@ QWidget* LabWindow::CreateSettings()
             button, &QPushButton::clicked, this, [this, kind = kind] { Guarded([this, kind] { PlaySound(kind); }); });
     connect(stop_, &QPushButton::clicked, this, [this] { Guarded([this] { StopSound(); }); });
 
+    sliders_ = new LabSliders(host_, box);
+    sliders_->Status = [this](const std::string& text) { SetStatus(text); };
+    connect(stop_, &QPushButton::clicked, sliders_, [this] { sliders_->StopSweep(); });
+    layout->addWidget(sliders_);
+    layout->addWidget(signal_->SignalBox());
+    layout->addWidget(signal_->FilterBox());
     layout->addWidget(reconstruction);
     layout->addWidget(quantiser);
     layout->addWidget(spectrum);
@@ -886,6 +892,7 @@ void LabWindow::HostRecalculated()
 void LabWindow::Refresh(Cause cause)
 {
     const SignalParameters& params = host_.Parameters();
+    sliders_->Follow(params);
     // A new sample rate may bring the cutoff and the limit down, which their fields then show.
     if (BoundLabSettings(state_.Settings, params))
         ShowControls();
@@ -1273,6 +1280,7 @@ void LabWindow::closeEvent(QCloseEvent* event)
     if (job_)
         job_->Dropped = true;
     Guarded([this] { StopSound(); });
+    sliders_->StopSweep();
     SaveGeometry();
     if (help_)
         help_->close();
