@@ -5,6 +5,7 @@
 #include "lab/LabPlacement.h"
 #include "lab/LabPlot.h"
 #include "lab/LabSliders.h"
+#include "lab/LabSignalGroup.h"
 #include "lab/SaveDialog.h"
 #include "lab/SoundOutput.h"
 #include "model/LabCursor.h"
@@ -404,8 +405,13 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
 
+    signal_->AddToFileMenu(menuBar()->findChild<QMenu*>("MenuFile"));
     // Tab runs in reading order: the settings from the top down, group by group.
-    setTabOrder(sliders_->LastInTabOrder(), reconstruction_);
+    const std::vector<QWidget*> signalOrder = signal_->TabOrder();
+    setTabOrder(sliders_->LastInTabOrder(), signalOrder.front());
+    for (std::size_t i = 1; i < signalOrder.size(); ++i)
+        setTabOrder(signalOrder[i - 1], signalOrder[i]);
+    setTabOrder(signalOrder.back(), reconstruction_);
     QWidget* const order[] = {reconstruction_, taps_, order_, ripple_, cutoff_, removeDelay_, errorZoom_, quantiser_,
         dither_, seed_, shaping_, limit_, playInput_, playOutput_, playError_, stop_, level_, errorGain_};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -544,6 +550,16 @@ QWidget* LabWindow::CreateSettings()
         form->addRow(label, control);
     };
 
+    signal_ = new LabSignalGroup(this,
+        LabSignalGroup::Hooks{[this](const char* name, const char* tip) { return NewField(name, tip); },
+            [this](const std::function<void(LabSettings&)>& change) {
+                Guarded([&] { Commit([&](LabState& s) { change(s.Settings); }); });
+            },
+            [this]() -> const LabSettings& { return state_.Settings; },
+            [this]() -> const SignalParameters& { return host_.Parameters(); },
+            [](double value) { return FieldText(value); }, [this](const std::string& text) { SetStatus(text); },
+            [this](const std::string& text) { host_.ShowMessage(text); }});
+
     auto* reconstruction = new QGroupBox("Reconstruction", box);
     reconstruction->setObjectName("GroupReconstruction");
     auto* form = new QFormLayout(reconstruction);
@@ -668,6 +684,8 @@ QWidget* LabWindow::CreateSettings()
     sliders_->Status = [this](const std::string& text) { SetStatus(text); };
     connect(stop_, &QPushButton::clicked, sliders_, [this] { sliders_->StopSweep(); });
     layout->addWidget(sliders_);
+    layout->addWidget(signal_->SignalBox());
+    layout->addWidget(signal_->FilterBox());
     layout->addWidget(reconstruction);
     layout->addWidget(quantiser);
     layout->addWidget(spectrum);
@@ -712,6 +730,8 @@ QWidget* LabWindow::CreateReadouts()
     const int below = int(kLabReadoutCount + perRow - 1) / perRow;
     grid->addWidget(window_, below, 0, 1, 2 * perRow);
     grid->addWidget(noise_, below + 1, 0, 1, 2 * perRow);
+    grid->addWidget(signal_->AliasesReadout(), below + 2, 0, 1, 2 * perRow);
+    grid->addWidget(signal_->SinadReadout(), below + 3, 0, 1, 2 * perRow);
     return box;
 }
 
@@ -759,6 +779,13 @@ void LabWindow::ReadFields(LabState& state)
     s.Seed = read.Whole(seed_, s.Seed);
     state.LevelDb = read.Number(level_, state.LevelDb, kMinLevelDb, 0.0, false);
     state.ErrorGainDb = read.Number(errorGain_, state.ErrorGainDb, 0.0, kMaxErrorGainDb, false);
+    signal_->ReadFields(s,
+        {[&read](QLineEdit* f, double previous, double low, double high, bool whole) {
+             return read.Number(f, previous, low, high, whole);
+         },
+            [&read](QLineEdit* f, const std::optional<double>& previous, double most, const std::string& name) {
+                return read.Frequency(f, previous, most, name);
+            }});
     // The status line tells what was not a number until the fields hold numbers again.
     if (!read.Complaints().empty()) {
         SetStatus(read.Complaints());
@@ -789,6 +816,7 @@ void LabWindow::ShowControls()
     for (auto [trace, action] : traceActions_)
         action->setChecked(s.Shows(trace));
     logAxis_->setChecked(s.LogFrequency);
+    signal_->ShowControls(s);
     applying_ = was;
 }
 
@@ -902,6 +930,7 @@ void LabWindow::ShowNumbersFault(const std::string& message)
     for (QLabel* value : readoutValues_)
         value->clear();
     noise_->clear();
+    signal_->ClearReadouts();
     SetStatus("The main window's numbers cannot be shown here: " + Sentence(message));
     statusTellsFault_ = true;
 }
@@ -911,7 +940,9 @@ void LabWindow::ShowReadouts()
     RunReported([this] {
         const SignalParameters& params = host_.Parameters();
         const LabSettings& settings = state_.Settings;
-        const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(params, settings));
+        const LabReadouts measured = MeasureLab(params, settings);
+        const LabReadoutTexts texts = FormatLabReadouts(measured);
+        signal_->ShowReadouts(params, settings, measured);
         // The error's captions say what its figures are taken over, where not the span.
         const std::string over = texts.ErrorOver.empty() ? "" : ", " + texts.ErrorOver;
         for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
@@ -976,7 +1007,10 @@ void LabWindow::ShowCursor(const std::optional<TPoint>& at)
         if (!cursor_ || !(cursor_->For == key) || cursor_->Size != size)
             cursor_ = CursorColumns{
                 key, size, MeasureLabSpectrumColumns(params, state_.Settings, size.width(), size.height())};
-        text = FormatSpectrumCursor(SpectrumCursorAt(cursor_->Columns, at->X));
+        const LabSpectrumCursor cursor = SpectrumCursorAt(cursor_->Columns, at->X);
+        text = FormatSpectrumCursor(cursor);
+        if (const std::string partial = signal_->PartialAt(cursor); !partial.empty() && !text.empty())
+            text += " \u00b7 " + partial;
     }
     if (text.empty()) {
         statusBar()->clearMessage();
@@ -1328,6 +1362,7 @@ void LabWindow::SaveSettings() const
     store.setValue("Traces", s.Traces);
     store.setValue("LevelDb", state_.LevelDb);
     store.setValue("ErrorGainDb", state_.ErrorGainDb);
+    signal_->Save(store, s);
     store.endGroup();
 }
 
@@ -1364,6 +1399,7 @@ void LabWindow::LoadSettings()
     s.Traces = store.value("Traces", kAllLabTraces).toUInt() & kAllLabTraces;
     state.LevelDb = number("LevelDb", state.LevelDb, kMinLevelDb, 0.0);
     state.ErrorGainDb = number("ErrorGainDb", state.ErrorGainDb, 0.0, kMaxErrorGainDb);
+    LabSignalGroup::Load(store, s);
     store.endGroup();
     state_ = state;
 }

@@ -7,11 +7,13 @@
 // seconds of one as a WAV file.
 //
 // The settings stand in groups on the left (the main window's numbers as sliders and the
-// sweep, lab/LabSliders.h; Reconstruction, Quantiser, Spectrum, Sound) above the readouts;
+// sweep, lab/LabSliders.h; the input signal and the anti-aliasing filter,
+// lab/LabSignalGroup.h; Reconstruction, Quantiser, Spectrum, Sound) above the readouts;
 // the time view over the spectrum in a splitter takes the rest. Every change of a setting
 // (but the sliders', which are the main window's) is one step of the undo stack (repeated
 // edits of one field merge), and the settings, the window's place and size and the
-// splitter are remembered between starts. A field is read when Enter is pressed in it or the focus leaves it: a value out of
+// splitter are remembered between starts. A field is read when Enter is pressed in it or
+// the focus leaves it: a value out of
 // range is brought to the nearest one allowed and the field shows it; text that is not a
 // number keeps the value before, and the status line says so. The fields read "48k" as
 // 48000 (model/NumberText.h's LabTextToNumber).
@@ -40,6 +42,7 @@
 
 class LabLive;
 class LabPlot;
+class LabSignalGroup;
 class LabSliders;
 class QAction;
 class QCheckBox;
@@ -183,6 +186,7 @@ private:
     bool applying_ = false; // SetState is showing a state: the controls' signals change nothing
 
     // Settings.
+    LabSignalGroup* signal_ = nullptr;
     QComboBox* reconstruction_ = nullptr;
     QLineEdit* taps_ = nullptr;
     QLineEdit* order_ = nullptr;

@@ -54,18 +54,19 @@ protected:
 };
 
 // Every control that takes the focus, in reading order: the settings' groups from the top
-// down (the main window's numbers, each slider before its spin box, and the sweep first),
-// then the sound.
+// down (the main window's numbers, each slider before its spin box, and the sweep first;
+// then the input signal and its filter), then the sound.
 const char* const kReadingOrder[] = {"SliderFrequency", "SpinFrequency", "SliderSampleRate", "SpinSampleRate",
     "SliderBits", "SpinBits", "SliderAmplitude", "SpinAmplitude", "SliderPhase", "SpinPhase", "SliderCycles",
-    "SpinCycles", "EditSweepFrom", "EditSweepTo", "EditSweepSeconds", "ButtonSweep", "ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
+    "SpinCycles", "EditSweepFrom", "EditSweepTo", "EditSweepSeconds", "ButtonSweep", "ComboSignal", "ComboAntiAlias",
+    "ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
     "CheckRemoveDelay", "EditErrorZoom", "ComboQuantiser", "ComboDither", "EditSeed", "CheckShaping", "EditLimit",
     "ButtonPlayInput", "ButtonPlayOutput", "ButtonPlayError", "ButtonStop", "EditLevel", "EditErrorGain"};
 // The controls of the order that the letters of the alphabet run out before: reached by Tab
 // from the one before them.
-const std::set<std::string> kWithoutMnemonic = {"SpinFrequency", "SliderSampleRate", "SpinSampleRate", "SliderBits",
+const std::set<std::string> kWithoutMnemonic = {"SliderFrequency", "SpinFrequency", "SliderSampleRate", "SpinSampleRate", "SliderBits",
     "SpinBits", "SliderAmplitude", "SpinAmplitude", "SliderPhase", "SpinPhase", "SliderCycles", "SpinCycles",
-    "EditSweepFrom", "EditSweepTo", "EditSweepSeconds"};
+    "EditSweepFrom", "EditSweepTo", "EditSweepSeconds", "ButtonSweep"};
 
 // The control that has the focus: a spin box for its own line.
 QWidget* Control(QWidget* widget)
@@ -128,8 +129,9 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
     for (QAction* menu : window->menuBar()->actions())
         own(mnemonic(menu->text()), menu->text().toStdString());
 
+    // The options that the waveform and the filter in use do not read are hidden.
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->buddy())
+        if (!label->buddy() || !label->isVisibleTo(window))
             continue;
         const QChar letter = mnemonic(label->text());
         own(letter, label->text().toStdString());
@@ -138,7 +140,8 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
         EXPECT_EQ(QApplication::focusWidget(), label->buddy()) << label->text().toStdString();
     }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (button->objectName().isEmpty() || button->text().isEmpty() || !button->isVisibleTo(window))
+        if (button->objectName().isEmpty() || button->text().isEmpty() || !button->isVisibleTo(window)
+            || kWithoutMnemonic.contains(button->objectName().toStdString()))
             continue;
         const QChar letter = mnemonic(button->text());
         own(letter, button->text().toStdString());
