@@ -1,6 +1,7 @@
 #include "dsp/Recording.h"
 
 #include "dsp/Bessel.h"
+#include "dsp/Fft.h"
 
 #include <sndfile.h>
 
@@ -8,7 +9,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <complex>
 #include <cstring>
+#include <mutex>
 #include <numbers>
 #include <string_view>
 
@@ -96,15 +99,111 @@ double Recording::ValueAt(double timeSeconds, double cutoffHz) const
         return whole >= 0.0 && whole <= last ? Samples[std::size_t(whole)] : 0.0;
     const RecordingWindow& window = RecordingWindow::Instance();
     const auto k = std::int64_t(whole);
+    const std::int64_t from = std::max<std::int64_t>(k - kRecordingTaps + 1, 0);
+    const std::int64_t to = std::min<std::int64_t>(k + kRecordingTaps, std::int64_t(Samples.size()) - 1);
     double sum = 0.0;
-    for (std::int64_t m = std::max<std::int64_t>(k - kRecordingTaps + 1, 0);
-         m <= std::min<std::int64_t>(k + kRecordingTaps, std::int64_t(Samples.size()) - 1); ++m) {
+    if (band == 1.0) {
+        // sin(pi (position - m)) is +/- sin(pi x the fraction), by the parity of k - m.
+        const double fraction = position - whole;
+        const double s = std::sin(std::numbers::pi * fraction) / std::numbers::pi;
+        for (std::int64_t m = from; m <= to; ++m) {
+            const double d = position - double(m);
+            const double sinc = ((k - m) % 2 == 0 ? s : -s) / d;
+            sum += Samples[std::size_t(m)] * sinc * window.At(d / double(kRecordingTaps));
+        }
+        return sum;
+    }
+    for (std::int64_t m = from; m <= to; ++m) {
         const double d = position - double(m);
         const double x = std::numbers::pi * band * d;
         const double sinc = x == 0.0 ? 1.0 : std::sin(x) / x;
         sum += Samples[std::size_t(m)] * band * sinc * window.At(d / double(kRecordingTaps));
     }
     return sum;
+}
+
+namespace {
+
+// The samples through a windowed sinc whose transition band ends at cutoffHz, by
+// overlap-add of FFT blocks.
+std::vector<double> Brickwalled(const std::vector<double>& x, double rateHz, double cutoffHz)
+{
+    constexpr std::size_t kTaps = kBrickwallTaps;
+    constexpr std::size_t kLength = std::size_t(1) << 16; // the transform's
+    constexpr std::size_t kBlock = kLength - 2 * kTaps;   // the input's samples a block
+    // The Kaiser window's stopband attenuation A for its beta (beta = 0.1102 (A - 8.7)) and
+    // its transition band (A - 8) / (2.285 x 2 pi x its length), as a share of the rate; the
+    // sinc's own cutoff lies 0.6 of that band below cutoffHz, so that all of it stands below.
+    const double attenuation = kRecordingKaiserBeta / 0.1102 + 8.7;
+    const double transition = (attenuation - 8.0) / (2.285 * 2.0 * std::numbers::pi * double(2 * kTaps));
+    const double band = 2.0 * (cutoffHz / rateHz - 0.6 * transition);
+    std::vector<double> out(x.size(), 0.0);
+    if (!(band > 0.0))
+        return out;
+    const RecordingWindow& window = RecordingWindow::Instance();
+    std::vector<std::complex<double>> h(kLength);
+    for (std::size_t j = 0; j <= 2 * kTaps; ++j) {
+        const double d = double(j) - double(kTaps);
+        const double a = std::numbers::pi * band * d;
+        h[j] = band * (a == 0.0 ? 1.0 : std::sin(a) / a) * window.At(d / double(kTaps + 1));
+    }
+    const std::vector<std::complex<double>> response = ForwardFft(h);
+    std::vector<std::complex<double>> block(kLength);
+    for (std::size_t start = 0; start < x.size(); start += kBlock) {
+        std::fill(block.begin(), block.end(), 0.0);
+        for (std::size_t i = 0; i < kBlock && start + i < x.size(); ++i)
+            block[i] = x[start + i];
+        std::vector<std::complex<double>> spectrum = ForwardFft(block);
+        // The inverse transform as the conjugate of the forward one of the conjugate.
+        for (std::size_t i = 0; i < kLength; ++i)
+            spectrum[i] = std::conj(spectrum[i] * response[i]);
+        const std::vector<std::complex<double>> y = ForwardFft(spectrum);
+        // Output i of the block is sample start + i - kTaps of the whole.
+        for (std::size_t i = 0; i < kLength; ++i) {
+            const auto n = std::int64_t(start + i) - std::int64_t(kTaps);
+            if (n >= 0 && std::size_t(n) < out.size())
+                out[std::size_t(n)] += y[i].real() / double(kLength);
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::shared_ptr<const Recording> BrickwallRecording(const std::shared_ptr<const Recording>& recording, double cutoffHz)
+{
+    if (!recording || !(cutoffHz > 0.0) || !(cutoffHz < recording->RateHz * 0.5)
+        || (recording->BandHz > 0.0 && recording->BandHz <= cutoffHz))
+        return recording;
+    struct Entry {
+        std::weak_ptr<const Recording> Source;
+        const Recording* Raw;
+        double CutoffHz;
+        std::shared_ptr<const Recording> Result;
+    };
+    static std::mutex mutex;
+    static std::vector<Entry> cache; // the last used last
+    constexpr std::size_t kKept = 4;
+    const std::lock_guard<std::mutex> lock(mutex);
+    std::erase_if(cache, [](const Entry& e) { return e.Source.expired(); });
+    for (auto it = cache.begin(); it != cache.end(); ++it)
+        if (it->Raw == recording.get() && it->CutoffHz == cutoffHz && it->Source.lock() == recording) {
+            Entry e = *it;
+            cache.erase(it);
+            cache.push_back(e);
+            return e.Result;
+        }
+    auto filtered = std::make_shared<Recording>();
+    filtered->RateHz = recording->RateHz;
+    filtered->Name = recording->Name;
+    filtered->Channels = recording->Channels;
+    filtered->Mixed = recording->Mixed;
+    filtered->BandHz = cutoffHz;
+    filtered->Samples = Brickwalled(recording->Samples, recording->RateHz, cutoffHz);
+    if (cache.size() == kKept)
+        cache.erase(cache.begin());
+    cache.push_back(Entry{recording, recording.get(), cutoffHz, filtered});
+    return filtered;
 }
 
 RecordingRead ReadRecording(const std::string& path, int channel)

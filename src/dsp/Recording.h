@@ -18,6 +18,9 @@ struct Recording {
     std::string Name; // the file's name as it was given
     std::size_t Channels = 1; // the file's
     bool Mixed = true;        // its channels mixed (their mean), or one of them taken
+    // The highest frequency that the samples hold: 0 for half the rate, a brickwall's
+    // cutoff for a recording made by BrickwallRecording.
+    double BandHz = 0.0;
 
     double Seconds() const { return RateHz > 0.0 ? double(Samples.size()) / RateHz : 0.0; }
 
@@ -30,6 +33,9 @@ struct Recording {
 };
 
 inline constexpr int kRecordingTaps = 64;
+// The brickwall's samples on each side: a transition band of about 5.4e-4 x the rate
+// (12 Hz at 22.05 kHz), all of it below the cutoff.
+inline constexpr int kBrickwallTaps = 8192;
 inline constexpr double kRecordingKaiserBeta = 14.0;
 // The longest recording taken, in sample frames: an hour at 48 kHz.
 inline constexpr std::size_t kMaxRecordingFrames = std::size_t(48000) * 3600;
@@ -48,5 +54,15 @@ struct RecordingRead {
 // kMaxRecordingFrames, is shorter than its header says (truncated), or holds a sample that
 // is not a finite number, or a channel it does not have.
 RecordingRead ReadRecording(const std::string& path, int channel = 0);
+
+// The recording through a brickwall at cutoffHz, as a recording of its own at the same
+// rate (BandHz the cutoff), whose ValueAt at full band is the filtered signal: everything
+// above the cutoff gone (below -130 dB), everything below it kept except its last
+// 5.4e-4 x the rate, so that a sampler at twice the cutoff sees no alias. The samples are
+// the convolution with a windowed sinc of kBrickwallTaps on each side, cut to the
+// recording's length. A cutoff at or above half the rate gives the recording itself. The
+// last few are kept, so that asking again for the same recording and cutoff (every
+// repaint does) costs nothing; any thread may call it.
+std::shared_ptr<const Recording> BrickwallRecording(const std::shared_ptr<const Recording>& recording, double cutoffHz);
 
 } // namespace dsp

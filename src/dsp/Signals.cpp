@@ -2,6 +2,7 @@
 
 #include "dsp/AnalogFilter.h"
 #include "dsp/Decibels.h"
+#include "dsp/Recording.h"
 
 #include <algorithm>
 #include <cmath>
@@ -202,7 +203,7 @@ Signal ApplyAntiAlias(const Signal& signal, const AntiAliasSettings& settings, d
         if (settings.Kind != AntiAliasKind::Ideal)
             return signal;
         const double band = signal.RecordingCutoffHz() > 0.0 ? std::min(signal.RecordingCutoffHz(), cutoff) : cutoff;
-        return Signal(signal.RecordingShared(), signal.RecordingGain(), band);
+        return Signal(BrickwallRecording(signal.RecordingShared(), band), signal.RecordingGain());
     }
     const Tone tone{signal.FrequencyHz, signal.Amplitude, signal.PhaseRadians};
     std::vector<Tone> out;

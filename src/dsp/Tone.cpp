@@ -168,7 +168,8 @@ double Signal::ValueAt(double timeSeconds) const
 double Signal::HighestHz() const
 {
     if (recording_) {
-        const double half = recording_->RateHz * 0.5;
+        const double half = recording_->BandHz > 0.0 ? std::min(recording_->BandHz, recording_->RateHz * 0.5)
+                                                     : recording_->RateHz * 0.5;
         return recordingCutoffHz_ > 0.0 && recordingCutoffHz_ < half ? recordingCutoffHz_ : half;
     }
     double highest = 0.0;

@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -153,6 +154,47 @@ TEST(Recording, FilesThatAreNoUsableSoundAreRefusedWithTheirReason)
     const dsp::RecordingRead third = dsp::ReadRecording(file("one.wav", wav(1, 8000, 200, 200)), 3);
     EXPECT_FALSE(third.Recording);
     EXPECT_NE(third.Problem.find("1 channel, no channel 3"), std::string::npos) << third.Problem;
+}
+
+// Three tones at 0.3 of full scale, faded in and out over 50 ms, as a 24-bit WAV file:
+// the brickwall keeps those below its cutoff, exactly, and nothing of the others.
+TEST(Recording, ABrickwallKeepsTheTonesBelowItsCutoffAndNothingAbove)
+{
+    constexpr double kSeconds = 0.5, kRamp = 0.05;
+    const double tones[] = {500.0, 3000.0, 9000.0};
+    const auto below = [&](double t, double cutoffHz) {
+        const double edge = std::min(t, kSeconds - t);
+        const double fade = edge <= 0.0 ? 0.0 : edge >= kRamp ? 1.0 : 0.5 - 0.5 * std::cos(std::numbers::pi * edge / kRamp);
+        double sum = 0.0;
+        for (double hz : tones)
+            if (hz < cutoffHz)
+                sum += 0.3 * std::sin(2.0 * std::numbers::pi * hz * t + hz / 1000.0);
+        return fade * sum;
+    };
+    QTemporaryDir dir;
+    std::vector<double> samples(std::size_t(kSeconds * kRate));
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = below(double(n) / kRate, 1e9);
+    const std::string path = dir.filePath("tones.wav").toStdString();
+    Write(path, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, samples);
+    const std::shared_ptr<const dsp::Recording> recording = dsp::ReadRecording(path).Recording;
+    ASSERT_TRUE(recording);
+
+    for (double cutoff : {2000.0, 4000.0, 6000.0, 12000.0}) {
+        SCOPED_TRACE(cutoff);
+        const std::shared_ptr<const dsp::Recording> filtered = dsp::BrickwallRecording(recording, cutoff);
+        ASSERT_TRUE(filtered);
+        EXPECT_EQ(filtered->BandHz, cutoff);
+        EXPECT_EQ(filtered->RateHz, kRate);
+        ASSERT_EQ(filtered->Samples.size(), samples.size());
+        for (double t : {0.02, 0.1, 0.1234567, 0.25, 0.3333, 0.47})
+            EXPECT_NEAR(filtered->ValueAt(t), below(t, cutoff), 1e-5) << t;
+        // Asked again, the same one; a cutoff that it lies below already leaves it.
+        EXPECT_EQ(dsp::BrickwallRecording(recording, cutoff), filtered);
+        EXPECT_EQ(dsp::BrickwallRecording(filtered, cutoff * 2.0), filtered);
+    }
+    // At half the rate or above there is nothing to take away.
+    EXPECT_EQ(dsp::BrickwallRecording(recording, kRate * 0.5), recording);
 }
 
 } // namespace
