@@ -16,7 +16,8 @@ std::string FormatLabSignal(const SignalParameters& params, const LabSettings& s
         const std::string channels = r->Channels == 1 ? "1 channel"
             : std::to_string(r->Channels) + " channels" + (r->Mixed ? " mixed" : ", one taken");
         return name + ": " + NumberToText(r->Seconds(), std::chars_format::general, 3) + " s at "
-            + FrequencyText(r->RateHz) + ", " + channels + "; the main window's frequency and phase set nothing";
+            + FrequencyText(r->RateHz) + ", " + channels
+            + "; the main window's frequency and phase set nothing, and the views span the whole recording";
     }
     if (settings.Signal.Kind == dsp::SignalKind::Sine)
         return "";

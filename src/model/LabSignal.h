@@ -33,9 +33,9 @@ struct LabSignalFigures {
 
 // The signal in words for the lab, empty for the sine: "Square wave, 500 partials up to
 // 999 kHz", "Two tones, 2 partials up to 7 kHz", or for a recording its name, length,
-// rate and channels and that the main window's frequency and phase set nothing
-// ("take.wav: 2.5 s at 44.1 kHz, 2 channels mixed; the main window's frequency and phase
-// set nothing").
+// rate and channels, that the main window's frequency and phase set nothing and that the
+// views span the whole recording ("take.wav: 2.5 s at 44.1 kHz, 2 channels mixed; the
+// main window's frequency and phase set nothing, and the views span the whole recording").
 std::string FormatLabSignal(const SignalParameters& params, const LabSettings& settings);
 
 // The figures, the SINAD from readouts that MeasureLab gave for the same numbers and

@@ -358,6 +358,13 @@ dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& se
         dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)}, signal);
 }
 
+double LabSpanSamples(const SignalParameters& params, const LabSettings& settings)
+{
+    if (settings.Recording)
+        return settings.Recording->Seconds() * params.SampleRate;
+    return params.ViewportSamples;
+}
+
 dsp::SampledTone LabTone(const SignalParameters& params) { return LabTone(params, LabSettings{}); }
 
 std::int64_t LabSamplesEnd(double samplePeriodSeconds)
@@ -407,6 +414,8 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     ratio = std::max(ratio, 1);
     const int r = ratio;
     (void)MakeFrame(width, height, params); // a sample rate or a width of 0 faults here
+    SignalParameters spanned = params;
+    spanned.ViewportSamples = LabSpanSamples(params, settings);
 
     LabViewReport local;
     LabViewReport& report = reportOut ? *reportOut : local;
@@ -442,7 +451,7 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     const TRect plot = labels ? TRect{left * r, top * r, width - (ww - right) * r, height - (wh - bottom) * r}
                               : TRect{0, 0, width, height};
     report.Plot = plot;
-    const LabFrame f = MakeFrame(int(plot.Width()), int(plot.Height()), params, plot.Left, plot.Top);
+    const LabFrame f = MakeFrame(int(plot.Width()), int(plot.Height()), spanned, plot.Left, plot.Top);
 
     canvas.Brush.SetColor(palette.Ground);
     canvas.Pen.Width = 1;
@@ -581,7 +590,7 @@ std::string LabShapingNote(const SignalParameters& params, const LabSettings& se
 {
     const dsp::SampledTone tone = LabTone(params, settings);
     if (tone.Quantize.Shaping == dsp::NoiseShaping::None || !tone.Quantize.Quantizes()
-        || !(params.ViewportSamples > kMaxShapedSamples))
+        || !(LabSpanSamples(params, settings) > kMaxShapedSamples))
         return "";
     return "Shaping exact over 2^20 samples";
 }
@@ -600,15 +609,16 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
     // samples past the first 2^20 come from shorter runs: the error is measured over the
     // span's first kMaxShapedSamples sample periods at most.
     const bool shaped = tone.Quantize.Shaping != dsp::NoiseShaping::None && tone.Quantize.Quantizes();
-    const double span = params.ViewportSamples * period;
+    const double spanSamples = LabSpanSamples(params, settings);
+    const double span = spanSamples * period;
     if (!rateOk || !(span > 0.0) || !std::isfinite(span)) {
         r.ErrorRmsDb = r.ErrorPeakDb = kNaN;
         return r;
     }
     // A span beyond the samples' end is measured up to it, as over the start of a span.
     const double end = double(LabSamplesEnd(period));
-    const bool ended = params.ViewportSamples > end;
-    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, ended ? end : params.ViewportSamples,
+    const bool ended = spanSamples > end;
+    const dsp::ErrorFigures e = dsp::MeasureError(tone, reconstruction, ended ? end : spanSamples,
         shaped ? kMaxShapedSamples : std::numeric_limits<double>::infinity());
     r.ErrorRmsDb = e.RmsDb;
     r.ErrorPeakDb = e.PeakDb;

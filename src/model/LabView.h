@@ -111,6 +111,12 @@ dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& se
 // 1e16 radians is the same tone, not one whose argument has lost every digit of the time.
 // The main window keeps its own arithmetic.
 
+// The span that the time view and the error's figures take, in sample periods from time 0:
+// the main viewport's (ViewportSamples), or with a recording as the input, whose frequency
+// sets nothing, the whole recording (its length times the sample rate), so that the views
+// show its sound and not the first few samples of its leading silence.
+double LabSpanSamples(const SignalParameters& params, const LabSettings& settings);
+
 // Where the lab's samples end, as the main viewport's do: the count of samples 0 .. n,
 // n the first whose time n T the sample period T (positive and finite) no longer moves
 // on, n T + T == n T; from 2^53 to 2^54 samples. 0 for a T that is not positive and finite.
@@ -122,7 +128,7 @@ std::int64_t LabSamplesEnd(double samplePeriodSeconds);
 // (+1 and -1) marked "FS" and dotted across the plot where it lies inside; where the
 // error's zoom differs from the amplitude's, the error's own axis on the right; the time
 // axis below, from time 0, at round numbers in s, ms, µs, ns or ps; the grey zero line.
-// In the plot, over the main viewport's span (ViewportSamples sample periods from time 0),
+// In the plot, over the lab's span (LabSpanSamples sample periods from time 0),
 // the input in bluish green, the samples as sky-blue stems, the chosen reconstruction in
 // reddish purple, and the error (input - output) in vermilion, scaled by ErrorZoom alone;
 // the input, samples and output use AmplitudeZoom as the main viewport does (+1 at the
@@ -164,8 +170,8 @@ struct LabReadouts {
     double ErrorRmsDb = 0.0;       // the continuous error's, relative to a full-scale sine
     double ErrorPeakDb = 0.0;      // its largest magnitude, relative to full scale
     double DelaySeconds = 0.0;     // the reconstruction's delay at the tone's frequency
-    // What the error's figures are taken over: the main viewport's span (ViewportSamples
-    // sample periods from time 0), or where that is too long to measure in the time of a
+    // What the error's figures are taken over: the lab's span (LabSpanSamples sample
+    // periods from time 0), or where that is too long to measure in the time of a
     // repaint (and with noise shaping past its first 2^20 sample periods), the first
     // ErrorOverSamples of them, a power of two. A steady tone whose samples repeat is
     // measured over one period of its pattern, which gives the whole span's figures. A span

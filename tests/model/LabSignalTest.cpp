@@ -297,17 +297,22 @@ TEST(LabSignal, ARecordingIsSampledAndPlayedAsTheSignalItHolds)
     for (std::int64_t n : {100, 333, 1000, 1500})
         EXPECT_NEAR(tone.Sample(n), 0.5 * Chirp(double(n) / 8000.0), 1.0 / 32768.0) << n;
     const LabReadouts r = MeasureLab(p, s);
-    EXPECT_EQ(FormatLabSignal(p, s), "chirp.wav: 0.2 s at 44.1 kHz, 1 channel; the main window's frequency and phase set nothing");
+    EXPECT_EQ(FormatLabSignal(p, s), "chirp.wav: 0.2 s at 44.1 kHz, 1 channel; the main window's frequency and phase "
+                                     "set nothing, and the views span the whole recording");
     EXPECT_TRUE(std::isnan(r.SamplesPerPeriod));
     EXPECT_FALSE(MeasureLabNoise(p, s).AliasHz);
     const LabSignalFigures figures = MeasureLabSignal(p, s, r);
     EXPECT_EQ(figures.PartialCount, 0u);
     EXPECT_FALSE(figures.AliasesInBand);
-    // The SINAD against the recording's power over the error's span (10 cycles of 1 kHz at
-    // 8 kHz: 80 samples there, 441 of the recording's), worked out from the chirp itself.
+    // The span is the whole recording, not the main window's 10 cycles of 1 kHz (80 sample
+    // periods): 0.2 s at 8 kHz. The SINAD against the recording's power over the error's
+    // span, worked out from the chirp itself.
+    EXPECT_EQ(LabSpanSamples(p, s), 1600.0);
+    EXPECT_EQ(r.ErrorOverSamples, 1600.0);
+    EXPECT_TRUE(r.ErrorOverWholeSpan);
     double power = 0.0;
-    for (int n = 0; n < 441; ++n)
-        power += 0.25 * Chirp(n / 44100.0) * Chirp(n / 44100.0) / 441.0;
+    for (int n = 0; n < 8820; ++n)
+        power += 0.25 * Chirp(n / 44100.0) * Chirp(n / 44100.0) / 8820.0;
     EXPECT_NEAR(figures.SinadDb, 10.0 * std::log10(power / 0.5) - r.ErrorRmsDb, 0.01);
 
     // Played at 48 kHz: the chirp between the recording's samples, at the level.
@@ -325,4 +330,80 @@ TEST(LabSignal, ARecordingIsSampledAndPlayedAsTheSignalItHolds)
     EXPECT_NE(LabSettingsProblem(s), "");
     s.AntiAlias.Kind = dsp::AntiAliasKind::Ideal;
     EXPECT_EQ(LabSettingsProblem(s), "");
+}
+
+namespace {
+
+// Three tones below 4 kHz and two above it (about 1, 2.5, 3.6, 4.4 and 7 kHz), faded in and out over 50 ms (a raised cosine),
+// at 22.05 kHz; Low is what a brickwall at 4 kHz keeps of it.
+constexpr double kSinesRate = 22050.0;
+constexpr double kSinesSeconds = 0.6;
+double Fade(double t)
+{
+    const double ramp = 0.05, edge = std::min(t, kSinesSeconds - t);
+    return edge <= 0.0 ? 0.0 : edge >= ramp ? 1.0 : 0.5 - 0.5 * std::cos(kPi * edge / ramp);
+}
+double Low(double t)
+{
+    return Fade(t)
+        * (0.3 * std::sin(2 * kPi * 1013 * t) + 0.2 * std::sin(2 * kPi * 2531 * t + 1.0)
+            + 0.15 * std::sin(2 * kPi * 3607 * t + 2.0));
+}
+double Sines(double t)
+{
+    return Low(t) + Fade(t) * (0.15 * std::sin(2 * kPi * 4409 * t + 0.5) + 0.1 * std::sin(2 * kPi * 7013 * t));
+}
+
+std::shared_ptr<const dsp::Recording> SinesRecording(const QTemporaryDir& dir)
+{
+    std::vector<double> samples(std::size_t(kSinesSeconds * kSinesRate));
+    for (std::size_t n = 0; n < samples.size(); ++n)
+        samples[n] = Sines(double(n) / kSinesRate);
+    const std::string path = dir.filePath("sines.wav").toStdString();
+    QFile f(QString::fromStdString(path));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    const std::string bytes = dsp::EncodeWav(samples, std::uint32_t(kSinesRate), dsp::WavFormat::Pcm24);
+    f.write(bytes.data(), qint64(bytes.size()));
+    f.close();
+    const dsp::RecordingRead read = dsp::ReadRecording(path);
+    EXPECT_TRUE(read.Recording) << read.Problem;
+    return read.Recording;
+}
+
+} // namespace
+
+TEST(LabSignal, ARecordingsSinadBehindTheBrickwallIsTheQuantisersAlone)
+{
+    // Sampled at 8 kHz with 16 bits behind the brickwall at 4 kHz: the input that the
+    // sampler sees is the three tones below 4 kHz and nothing of those above (4.4 kHz
+    // would fold to 3.6 kHz), and the sinc's output differs from it by the rounding's
+    // noise alone, so that the SINAD is the tones' power over a 16-bit step's squared
+    // over 12. The tones' frequencies are no simple fractions of the rate, so that the
+    // rounding's errors do not repeat.
+    QTemporaryDir dir;
+    LabSettings s;
+    s.Recording = SinesRecording(dir);
+    ASSERT_TRUE(s.Recording);
+    s.AntiAlias.Kind = dsp::AntiAliasKind::Ideal;
+    const SignalParameters p = Tone(8000, 1000, 1.0, 16);
+    const dsp::SampledTone tone = LabTone(p, s);
+    for (double t : {0.1, 0.123456, 0.2000625, 0.3, 0.41234, 0.5})
+        EXPECT_NEAR(tone.Signal.ValueAt(t), Low(t), 1e-5) << t;
+
+    const LabReadouts r = MeasureLab(p, s);
+    ASSERT_GT(r.ErrorOverSamples, 2000.0);
+    double power = 0.0;
+    const auto count = std::size_t(r.ErrorOverSamples);
+    for (std::size_t n = 0; n < count; ++n)
+        power += Low(double(n) / 8000.0) * Low(double(n) / 8000.0) / double(count);
+    const double step = 2.0 / 65536.0;
+    const LabSignalFigures figures = MeasureLabSignal(p, s, r);
+    EXPECT_NEAR(figures.SinadDb, 10.0 * std::log10(power / (step * step / 12.0)), 0.3);
+    EXPECT_NEAR(figures.SinadDb, MeasureLabNoise(p, s).SnrMeasuredDb, 0.3);
+
+    // Without the filter 4.4 and 7 kHz fold to 3.6 and 1 kHz: the error holds them and
+    // their aliases, and the SINAD is the whole input's power over twice theirs, 4.5 dB.
+    s.AntiAlias.Kind = dsp::AntiAliasKind::None;
+    const LabSignalFigures folded = MeasureLabSignal(p, s, MeasureLab(p, s));
+    EXPECT_NEAR(folded.SinadDb, 10.0 * std::log10(0.0925 / 0.0325), 0.3);
 }
