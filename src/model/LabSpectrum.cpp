@@ -568,8 +568,9 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
     const std::vector<dsp::PartialLanding>& landings = plan.Landings;
     const auto inView = [&](double hz) { return f.Axis().Spans(hz); };
     const auto apart = [&](std::size_t count) { return count * 4 <= std::size_t(std::max(f.PlotWidth(), 0)); };
-    const bool sparse = apart(std::size_t(std::count_if(
-        landings.begin(), landings.end(), [&](const dsp::PartialLanding& p) { return inView(p.Hz); })));
+    const auto shown = std::size_t(std::count_if(
+        landings.begin(), landings.end(), [&](const dsp::PartialLanding& p) { return inView(p.Hz); }));
+    const bool sparse = apart(shown);
     if (settings.Shows(LabTrace::Input))
         for (const dsp::PartialLanding& p : landings)
             if (inView(p.Hz)) {
@@ -619,6 +620,23 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
         for (std::size_t c = 0; c < columns; ++c)
             filterY[c] = f.Y(std::max(levels.Filter[c], -1e6));
         trace(filterY, palette.Filtered);
+    }
+
+    // The partials again over the traces, where the samples' and the output's lines at the
+    // same frequencies would hide them: a short bar at each one's level on either side of
+    // its line, a column apart from it (the line's own column and its neighbours left to
+    // the traces), where they stand well apart.
+    if (settings.Shows(LabTrace::Input) && shown * std::size_t(12 * r) <= std::size_t(std::max(f.PlotWidth(), 0))) {
+        canvas.Brush.SetColor(palette.Input);
+        for (const dsp::PartialLanding& p : landings)
+            if (inView(p.Hz)) {
+                const int x = f.X(p.Hz), y = f.Y(p.LevelDb);
+                if (y >= f.Bottom)
+                    continue;
+                canvas.FillRect(TRect{x - 5 * r, y, x - 2 * r + 1, y + 1});
+                canvas.FillRect(TRect{x + 2 * r, y, x + 5 * r + 1, y + 1});
+            }
+        canvas.Brush.SetStyle(bsClear);
     }
 
     // The theoretical floor, dotted.

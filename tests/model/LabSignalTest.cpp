@@ -167,6 +167,31 @@ TEST(LabSignal, TheSpectrumDrawsTheAntiAliasingFiltersResponse)
     EXPECT_GT(checked, 10);
 }
 
+TEST(LabSignal, ThePartialsShowOverTheSamplesLinesAtTheirFrequencies)
+{
+    // A 1.2 kHz square at half full scale sampled at 8 kHz, the spectrum up to 12 kHz: the
+    // samples' lines stand at the harmonics' own frequencies, and each harmonic still shows
+    // in the partials' colour at its level 4 A / (pi n), just beside its line.
+    const int W = 600, H = 300;
+    const SignalParameters p = Tone(8000, 1200, 0.5, 16);
+    LabSettings s = Square();
+    s.SpectrumLimitHz = 12000.0;
+    Surface surface(W, H);
+    LabViewReport report;
+    PaintLabSpectrum(surface.canvas, W, H, p, s, 1, &report);
+    const TRect plot = report.Plot;
+    const auto rowOf = [&](double db) { return plot.Top + int((10.0 - db) / 190.0 * double(plot.Bottom - plot.Top - 1)); };
+    for (int n = 1; n * 1200 < 12000; n += 2) {
+        const double db = 20.0 * std::log10(0.5 * 4.0 / (kPi * n));
+        const int x = plot.Left + int(n * 1200.0 / 12000.0 * double(plot.Width() - 1));
+        int beside = 0;
+        for (int y = rowOf(db) - 1; y <= rowOf(db) + 1; ++y)
+            for (int dx : {-4, -3, 3, 4})
+                beside += surface.At(x + dx, y) == kLabInputColor;
+        EXPECT_GE(beside, 3) << n << " " << db << " dB";
+    }
+}
+
 TEST(LabSignal, TheInputSoundLeavesOutThePartialsThatTheDeviceCannotHold)
 {
     // A 1 kHz square at 48 kHz: the device holds its odd harmonics below 24 kHz only.
