@@ -179,12 +179,15 @@ TEST(RenderSignal, ARecordingAsTheInputAndTheFilesItRefuses)
 }
 
 // The speech in data/recordings, as the README takes it: 8 kHz and 4 bits, with and without
-// the ideal filter in front, measured, and its output written as a sound of six seconds.
+// the ideal filter in front, measured over the whole recording's span, and its output
+// written as a sound of six seconds.
 TEST(RenderSignal, TheShippedSpeechIsReadSampledAndPlayed)
 {
     const QString speech = CORVELLE_SOURCE_DIR "/data/recordings/speech.flac";
-    const QStringList at8k4bits = {"--input", speech, "--sample-rate", "8e3", "--bits", "4", "--frequency", "1",
-        "--cycles", "1"};
+    // The main window's frequency and cycles as they start (10 cycles of 8 kHz, 10 samples
+    // of the voice's leading silence), which with a recording span nothing: the lab spans
+    // the whole recording.
+    const QStringList at8k4bits = {"--input", speech, "--sample-rate", "8e3", "--bits", "4"};
     for (const char* filter : {"none", "ideal"}) {
         SCOPED_TRACE(filter);
         const QJsonObject readouts = Measure(QStringList(at8k4bits) << "--anti-alias" << filter);
