@@ -3,7 +3,8 @@
 // numbers and frame, tells it of every recalculation there, sets the main window's fields
 // for it as if typed and entered, reports its faults in the standard exception dialog, and
 // opens it with F2 and the "Corvelle Lab" entry of the context menu of the main window's
-// title and parameter panels.
+// title and parameter panels; that menu's "Export Figure..." exports the viewport through
+// the lab's figure dialog.
 
 #include "lab/Lab.h"
 #include "platform/Component.h"
@@ -25,7 +26,9 @@ public:
 
     // LabHost.
     const SignalParameters& Parameters() const override;
+    ParameterInputs Inputs() const override;
     TRect Frame() const override;
+    TRect Viewport() const override;
     void EnterFields(const LabFieldTexts& texts) override;
     void ReportFault(const Exception& fault) override;
     void ShowMessage(const std::string& text) override;

@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+class LabExperiments;
+class LabFigures;
 class LabPlot;
 class QAction;
 class QCheckBox;
@@ -71,6 +73,9 @@ public:
     QUndoStack* UndoStack() const { return undo_; }
     LabPlot* TimeView() const { return timeView_; }
     LabPlot* SpectrumView() const { return spectrumView_; }
+    // Figures and themes; experiments and set-ups.
+    LabFigures& Figures() const { return *figures_; }
+    LabExperiments& Experiments() const { return *experiments_; }
 
     // The desktop's audio output that the lab plays through.
     TSoundOutput& Sound() const { return *sound_; }
@@ -101,6 +106,8 @@ protected:
 private:
     class Change;
     friend class Change;
+    friend class LabExperiments;
+    friend class LabFigures;
     struct Key {
         ::SignalParameters Params;
         LabSettings Settings;
@@ -211,6 +218,8 @@ private:
     QAction* logAxis_ = nullptr;
     QAction* saveSound_ = nullptr;
     QWidget* help_ = nullptr;
+    std::unique_ptr<LabFigures> figures_;
+    std::unique_ptr<LabExperiments> experiments_;
 
     // Faults: the readouts and the pictures share one report.
     FaultReport<Key> fault_;

@@ -1,5 +1,5 @@
 #pragma once
-// The desktop's file dialog, for saving the lab's sounds. It runs its own modal loop, so it
+// The desktop's file dialogs, for saving the lab's sounds and figures and opening set-ups. It runs its own modal loop, so it
 // is opened from a user's action (a click), never from a paint.
 
 #include <functional>
@@ -20,3 +20,12 @@ std::optional<std::string> PromptForSaveFile(QWidget* owner, const std::string& 
 using TSaveFileHook
     = std::function<std::optional<std::string>(const std::string& title, const std::string& defaultName)>;
 void SetSaveFileHook(TSaveFileHook hook);
+
+// Asks which file to open, in the folder of the file last chosen in either dialog (while
+// that folder is there) or else in the home folder. Returns the chosen path, or nothing
+// when the user cancelled.
+std::optional<std::string> PromptForOpenFile(QWidget* owner, const std::string& title, const std::string& filter);
+
+// When set, PromptForOpenFile asks this instead of opening the dialog (tests answer it so).
+using TOpenFileHook = std::function<std::optional<std::string>(const std::string& title)>;
+void SetOpenFileHook(TOpenFileHook hook);
