@@ -86,7 +86,6 @@ QWidget* LabExperiments::Panel()
     auto* panel = new QFrame(&window_);
     panel->setObjectName("ExperimentPanel");
     panel->setFrameShape(QFrame::StyledPanel);
-    panel->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     auto* layout = new QVBoxLayout(panel);
     auto* top = new QHBoxLayout();
     title_ = new QLabel(panel);
