@@ -122,8 +122,9 @@ std::vector<FrameCase> FrameCases()
         {"default", MainWindow(10), LabSettings{}},
         {"sinc1024", MainWindow(10), sinc1024},
         {"chebyshev10_1e5cycles", MainWindow(1e5), chebyshev},
-        // 5.5 million samples in the main viewport, each of which it draws (up to 2^24 it
-        // draws every one): most of this frame is the main window's.
+        // 5.5 million samples in the main viewport, whose picture is that of every one (up
+        // to 2^24 it draws every one), though it works out only those of each column up to
+        // where the column has reached its highest and lowest rows.
         {"1e6cycles", MainWindow(1e6), LabSettings{}},
     };
 }

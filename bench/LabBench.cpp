@@ -12,6 +12,7 @@
 
 #include <string>
 #include <sys/resource.h>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -166,6 +167,27 @@ const int kRegistered = [] {
                 Signal(1e9, 1000, 10), t)
                 ->Unit(benchmark::kMillisecond);
         }
+    }
+    // Signals of many partials: a square wave of 1 kHz (500 harmonics up to 1 MHz) with and
+    // without an anti-aliasing filter in front, and 1000 partials of pink noise at 192 kHz.
+    LabSettings square = Using(K::Sinc);
+    square.Signal.Kind = dsp::SignalKind::Square;
+    LabSettings filteredSquare = Using(K::Butterworth);
+    filteredSquare.Signal.Kind = dsp::SignalKind::Square;
+    filteredSquare.AntiAlias.Kind = dsp::AntiAliasKind::Chebyshev;
+    filteredSquare.AntiAlias.Order = 10;
+    LabSettings noise = Using(K::ZeroOrderHold);
+    noise.Signal.Kind = dsp::SignalKind::Noise;
+    noise.Signal.Colour = dsp::NoiseColour::Pink;
+    for (const auto& [name, s, p] : {std::tuple{"Square", square, Signal(44100, 1000, 10)},
+             std::tuple{"SquareChebyshevInFront", filteredSquare, Signal(44100, 1000, 10)},
+             std::tuple{"PinkNoise192kHz", noise, Signal(192000, 192, 10)}}) {
+        benchmark::RegisterBenchmark(("LabView1920x1080/" + std::string(name)).c_str(), View, p, s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LabReadouts/" + std::string(name)).c_str(), Readouts, p, s)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("LabSound2s/" + std::string(name)).c_str(), Sound, p, s)
+            ->Unit(benchmark::kMillisecond);
     }
     benchmark::RegisterBenchmark("LabSound60sAt192kHz/Chebyshev10", LongSound, Signal(44100, 8000, 10),
         Using(K::Chebyshev, 128, 10))

@@ -1,6 +1,7 @@
 // Paint timings side by side: Floor (one memset of the surface, the physical floor of any
 // paint), Clear (the canvas's fill of the surface), the default picture, all four traces,
-// 882,000 samples each drawn, the slowest parameter sets known, a panel with its labels at
+// 882,000 samples each drawn, the main window's tone at a million cycles, the slowest
+// parameter sets known, a panel with its labels at
 // device-pixel ratios 1 to 3, each named
 // "<benchmark>/<WIDTH>x<HEIGHT>" (or "PaintWorst/<set>/<WIDTH>x<HEIGHT>") so that the JSON
 // output can be read by a script, and the information window's full repaint.
@@ -154,6 +155,14 @@ const int kRegistered = [] {
     // 44.1 kHz, 1 Hz, 20 cycles: 882,000 samples, each one drawn.
     benchmark::RegisterBenchmark("ManySamples/624x180", Paint, 624, 180, Signal(44100, 1, 20))
         ->Unit(benchmark::kMillisecond);
+    // The main window's tone and traces at a million cycles: 5.5 million samples, 8,800 a
+    // column, whose columns reach their highest and lowest rows within a few periods; and
+    // with all four traces.
+    SignalParameters million = Signal(44100, 8000, 1e6);
+    million.ShowOutput = million.ShowDifference = false;
+    benchmark::RegisterBenchmark("PaintMillion/624x180", Paint, 624, 180, million)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PaintAllMillion/624x180", Paint, 624, 180, Signal(44100, 8000, 1e6))
+        ->Unit(benchmark::kMillisecond);
     // All four traces on. Every set but the last two has more than 2^24 samples and is drawn
     // from 128 samples per column; the sets differ in what each step costs.
     const std::pair<const char*, SignalParameters> worst[] = {
@@ -171,6 +180,9 @@ const int kRegistered = [] {
         {"SamplePerColumnAtZoom", Signal(44100, 22000, 957, 0.3, 16, 50)},
         // One bar far wider than the viewport.
         {"WideBar", Signal(44100, 8000, 1e-6, 1.0)},
+        // A million cycles of four samples each, all at +-0.707 of full scale, which no
+        // column's samples pass beyond: every one of the 4 million samples is worked out.
+        {"MillionOffPeak", Signal(48000, 12000, 1e6, 0.7853981633974483)},
     };
     for (const auto& [name, params] : worst)
         for (const auto& [w, h] : sizes)

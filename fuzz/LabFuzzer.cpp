@@ -13,6 +13,11 @@
 //   sound: kind (0 input, 1 output, 2 error), milliseconds, device rate   (line 10)
 //   quantiser: rounding (0 nearest, 1 the main window's rule), dither (0 none, 1 RPDF,
 //     2 TPDF), seed, shaping (0 none, 1 first order)                      (line 11)
+//   signal: kind (its row in dsp::kSignalRows: 0 sine, 1 square, ...), harmonics, slope,
+//     which, duty, second frequency, second level, noise colour (rows of their tables)
+//                                                                         (line 12)
+//   anti-aliasing filter: kind (its row in dsp::kAntiAliasRows), order, cutoff (0 for half
+//     the sample rate), ripple                                            (line 13)
 //
 // Missing lines keep the values that the windows start with. The settings are brought into
 // the ranges the lab window allows, the sinc's samples per side to at most 256; sizes above
@@ -124,6 +129,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.Dither = RowOf(dsp::kDitherRows, q[1]).Kind;
         settings.Seed = std::uint64_t(std::clamp(q[2], 0.0, 1e15));
         settings.Shaping = RowOf(dsp::kShapingRows, q[3]).Kind;
+    }
+    if (lines.size() > 11) {
+        const std::vector<double> g = Numbers(line(11), 8);
+        settings.Signal.Kind = RowOf(dsp::kSignalRows, g[0]).Kind;
+        settings.Signal.Harmonics = Whole(g[1], dsp::kMinHarmonics, dsp::kMaxHarmonics);
+        settings.Signal.Slope = RowOf(dsp::kHarmonicSlopeRows, g[2]).Kind;
+        settings.Signal.Which = RowOf(dsp::kHarmonicSetRows, g[3]).Kind;
+        settings.Signal.DutyPercent = std::clamp(g[4], dsp::kMinDutyPercent, dsp::kMaxDutyPercent);
+        if (g[5] > 0.0)
+            settings.Signal.SecondFrequencyHz = g[5];
+        settings.Signal.SecondLevelDb = std::clamp(g[6], -1000.0, 100.0);
+        settings.Signal.Colour = RowOf(dsp::kNoiseColourRows, g[7]).Kind;
+    }
+    if (lines.size() > 12) {
+        const std::vector<double> a = Numbers(line(12), 4);
+        settings.AntiAlias.Kind = RowOf(dsp::kAntiAliasRows, a[0]).Kind;
+        settings.AntiAlias.Order = Whole(a[1], dsp::kMinFilterOrder, dsp::kMaxFilterOrder);
+        if (a[2] > 0.0)
+            settings.AntiAlias.CutoffHz = a[2];
+        settings.AntiAlias.RippleDb = std::clamp(a[3], dsp::kMinRippleDb, dsp::kMaxRippleDb);
     }
     const std::vector<double> side = Numbers(line(8), 2);
     const int width = lines.size() > 8 ? Whole(side[0], 0, kMaxSide) : 624;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <numbers>
 #include <vector>
 
@@ -62,23 +63,23 @@ void GaussLegendre(int n, std::vector<double>& nodes, std::vector<double>& weigh
     }
 }
 
-// The cycles that the tone, and a filter's fastest poles, make in one sample interval,
-// over half a cycle: the factor by which an interval needs more points.
+// The cycles that the signal's highest partial, and a filter's fastest poles, make in one
+// sample interval, over half a cycle: the factor by which an interval needs more points.
 double CyclesFactor(const SampledTone& tone, const ReconstructionSettings& settings)
 {
-    double cycles = std::fabs(tone.Signal.FrequencyHz) / tone.SampleRateHz;
+    double cycles = tone.Signal.HighestHz() / tone.SampleRateHz;
     if (ReconstructionRowOf(settings.Kind).IsFilter)
         cycles = std::max(cycles, EffectiveCutoffHz(settings, tone.SampleRateHz) / tone.SampleRateHz);
     return std::max(1.0, 2.0 * cycles);
 }
 
-// The work of one sample interval, in multiply-adds or their like: the sample, the tone's
-// sine and cosine at the interval and the bookkeeping; the tone at each of the rule's
-// points and at both ends; the reconstruction at each of the rule's points (the sinc's
-// products, the filters' complex ones; at the ends the sinc's value is a sample).
-double WorkPerInterval(const ReconstructionSettings& settings, double nodes)
+// The work of one sample interval, in multiply-adds or their like: the sample, each
+// partial's sine and cosine at the interval and the bookkeeping; each partial at each of
+// the rule's points and at both ends; the reconstruction at each of the rule's points (the
+// sinc's products, the filters' complex ones; at the ends the sinc's value is a sample).
+double WorkPerInterval(const ReconstructionSettings& settings, double nodes, double partials)
 {
-    double perNode = 0.0, perInterval = 300.0 + 15.0 * (nodes + 2.0);
+    double perNode = 0.0, perInterval = 300.0 * partials + 15.0 * partials * (nodes + 2.0);
     switch (settings.Kind) {
     case ReconstructionKind::ZeroOrderHold:
         perNode = 1.0;
@@ -100,16 +101,19 @@ double WorkPerInterval(const ReconstructionSettings& settings, double nodes)
     return perInterval + nodes * perNode;
 }
 
-// The number of samples q after which the tone's samples repeat, f T q being a whole
-// number p to the precision of a double, from the continued fraction of f T; 0 when no q
-// up to maxQ does. Without dither or noise shaping equal samples follow, and every
-// reconstruction's error repeats with them.
-std::int64_t RepeatingSamples(const SampledTone& tone, double maxQ)
+// The work of the signal's value at a point in partials: a recording's windowed sinc costs
+// some forty.
+double PartialsWork(const Signal& signal)
 {
-    const Quantizer& q = tone.Quantize;
-    if (q.Quantizes() && (q.Dither != DitherKind::None || q.Shaping != NoiseShaping::None))
-        return 0;
-    const double r = std::fabs(tone.Signal.FrequencyHz * tone.SamplePeriodSeconds());
+    return signal.Recorded() ? 40.0 : double(std::max<std::size_t>(signal.Partials().size(), 1));
+}
+
+// The number of samples q after which a partial's samples repeat, f T q being a whole
+// number p to the precision of a double, from the continued fraction of f T; 0 when no q
+// up to maxQ does.
+std::int64_t RepeatingPartial(double frequencyHz, double samplePeriodSeconds, double maxQ)
+{
+    const double r = std::fabs(frequencyHz * samplePeriodSeconds);
     if (!std::isfinite(r))
         return 0;
     if (r == 0.0)
@@ -134,6 +138,27 @@ std::int64_t RepeatingSamples(const SampledTone& tone, double maxQ)
     return 0;
 }
 
+// The number of samples after which the signal's samples repeat: the least common multiple
+// of its partials', 0 when that is above maxQ or a partial's does not repeat. Without
+// dither or noise shaping equal samples follow, and every reconstruction's error repeats
+// with them.
+std::int64_t RepeatingSamples(const SampledTone& tone, double maxQ)
+{
+    const Quantizer& q = tone.Quantize;
+    if ((q.Quantizes() && (q.Dither != DitherKind::None || q.Shaping != NoiseShaping::None)) || tone.Signal.Recorded())
+        return 0;
+    std::int64_t all = 1;
+    for (const Tone& partial : tone.Signal.Partials()) {
+        const std::int64_t one = RepeatingPartial(partial.FrequencyHz, tone.SamplePeriodSeconds(), maxQ);
+        if (one == 0)
+            return 0;
+        all = all / std::gcd(all, one) * one;
+        if (!(double(all) <= maxQ))
+            return 0;
+    }
+    return all;
+}
+
 // A stretch [A, B] of sample interval K, as fractions of it (0 <= A < B <= 1).
 struct Piece {
     std::int64_t K;
@@ -148,7 +173,8 @@ public:
     {
         GaussLegendre(nodes, rule_, ruleWeights_);
         shift_ = settings.RemoveDelay ? ReconstructionDelaySeconds(tone, settings) : 0.0;
-        theta_ = kTwoPi * tone.Signal.FrequencyHz * tone.SamplePeriodSeconds();
+        for (const Tone& partial : tone.Signal.Partials())
+            theta_.push_back(kTwoPi * partial.FrequencyHz * tone.SamplePeriodSeconds());
         raw_ = settings;
         raw_.RemoveDelay = false;
     }
@@ -210,24 +236,47 @@ private:
         peak_ = invalid_ ? kNaN : std::max(peak_, magnitude);
     }
 
-    // The errors at the fractions u of intervals first .. first + count - 1: the ideal tone
-    // at t = (k + u) T - shift, A sin(theta k + alpha(u)), alpha(u) = theta u + phi - 2 pi f
-    // shift, from one sine and cosine of theta k per interval.
+    // The errors at the fractions u of intervals first .. first + count - 1: each partial
+    // of the ideal signal at t = (k + u) T - shift, A sin(theta k + alpha(u)), alpha(u) =
+    // theta u + phi - 2 pi f shift, from one sine and cosine of theta k per interval.
     template <class Visit>
     void Errors(std::int64_t first, std::int64_t count, const std::vector<double>& u, Visit&& visit)
     {
-        const Tone& signal = tone_.Signal;
-        std::vector<double> cosAlpha(u.size()), sinAlpha(u.size()), e(u.size());
-        for (std::size_t j = 0; j < u.size(); ++j) {
-            const double alpha = theta_ * u[j] + signal.PhaseRadians - kTwoPi * signal.FrequencyHz * shift_;
-            cosAlpha[j] = std::cos(alpha) * signal.Amplitude;
-            sinAlpha[j] = std::sin(alpha) * signal.Amplitude;
-        }
+        const std::vector<Tone>& partials = tone_.Signal.Partials();
+        const std::size_t n = u.size();
+        std::vector<double> cosAlpha(n * partials.size()), sinAlpha(n * partials.size()), e(n);
+        for (std::size_t p = 0; p < partials.size(); ++p)
+            for (std::size_t j = 0; j < n; ++j) {
+                const Tone& partial = partials[p];
+                const double alpha = theta_[p] * u[j] + partial.PhaseRadians - kTwoPi * partial.FrequencyHz * shift_;
+                cosAlpha[p * n + j] = std::cos(alpha) * partial.Amplitude;
+                sinAlpha[p * n + j] = std::sin(alpha) * partial.Amplitude;
+            }
         ReconstructWithinIntervals(tone_, raw_, first, count, u, [&](std::int64_t k, const double* y) {
-            const double phase = theta_ * double(k);
-            const double s = std::sin(phase), c = std::cos(phase);
-            for (std::size_t j = 0; j < u.size(); ++j)
-                e[j] = s * cosAlpha[j] + c * sinAlpha[j] - y[j];
+            if (partials.empty())
+                for (std::size_t j = 0; j < n; ++j)
+                    e[j] = -y[j];
+            for (std::size_t p = 0; p < partials.size(); ++p) {
+                const double phase = theta_[p] * double(k);
+                const double s = std::sin(phase), c = std::cos(phase);
+                const double* ca = cosAlpha.data() + p * n;
+                const double* sa = sinAlpha.data() + p * n;
+                if (p == 0)
+                    for (std::size_t j = 0; j < n; ++j)
+                        e[j] = s * ca[j] + c * sa[j];
+                else
+                    for (std::size_t j = 0; j < n; ++j)
+                        e[j] += s * ca[j] + c * sa[j];
+            }
+            if (tone_.Signal.Recorded()) {
+                // A recording has no partials: its signal at each point.
+                const double period = tone_.SamplePeriodSeconds();
+                for (std::size_t j = 0; j < n; ++j)
+                    e[j] = tone_.Signal.ValueAt((double(k) + u[j]) * period - shift_) - y[j];
+            } else if (!partials.empty()) {
+                for (std::size_t j = 0; j < n; ++j)
+                    e[j] -= y[j];
+            }
             visit(k, e.data());
         });
     }
@@ -290,7 +339,8 @@ private:
     const SampledTone& tone_;
     ReconstructionSettings raw_;
     std::vector<double> rule_, ruleWeights_;
-    double shift_ = 0.0, theta_ = 0.0;
+    double shift_ = 0.0;
+    std::vector<double> theta_; // each partial's advance in one sample period, radians
     double peak_ = 0.0;
     bool invalid_ = false;
     std::vector<Candidate> candidates_; // the largest estimate first
@@ -345,7 +395,7 @@ ErrorFigures MeasureError(const SampledTone& tone, const ReconstructionSettings&
     const int nodes = int(std::min(std::ceil(kBaseNodes * CyclesFactor(tone, settings)), double(kMaxNodes)));
     ErrorScan scan(tone, settings, nodes);
     const double p0 = scan.StartPosition();
-    const double intervals = std::floor(kMaxMeasureWork / WorkPerInterval(settings, nodes));
+    const double intervals = std::floor(kMaxMeasureWork / WorkPerInterval(settings, nodes, PartialsWork(tone.Signal)));
     if (!(std::fabs(p0) < kMaxPosition))
         return ErrorFigures{kNaN, kNaN, 0.0, false};
 

@@ -4,6 +4,7 @@
 #include "dsp/Bessel.h"
 
 #include <algorithm>
+#include <complex>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -144,12 +145,23 @@ std::int64_t WarmUpSteps(const AnalogFilterDesign& design, double sampleRateHz)
     return wanted < double(kMaxWarmUpSteps) ? std::int64_t(wanted) : kMaxWarmUpSteps;
 }
 
-// The filter of the settings started at the unquantised tone's steady state at sample
-// index n.
+// The filter of the settings started at the unquantised signal's steady state at sample
+// index n: the sum of each partial's, the filter being linear.
 void StartAtSteadyState(HeldFilter& filter, const SampledTone& tone, std::int64_t n)
 {
-    const double theta = kTwoPi * tone.Signal.FrequencyHz * tone.SamplePeriodSeconds();
-    filter.SetState(n, filter.SteadyState(n, tone.Signal.Amplitude, theta, tone.Signal.PhaseRadians));
+    std::vector<std::complex<double>> state(filter.State().size());
+    bool first = true;
+    for (const Tone& partial : tone.Signal.Partials()) {
+        const double theta = kTwoPi * partial.FrequencyHz * tone.SamplePeriodSeconds();
+        std::vector<std::complex<double>> s = filter.SteadyState(n, partial.Amplitude, theta, partial.PhaseRadians);
+        if (first)
+            state = std::move(s);
+        else
+            for (std::size_t k = 0; k < state.size(); ++k)
+                state[k] += s[k];
+        first = false;
+    }
+    filter.SetState(n, std::move(state));
 }
 
 // The samples first .. first + count - 1 in turn, read a block at a time.
@@ -288,7 +300,7 @@ struct ReconstructionRun::State {
     {
         switch (settings.Kind) {
         case ReconstructionKind::ZeroOrderHold:
-            return tone.Sample(k);
+            return block.Range(k, 1)[0];
         case ReconstructionKind::Linear: {
             const double* x = block.Range(k, 2);
             return x[0] + (x[1] - x[0]) * u;
@@ -310,8 +322,10 @@ struct ReconstructionRun::State {
                 started = true;
             }
             while (f.StepIndex() < k)
-                f.Advance(tone.Sample(f.StepIndex()));
-            return f.OutputWithin(u * tone.SamplePeriodSeconds(), tone.Sample(k));
+                f.Advance(block.Range(f.StepIndex(), 1)[0]);
+            // Many instants fall within one sample interval: its sample is read from the
+            // block, not made again for each.
+            return f.OutputWithin(u * tone.SamplePeriodSeconds(), block.Range(k, 1)[0]);
         }
         }
         return kNaN;

@@ -90,12 +90,21 @@ public:
     {
         constexpr int kSteps = kSpan * 512;
         const double step = double(kSpan) / kSteps;
+        // The weighted impulse at the nodes is the same for every nu: made once, for a
+        // signal's many partials.
+        static const std::vector<double> weighted = [step] {
+            std::vector<double> v(kSteps + 1);
+            for (int i = 0; i <= kSteps; ++i) {
+                // h is even: the half from 0 is enough for the ratio.
+                const double weight = i == 0 || i == kSteps ? 1.0 : i % 2 ? 4.0 : 2.0;
+                v[std::size_t(i)] = Impulse(double(i) * step) * weight;
+            }
+            return v;
+        }();
         double sum = 0.0, total = 0.0;
         for (int i = 0; i <= kSteps; ++i) {
             const double u = double(i) * step;
-            // h is even: the half from 0 is enough for the ratio.
-            const double weight = i == 0 || i == kSteps ? 1.0 : i % 2 ? 4.0 : 2.0;
-            const double v = Impulse(u) * weight;
+            const double v = weighted[std::size_t(i)];
             total += v;
             sum += v * std::cos(2.0 * std::numbers::pi * nu * u);
         }
@@ -174,18 +183,34 @@ public:
     virtual void Make(std::size_t first, double* out, std::size_t count) = 0;
 };
 
-// The ideal input at the instants m / fd.
+// The ideal input at the instants m / fd, as a device at that rate holds it: its partials
+// at or above half the device's rate, which would fold into the device's band, left out.
 class InputSource : public DeviceSource {
 public:
-    InputSource(const SampledTone& tone, double deviceRateHz) : tone_(tone), step_(1.0 / deviceRateHz) {}
+    InputSource(const SampledTone& tone, double deviceRateHz) : signal_(Held(tone.Signal, deviceRateHz)), step_(1.0 / deviceRateHz) {}
     void Make(std::size_t first, double* out, std::size_t count) override
     {
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = tone_.Signal.ValueAt(double(first + i) * step_);
+            out[i] = signal_.ValueAt(double(first + i) * step_);
     }
 
 private:
-    SampledTone tone_;
+    static Signal Held(const Signal& signal, double deviceRateHz)
+    {
+        if (signal.Recorded()) {
+            // A recording band-limited below half the device's rate, that no more folds.
+            const double half = deviceRateHz * 0.5;
+            const double cutoff = signal.RecordingCutoffHz() > 0.0 ? std::min(signal.RecordingCutoffHz(), half) : half;
+            return signal.HighestHz() > cutoff ? Signal(signal.RecordingShared(), signal.RecordingGain(), cutoff) : signal;
+        }
+        std::vector<Tone> partials = signal.Partials();
+        std::erase_if(partials, [&](const Tone& partial) { return !(std::fabs(partial.FrequencyHz) < deviceRateHz * 0.5); });
+        // The signal's own tone, so that it keeps its form (and a lone sine its value).
+        return partials.size() == signal.Partials().size() ? signal
+            : Signal(Tone{signal.FrequencyHz, signal.Amplitude, signal.PhaseRadians}, std::move(partials));
+    }
+
+    Signal signal_;
     double step_;
 };
 
@@ -223,8 +248,9 @@ private:
 // y[m] = sum_n q[n] K((t_m - n T) fd), with rho = T fd:
 //   hold:   K(u) = H(u) - H(u - rho)
 //   linear: K(u) = (H2(u + rho) - 2 H2(u) + H2(u - rho)) / rho
-// With error, the input through the same low-pass minus y: the sine times the low-pass's
-// response at its frequency, at the instants m / fd (before the shift of startSeconds).
+// With error, the input through the same low-pass minus y: each partial times the
+// low-pass's response at its frequency, at the instants m / fd (before the shift of
+// startSeconds).
 class PiecewiseSource : public DeviceSource {
 public:
     PiecewiseSource(const SampledTone& tone, bool linear, double startSeconds, double deviceRateHz, std::size_t count,
@@ -238,7 +264,21 @@ public:
         last_ = std::int64_t(lastPosition) + reach_;
         samples_.Start(first_);
         if (error)
-            response_ = DeviceLowPass::Response(tone.Signal.FrequencyHz / deviceRateHz);
+            for (const Tone& partial : tone.Signal.Partials())
+                responses_.push_back(DeviceLowPass::Response(partial.FrequencyHz / deviceRateHz));
+        // Many partials: their weighted sum as a signal of its own, which sums harmonics
+        // the faster way.
+        partials_ = tone.Signal.Partials().size();
+        if (error && partials_ > 1) {
+            std::vector<Tone> weighted = tone.Signal.Partials();
+            for (std::size_t p = 0; p < weighted.size(); ++p)
+                weighted[p].Amplitude *= responses_[p];
+            weightedInput_ = Signal(Tone{tone.Signal.FrequencyHz, tone.Signal.Amplitude, tone.Signal.PhaseRadians},
+                std::move(weighted));
+        }
+        if (error && tone.Signal.Recorded())
+            recordingInput_ = Signal(tone.Signal.RecordingShared(), tone.Signal.RecordingGain(),
+                std::min(tone.Signal.HighestHz(), deviceRateHz * 0.5));
     }
 
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
@@ -262,16 +302,34 @@ public:
                                               : lp.H(u) - lp.H(u - rho_);
                 sum += samples_[n] * kernel;
             }
-            out[i] = error_ ? response_ * tone_.Signal.ValueAt(double(m) / fd_) - sum : sum;
+            out[i] = error_ ? FilteredInput(double(m) / fd_) - sum : sum;
         }
     }
 
 private:
+    // The input through the low-pass at t, each partial weighted by its response; a
+    // recording taken as it is below half the device's rate, where the low-pass is flat
+    // but for its last few hundredths.
+    double FilteredInput(double t) const
+    {
+        if (tone_.Signal.Recorded())
+            return recordingInput_.ValueAt(t);
+        if (partials_ > 1)
+            return weightedInput_.ValueAt(t);
+        const std::vector<Tone>& partials = tone_.Signal.Partials();
+        double sum = 0.0;
+        for (std::size_t p = 0; p < partials.size(); ++p)
+            sum = p == 0 ? responses_[0] * partials[0].ValueAt(t) : sum + responses_[p] * partials[p].ValueAt(t);
+        return sum;
+    }
+
     SampledTone tone_;
     bool linear_, error_;
     double start_, fd_, rho_;
     std::int64_t reach_, first_ = 0, last_ = 0;
-    double response_ = 0.0;
+    std::vector<double> responses_;
+    Signal recordingInput_, weightedInput_;
+    std::size_t partials_ = 0;
     Window samples_;
 };
 
@@ -509,6 +567,9 @@ double SoundMainFrequencyHz(const SampledTone& tone, SoundKind kind)
 
 SoundAdvice AdviseSound(const SampledTone& tone, SoundKind kind, double deviceRateHz)
 {
+    // A recording plays whatever its band: what lies above half the device's rate is left out.
+    if (tone.Signal.Recorded())
+        return SoundAdvice::Playable;
     const double f = SoundMainFrequencyHz(tone, kind);
     // A tone at exactly half the device's rate counts as above it: its samples there may
     // all be zero.

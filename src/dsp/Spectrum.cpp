@@ -272,9 +272,24 @@ SpectrumRecord SpectrumRecordOf(double frequencyHz, double sampleRateHz)
     return r;
 }
 
+SpectrumRecord SpectrumRecordOf(const Signal& signal, double sampleRateHz)
+{
+    SpectrumRecord r = SpectrumRecordOf(signal.FrequencyHz, sampleRateHz);
+    // Whole periods of the signal's frequency hold whole periods of its harmonics, but not
+    // of a partial that is none of them (a second tone): then the record is windowed.
+    for (const Tone& partial : signal.Partials()) {
+        const double periods = double(r.Length) * partial.FrequencyHz / sampleRateHz;
+        if (r.WholePeriods && !(std::fabs(periods - std::round(periods)) <= 1e-6)) {
+            r.WholePeriods = false;
+            r.Length = kMaxSpectrumLength;
+        }
+    }
+    return r;
+}
+
 SampleSpectrum AnalyseSamples(const SampledTone& tone)
 {
-    const SpectrumRecord record = SpectrumRecordOf(tone.Signal.FrequencyHz, tone.SampleRateHz);
+    const SpectrumRecord record = SpectrumRecordOf(tone.Signal, tone.SampleRateHz);
     std::vector<double> samples(record.Length);
     for (std::size_t n = 0; n < samples.size(); ++n)
         samples[n] = tone.Sample(std::int64_t(n));

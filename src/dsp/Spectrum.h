@@ -68,6 +68,8 @@ struct SpectrumRecord {
     bool WholePeriods = false;
 };
 SpectrumRecord SpectrumRecordOf(double frequencyHz, double sampleRateHz);
+// The record of a signal: its frequency's, windowed where a partial is no harmonic of it.
+SpectrumRecord SpectrumRecordOf(const Signal& signal, double sampleRateHz);
 
 // The spectrum of the tone's samples over its SpectrumRecordOf. The sample rate must be
 // positive and finite; otherwise the result is empty.

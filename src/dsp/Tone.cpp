@@ -1,7 +1,10 @@
 #include "dsp/Tone.h"
 
+#include "dsp/Recording.h"
+
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace dsp {
 
@@ -13,6 +16,121 @@ bool Moved(double level, double value) { return value != level && !std::isnan(le
 double Tone::ValueAt(double timeSeconds) const
 {
     return std::sin(ToneArgument(timeSeconds, FrequencyHz, PhaseRadians)) * Amplitude;
+}
+
+namespace {
+// A harmonic form for more harmonics than this is not taken (their sums alone would cost
+// more than the partials' sines).
+constexpr double kMaxHarmonicNumber = 1 << 16;
+} // namespace
+
+Signal::Signal(const Tone& tone)
+    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians), partials_{tone}
+{
+}
+
+Signal::Signal(const Tone& tone, std::vector<Tone> partials)
+    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians),
+      partials_(std::move(partials))
+{
+    // The harmonic form, for two partials or more that are all whole multiples of the
+    // tone's frequency, each the product n x f exactly.
+    const double f = tone.FrequencyHz;
+    if (partials_.size() < 2 || !(f != 0.0) || !std::isfinite(f))
+        return;
+    double most = 0.0;
+    for (const Tone& p : partials_) {
+        const double n = std::round(p.FrequencyHz / f);
+        if (!(n >= 0.0 && n <= kMaxHarmonicNumber) || n * f != p.FrequencyHz || !std::isfinite(p.Amplitude)
+            || !std::isfinite(p.PhaseRadians))
+            return;
+        most = std::max(most, n);
+    }
+    sinWeights_.assign(std::size_t(most) + 1, 0.0);
+    cosWeights_.assign(std::size_t(most) + 1, 0.0);
+    for (const Tone& p : partials_) {
+        const auto n = std::size_t(std::round(p.FrequencyHz / f));
+        // A sin(n x + phi) = A cos(phi) sin(n x) + A sin(phi) cos(n x).
+        sinWeights_[n] += p.Amplitude * std::cos(p.PhaseRadians);
+        cosWeights_[n] += p.Amplitude * std::sin(p.PhaseRadians);
+    }
+    harmonicHz_ = f;
+}
+
+Signal::Signal(std::shared_ptr<const dsp::Recording> recording, double gain, double cutoffHz)
+    : Amplitude(gain), recording_(std::move(recording)), recordingGain_(gain), recordingCutoffHz_(cutoffHz)
+{
+}
+
+double Signal::ValueAt(double timeSeconds) const
+{
+    if (recording_)
+        return recording_->ValueAt(timeSeconds, recordingCutoffHz_) * recordingGain_;
+    if (partials_.empty())
+        return 0.0;
+    if (sinWeights_.empty()) {
+        double sum = partials_[0].ValueAt(timeSeconds);
+        for (std::size_t i = 1; i < partials_.size(); ++i)
+            sum += partials_[i].ValueAt(timeSeconds);
+        return sum;
+    }
+    // z = e^(i x), and z^n by one complex product a harmonic: four chains side by side,
+    // z^n, z^(n+1), z^(n+2), z^(n+3), each moved on by z^4, so that the processor works on
+    // them at once.
+    const double x = ToneArgument(timeSeconds, harmonicHz_, 0.0);
+    const double c = std::cos(x), s = std::sin(x);
+    const std::size_t count = sinWeights_.size();
+    double re[4], im[4], sums[4] = {cosWeights_[0], 0.0, 0.0, 0.0};
+    re[0] = c;
+    im[0] = s;
+    for (int k = 1; k < 4; ++k) {
+        re[k] = re[k - 1] * c - im[k - 1] * s;
+        im[k] = re[k - 1] * s + im[k - 1] * c;
+    }
+    const double c4 = re[3], s4 = im[3];
+    std::size_t n = 1;
+    for (; n + 3 < count; n += 4) {
+        for (int k = 0; k < 4; ++k) {
+            sums[k] += sinWeights_[n + std::size_t(k)] * im[k] + cosWeights_[n + std::size_t(k)] * re[k];
+            const double r = re[k] * c4 - im[k] * s4;
+            im[k] = re[k] * s4 + im[k] * c4;
+            re[k] = r;
+        }
+    }
+    for (int k = 0; n < count; ++n, ++k)
+        sums[k] += sinWeights_[n] * im[k] + cosWeights_[n] * re[k];
+    return (sums[0] + sums[2]) + (sums[1] + sums[3]);
+}
+
+double Signal::HighestHz() const
+{
+    if (recording_) {
+        const double half = recording_->RateHz * 0.5;
+        return recordingCutoffHz_ > 0.0 && recordingCutoffHz_ < half ? recordingCutoffHz_ : half;
+    }
+    double highest = 0.0;
+    for (const Tone& p : partials_)
+        highest = std::max(highest, std::fabs(p.FrequencyHz));
+    return highest;
+}
+
+double Signal::MeanSquare() const
+{
+    double sum = 0.0;
+    if (recording_) {
+        for (double v : recording_->Samples)
+            sum += v * v;
+        return recording_->Samples.empty() ? 0.0 : sum / double(recording_->Samples.size()) * recordingGain_ * recordingGain_;
+    }
+    for (const Tone& p : partials_) {
+        if (p.FrequencyHz == 0.0) {
+            const double level = std::sin(p.PhaseRadians) * p.Amplitude;
+            sum += level * level;
+        } else {
+            sum += p.Amplitude * p.Amplitude * 0.5;
+        }
+    }
+    return sum;
 }
 
 SampledTone::QuantizedSample SampledTone::Quantized(std::int64_t n) const

@@ -1,12 +1,17 @@
 #pragma once
-// The pure tone that the program samples, and its samples.
+// The signal that the program samples, a sum of pure tones, and its samples.
 
 #include "dsp/Quantizer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace dsp {
+
+struct Recording;
 
 // The tone's argument at t: 2 pi x t x frequencyHz + phaseRadians, the products taken left to
 // right; written once, for plain doubles and for the main viewport's checked arithmetic.
@@ -26,17 +31,67 @@ struct Tone {
     double ValueAt(double timeSeconds) const;
 };
 
-// The tone sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod
+// A signal in continuous time: the sum of its partials, each a Tone, evaluated at any
+// instant. The pure sine is the signal of one partial, the main window's tone; the other
+// waveforms are made at a tone's frequency, amplitude and phase (dsp/Signals.h), which
+// FrequencyHz, Amplitude and PhaseRadians keep: the frequency at which the signal repeats,
+// at which a reconstruction's delay is taken and by which a sound is advised. The partials
+// are fixed when it is made: a changed signal is a new one.
+class Signal {
+public:
+    Signal() = default;
+    // The tone alone.
+    Signal(const Tone& tone); // NOLINT(google-explicit-constructor): a tone is a signal
+    // Partials made at the tone's frequency, amplitude and phase.
+    Signal(const Tone& tone, std::vector<Tone> partials);
+    // A recording, its band-limited signal (dsp/Recording.h) up to cutoffHz (0: half its
+    // rate) times gain, in place of partials; the tone's frequency is then 0.
+    Signal(std::shared_ptr<const dsp::Recording> recording, double gain, double cutoffHz = 0.0);
+
+    double FrequencyHz = 0.0;
+    double Amplitude = 0.0;
+    double PhaseRadians = 0.0;
+
+    const std::vector<Tone>& Partials() const { return partials_; }
+    // The recording, or none; its gain and cutoff.
+    const dsp::Recording* Recorded() const { return recording_.get(); }
+    const std::shared_ptr<const dsp::Recording>& RecordingShared() const { return recording_; }
+    double RecordingGain() const { return recordingGain_; }
+    double RecordingCutoffHz() const { return recordingCutoffHz_; }
+
+    // The sum of the partials' values at t. One partial gives its value exactly, as the
+    // main window computes the input. Where every partial is a harmonic of the tone's
+    // frequency (0 Hz included), the sum is taken from one sine and cosine of the tone's
+    // argument and their powers, a complex product a harmonic, which leaves an error of
+    // about 1e-16 x the harmonic's number of its amplitude; otherwise partial by partial.
+    double ValueAt(double timeSeconds) const;
+    // The largest |frequency| of the partials (0 for none), or a recording's cutoff.
+    double HighestHz() const;
+    // The long-run mean of the square, sum A^2 / 2 over the partials, those at 0 Hz
+    // counted as the constant A sin(phase) they are; a recording's over its samples.
+    double MeanSquare() const;
+
+private:
+    std::vector<Tone> partials_;
+    // The harmonic form, where it is taken: the sum over n of S[n] sin(n x) + C[n] cos(n x),
+    // x = 2 pi f t, f = harmonicHz_.
+    double harmonicHz_ = 0.0;
+    std::vector<double> sinWeights_, cosWeights_;
+    std::shared_ptr<const dsp::Recording> recording_;
+    double recordingGain_ = 1.0, recordingCutoffHz_ = 0.0;
+};
+
+// The signal sampled at SampleRateHz and quantised: sample n lies at n x SamplePeriod
 // seconds, for every integer n, so that samples before and after any span are the same
 // tone's.
 struct SampledTone {
     SampledTone() = default;
-    SampledTone(Tone signal, double sampleRateHz, Quantizer quantize)
-        : Signal(signal), SampleRateHz(sampleRateHz), Quantize(quantize)
+    SampledTone(dsp::Signal signal, double sampleRateHz, Quantizer quantize)
+        : Signal(std::move(signal)), SampleRateHz(sampleRateHz), Quantize(quantize)
     {
     }
 
-    Tone Signal;
+    dsp::Signal Signal;
     double SampleRateHz = 0.0;
     Quantizer Quantize;
 

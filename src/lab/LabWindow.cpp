@@ -5,6 +5,7 @@
 #include "lab/LabFigures.h"
 #include "lab/LabPlacement.h"
 #include "lab/LabPlot.h"
+#include "lab/LabSliders.h"
 #include "lab/SaveDialog.h"
 #include "lab/SoundOutput.h"
 #include "model/LabCursor.h"
@@ -446,6 +447,7 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     statusBar()->setSizeGripEnabled(true);
 
     // Tab runs in reading order: the settings from the top down, group by group.
+    setTabOrder(sliders_->LastInTabOrder(), reconstruction_);
     QWidget* const order[] = {reconstruction_, taps_, order_, ripple_, cutoff_, removeDelay_, errorZoom_, quantiser_,
         dither_, seed_, shaping_, limit_, playInput_, playOutput_, playError_, stop_, level_, errorGain_};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -703,6 +705,10 @@ QWidget* LabWindow::CreateSettings()
             button, &QPushButton::clicked, this, [this, kind = kind] { Guarded([this, kind] { PlaySound(kind); }); });
     connect(stop_, &QPushButton::clicked, this, [this] { Guarded([this] { StopSound(); }); });
 
+    sliders_ = new LabSliders(host_, box);
+    sliders_->Status = [this](const std::string& text) { SetStatus(text); };
+    connect(stop_, &QPushButton::clicked, sliders_, [this] { sliders_->StopSweep(); });
+    layout->addWidget(sliders_);
     layout->addWidget(reconstruction);
     layout->addWidget(quantiser);
     layout->addWidget(spectrum);
@@ -871,6 +877,7 @@ void LabWindow::HostRecalculated()
 void LabWindow::Refresh(Cause cause)
 {
     const SignalParameters& params = host_.Parameters();
+    sliders_->Follow(params);
     // A new sample rate may bring the cutoff and the limit down, which their fields then show.
     if (BoundLabSettings(state_.Settings, params))
         ShowControls();
@@ -1252,6 +1259,7 @@ void LabWindow::closeEvent(QCloseEvent* event)
     if (job_)
         job_->Dropped = true;
     Guarded([this] { StopSound(); });
+    sliders_->StopSweep();
     SaveGeometry();
     if (help_)
         help_->close();

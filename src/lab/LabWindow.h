@@ -5,11 +5,12 @@
 // the alias and the quantisation noise of the lab's own quantiser, and plays the input, the
 // output and the error, or saves them as a WAV file.
 //
-// The settings stand in groups on the left (Reconstruction, Quantiser, Spectrum, Sound)
-// above the readouts; the time view over the spectrum in a splitter takes the rest. Every
-// change of a setting is one step of the undo stack (repeated edits of one field merge),
-// and the settings, the window's place and size and the splitter are remembered between
-// starts. A field is read when Enter is pressed in it or the focus leaves it: a value out of
+// The settings stand in groups on the left (the main window's numbers as sliders and the
+// sweep, lab/LabSliders.h; Reconstruction, Quantiser, Spectrum, Sound) above the readouts;
+// the time view over the spectrum in a splitter takes the rest. Every change of a setting
+// (but the sliders', which are the main window's) is one step of the undo stack (repeated
+// edits of one field merge), and the settings, the window's place and size and the
+// splitter are remembered between starts. A field is read when Enter is pressed in it or the focus leaves it: a value out of
 // range is brought to the nearest one allowed and the field shows it; text that is not a
 // number keeps the value before, and the status line says so. The fields read "48k" as
 // 48000 (model/NumberText.h's LabTextToNumber).
@@ -38,6 +39,7 @@
 class LabExperiments;
 class LabFigures;
 class LabPlot;
+class LabSliders;
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -76,6 +78,8 @@ public:
     // Figures and themes; experiments and set-ups.
     LabFigures& Figures() const { return *figures_; }
     LabExperiments& Experiments() const { return *experiments_; }
+    // The main window's numbers as sliders, and the sweep.
+    LabSliders* Sliders() const { return sliders_; }
 
     // The desktop's audio output that the lab plays through.
     TSoundOutput& Sound() const { return *sound_; }
@@ -198,6 +202,7 @@ private:
     QLineEdit* level_ = nullptr;
     QLineEdit* errorGain_ = nullptr;
     std::vector<QLineEdit*> fields_; // every field, in reading order
+    LabSliders* sliders_ = nullptr;
     // Readouts.
     std::vector<QLabel*> readoutCaptions_, readoutValues_; // per row of kLabReadoutRows
     QLabel* window_ = nullptr; // the sinc's window and the filters' cutoff

@@ -7,11 +7,11 @@
 
 namespace {
 
-// pi/2 in parts: the first two of 33 significant bits, so that k times either is exact for
-// |k| < 2^20, and the third rounded; what is left is under 1e-37.
-constexpr double kHalfPi1 = 0x1.921fb544p+0;
-constexpr double kHalfPi2 = 0x1.0b4611a6p-34;
-constexpr double kHalfPi3 = 0x1.3198a2e037073p-69;
+// pi/2 in parts: the first two of at most 26 significant bits, so that k times either is
+// exact for |k| < 2^27, and the third rounded; what is left is under 2e-33.
+constexpr double kHalfPi1 = 0x1.921fb5p+0;
+constexpr double kHalfPi2 = 0x1.110b46p-26;
+constexpr double kHalfPi3 = 0x1.1a62633145c07p-54;
 constexpr double kTwoOverPi = 0x1.45f306dc9c883p-1;
 // Added and taken away again, it rounds a double below 2^51 in size to a whole number, whose
 // two's complement sits in the low bits of the sum.
@@ -25,11 +25,13 @@ constexpr double C(int n) { return ((n / 2) % 2 ? -1.0 : 1.0) / Factorial(n); }
 
 } // namespace
 
-// sin x = +-sin r or +-cos r for x = k pi/2 + r, by the quadrant k mod 4. With |k| < 2^19,
-// x - k (pi/2)_1 is exact (k (pi/2)_1 is, and it lies within a factor 2 of x), and the two
-// later parts each cost a rounding of half an ulp of r: the reduced argument is within
-// 2e-16 of the true x - k pi/2, and since sin and cos change by at most their argument's
-// change, so is the result, before the polynomial's own few roundings.
+// sin x = +-sin r or +-cos r for x = k pi/2 + r, by the quadrant k mod 4. Within the reach
+// |k| < 2^27, so x - k (pi/2)_1 is exact (k (pi/2)_1 is, and it lies within a factor 2 of x),
+// and the two later parts each cost a rounding of half an ulp of r (below 2.2 in size after
+// the first part, below 1 after the second), while k times what the parts leave of pi/2 is
+// below 1e-24: the reduced argument is within 3e-16 of the true x - k pi/2, and since sin and
+// cos change by at most their argument's change, so is the result, before the polynomial's
+// own few roundings.
 void BoundedSines(const double* x, int n, double* s)
 {
     // Branch-free, so that the loop runs several arguments at a time: the quadrant chooses

@@ -13,8 +13,9 @@
 inline constexpr double kSineBound = 0x1p-46;
 
 // Arguments up to this size in magnitude are reduced in plain double arithmetic; beyond it
-// the bounded sine is NaN, so that a caller falls back to std::sin.
-inline constexpr double kSineReach = 0x1p19;
+// the bounded sine is NaN, so that a caller falls back to std::sin. It holds more than 2e7
+// periods of the tone: a million cycles per viewport with the phase on top.
+inline constexpr double kSineReach = 0x1p27;
 
 // s[i] = the bounded sine of x[i], for i < n; NaN where |x[i]| > kSineReach or x[i] is NaN.
 void BoundedSines(const double* x, int n, double* s);

@@ -40,6 +40,8 @@ TColor LabTraceColor(LabTrace trace, const LabPalette& palette)
         return palette.Response;
     case LabTrace::Floor:
         return palette.Floor;
+    case LabTrace::Filtered:
+        return palette.Filtered;
     }
     return palette.Text;
 }

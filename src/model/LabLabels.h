@@ -19,9 +19,10 @@ enum class LabTrace : unsigned {
     Error,    // the time view's input - output
     Response, // the spectrum's magnitude response of the reconstruction
     Floor,    // the spectrum's theoretical noise floor
+    Filtered, // where an anti-aliasing filter is in front: the input after it, and its response
 };
 inline constexpr unsigned LabTraceBit(LabTrace trace) { return 1u << unsigned(trace); }
-inline constexpr unsigned kAllLabTraces = (1u << 6) - 1;
+inline constexpr unsigned kAllLabTraces = (1u << 7) - 1;
 
 // The colours, on a black ground, from the palette of Okabe and Ito that people with
 // red-green colour blindness can tell apart; every text colour stands at least 4.5:1
@@ -33,6 +34,7 @@ inline constexpr TColor kLabOutputColor = RGB(0xCC, 0x79, 0xA7);   // reddish pu
 inline constexpr TColor kLabErrorColor = RGB(0xD5, 0x5E, 0x00);    // vermilion
 inline constexpr TColor kLabResponseColor = RGB(0xF0, 0xE4, 0x42); // yellow
 inline constexpr TColor kLabFloorColor = RGB(0xD5, 0x5E, 0x00);    // vermilion, dotted
+inline constexpr TColor kLabFilteredColor = RGB(0xE6, 0x9F, 0x00);  // orange
 inline constexpr TColor kLabAxisColor = clGray;    // axes, ticks, grid lines, fold marks
 inline constexpr TColor kLabTextColor = clSilver;  // the axes' numbers, the legend's names
 inline constexpr TColor kLabFigureColor = clWhite; // figures and marks: the SNR, the alias

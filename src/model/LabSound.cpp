@@ -23,7 +23,15 @@ dsp::SoundSettings SoundSettingsOf(const LabSoundRequest& request)
 
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request)
 {
-    const dsp::SampledTone tone = LabTone(params);
+    return AdviseLabSound(params, LabSettings{}, request);
+}
+
+LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request)
+{
+    // The signal's main frequency is the tone's whatever the waveform; a recording has none.
+    LabSettings signal;
+    signal.Recording = settings.Recording;
+    const dsp::SampledTone tone = LabTone(params, signal);
     const double f = dsp::SoundMainFrequencyHz(tone, request.Kind);
     LabSoundAdvice advice;
     switch (dsp::AdviseSound(tone, request.Kind, request.DeviceRateHz)) {

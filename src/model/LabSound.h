@@ -37,6 +37,8 @@ struct LabSoundAdvice {
     std::string Message;
 };
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request);
+// The same for the settings' signal: a recording plays whatever the main window's frequency.
+LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request);
 
 // The sound's samples, full scale -1 to +1, not clipped. The sample rate must be positive
 // and finite, the device rate positive; otherwise the result is empty. A sample that is

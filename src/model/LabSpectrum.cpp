@@ -3,6 +3,7 @@
 #include "model/LabLabels.h"
 
 #include "dsp/Decibels.h"
+#include "dsp/Signals.h"
 #include "dsp/Spectrum.h"
 #include "gfx/Canvas.h"
 #include "gfx/Rect.h"
@@ -237,6 +238,8 @@ struct SpectrumPlan {
     bool FloorShown = false;
     LabNoiseFigures Figures;
     SpectrumFrame Window;
+    // Where each partial of the signal that the sampler sees lands.
+    std::vector<dsp::PartialLanding> Landings;
 };
 
 // given, when not null, is the analysis of the same numbers and settings, made beforehand.
@@ -256,6 +259,7 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
         LabSpectrumAnalysis analysis = given ? *given : AnalyseLabSpectrum(params, settings, 0);
         p.Spectrum = std::move(analysis.Spectrum);
         p.Figures = std::move(analysis.Noise);
+        p.Landings = dsp::PartialLandings(LabTone(params, settings).Signal, params.SampleRate);
     }
     p.FloorDb = -p.SqnrDb + p.Spectrum.NoiseBinOffsetDb;
     p.FloorShown = quantised && std::isfinite(p.FloorDb);
@@ -266,9 +270,13 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
     // The texts along the top, from the left: the legend, the analysis, the clipped samples
     // and the measured SNR, in as many lines as they take.
     top.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
-    top.AddLegend(LegendItem{LabTrace::Input, "tone", settings.Shows(LabTrace::Input)});
+    // The sine's one line is the tone; other signals' lines are their partials.
+    const bool sine = settings.Signal.Kind == dsp::SignalKind::Sine && !settings.Recording;
+    top.AddLegend(LegendItem{LabTrace::Input, sine ? "tone" : "partials", settings.Shows(LabTrace::Input)});
     top.AddLegend(LegendItem{LabTrace::Response, "response", settings.Shows(LabTrace::Response)});
     top.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
+    if (settings.AntiAlias.Kind != dsp::AntiAliasKind::None)
+        top.AddLegend(LegendItem{LabTrace::Filtered, "anti-alias", settings.Shows(LabTrace::Filtered)});
     if (p.FloorShown)
         top.AddLegend(LegendItem{LabTrace::Floor, "theory floor", settings.Shows(LabTrace::Floor), true});
     if (p.Drawable) {
@@ -286,9 +294,10 @@ SpectrumPlan PlanSpectrum(WindowText& text, TopFlow& top, int width, int height,
 // What each column of the frame f shows, in dB relative to full scale: the samples'
 // spectrum (the highest of the column's bins), the output's (each of those lines weighted
 // by the reconstruction's response at its frequency), the response at the column's centre,
-// and where the floor shows, the floor as the display shows such noise.
+// where the floor shows, the floor as the display shows such noise, and where an
+// anti-aliasing filter is in front, its response at the column's centre.
 struct ColumnLevels {
-    std::vector<double> Samples, Output, Response, Floor;
+    std::vector<double> Samples, Output, Response, Floor, Filter;
 };
 
 ColumnLevels MeasureColumns(const SpectrumPlan& p, const SpectrumFrame& f, const LabSettings& settings)
@@ -334,6 +343,9 @@ ColumnLevels MeasureColumns(const SpectrumPlan& p, const SpectrumFrame& f, const
         levels.Output[c] = output;
         levels.Response[c] = dsp::GainToDecibels(response[c]);
     }
+    if (settings.AntiAlias.Kind != dsp::AntiAliasKind::None)
+        for (double hz : centres)
+            levels.Filter.push_back(dsp::GainToDecibels(std::abs(dsp::AntiAliasResponse(settings.AntiAlias, fs, hz))));
     // The theoretical floor of white quantisation noise as the display shows it: each
     // column holds the highest of its bins, which stands above their mean by more the more
     // bins the column covers, and less where a window makes neighbouring bins alike (as
@@ -390,13 +402,19 @@ LabSpectrumAnalysis Analyse(const SignalParameters& params, const LabSettings& s
         r.SnrMeasuredDb = kNaN;
         return a;
     }
-    r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
-    r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
-        std::numeric_limits<double>::infinity(), maxImages);
     const dsp::SampledTone tone = LabTone(params, settings);
-    const std::size_t whole = dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
+    // A recording has no tone of the main window's: no alias or images of one, and its
+    // SNR over the spectrum's samples.
+    const bool recorded = tone.Signal.Recorded() != nullptr;
+    if (!recorded) {
+        r.AliasHz = dsp::BaseBandAliasHz(params.SignalFrequency, params.SampleRate);
+        r.ImagesHz = dsp::ImageFrequenciesHz(params.SignalFrequency, params.SampleRate,
+            std::numeric_limits<double>::infinity(), maxImages);
+    }
+    const std::size_t whole
+        = recorded ? dsp::kMaxSpectrumLength : dsp::SnrMeasurementLength(params.SignalFrequency, params.SampleRate);
     const std::size_t length = whole > 0 ? whole : dsp::kMaxSpectrumLength;
-    const dsp::SpectrumRecord record = withSpectrum ? dsp::SpectrumRecordOf(params.SignalFrequency, params.SampleRate)
+    const dsp::SpectrumRecord record = withSpectrum ? dsp::SpectrumRecordOf(tone.Signal, params.SampleRate)
                                                     : dsp::SpectrumRecord{};
     const bool clips = tone.Quantize.Clips();
     // The quantised samples are needed for the SNR, the clips and the spectrum.
@@ -521,6 +539,7 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
     const bool floorShown = plan.FloorShown;
     const double sqnr = plan.SqnrDb;
     const SpectrumFrame& w = plan.Window;
+    const bool filtered = settings.AntiAlias.Kind != dsp::AntiAliasKind::None;
     const SpectrumFrame f = OnCanvas(w, r, width, height);
     const bool labels = f.Left > 0;
     report.Plot = TRect{f.Left, f.Top, f.Right, f.Bottom};
@@ -543,14 +562,22 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
                 DottedVertical(canvas, x, f.Top, f.Bottom, palette.Axis, r);
         }
 
-    // The tone itself, behind the spectra.
-    const double toneHz = std::fabs(params.SignalFrequency);
-    if (settings.Shows(LabTrace::Input) && f.Axis().Spans(toneHz)) {
-        const int x = f.X(toneHz);
-        canvas.Pen.Color = palette.Input;
-        canvas.MoveTo(x, f.Bottom - 1);
-        canvas.LineTo(x, f.Y(dsp::GainToDecibels(std::fabs(params.SignalAmplitude))) - 1);
-    }
+    // The signal's partials as the sampler sees them (through the anti-aliasing filter),
+    // behind the spectra: the tone alone for the sine. Lines where they stand apart (at
+    // most one in four columns), else only their tops, which trace the envelope.
+    const std::vector<dsp::PartialLanding>& landings = plan.Landings;
+    const auto inView = [&](double hz) { return f.Axis().Spans(hz); };
+    const auto apart = [&](std::size_t count) { return count * 4 <= std::size_t(std::max(f.PlotWidth(), 0)); };
+    const bool sparse = apart(std::size_t(std::count_if(
+        landings.begin(), landings.end(), [&](const dsp::PartialLanding& p) { return inView(p.Hz); })));
+    if (settings.Shows(LabTrace::Input))
+        for (const dsp::PartialLanding& p : landings)
+            if (inView(p.Hz)) {
+                const int x = f.X(p.Hz), y = f.Y(p.LevelDb);
+                canvas.Pen.Color = palette.Input;
+                canvas.MoveTo(x, sparse ? f.Bottom - 1 : std::min(y + 2 * r, f.Bottom - 1));
+                canvas.LineTo(x, y - 1);
+            }
 
     // The samples' spectrum and the output's, column by column.
     const ColumnLevels levels = MeasureColumns(plan, f, settings);
@@ -587,6 +614,12 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
     }
     if (settings.Shows(LabTrace::Output))
         trace(outputY, palette.Output);
+    if (filtered && settings.Shows(LabTrace::Filtered)) {
+        std::vector<int> filterY(columns);
+        for (std::size_t c = 0; c < columns; ++c)
+            filterY[c] = f.Y(std::max(levels.Filter[c], -1e6));
+        trace(filterY, palette.Filtered);
+    }
 
     // The theoretical floor, dotted.
     std::vector<int> floorY(columns);
@@ -607,6 +640,21 @@ void PaintSpectrum(TCanvas& canvas, int width, int height, const SignalParameter
         canvas.MoveTo(x, f.Top);
         canvas.LineTo(x, f.Top + 6 * r);
     }
+    // Where each of the other partials lands in the base band (its own frequency, or the
+    // alias it folds to), a short mark at the top in the partials' colour, for those that
+    // the samples hold above the floor of the count of aliases, where they stand apart.
+    std::vector<int> marks;
+    for (std::size_t i = 1; i < landings.size(); ++i)
+        if (landings[i].LevelDb > dsp::kAliasCountFloorDb && inView(landings[i].AliasHz))
+            marks.push_back(f.X(landings[i].AliasHz));
+    std::sort(marks.begin(), marks.end());
+    marks.erase(std::unique(marks.begin(), marks.end()), marks.end());
+    if (apart(marks.size()) && settings.Shows(LabTrace::Input))
+        for (int x : marks) {
+            canvas.Pen.Color = palette.Input;
+            canvas.MoveTo(x, f.Top);
+            canvas.LineTo(x, f.Top + 3 * r);
+        }
     if (clip)
         canvas.SetClipRect(*clip);
     else

@@ -265,6 +265,25 @@ std::string LabSettingsProblem(const LabSettings& s)
         return "The error zoom must be a finite number.";
     if (s.SpectrumLimitHz && !(*s.SpectrumLimitHz > 0.0 && std::isfinite(*s.SpectrumLimitHz)))
         return "The spectrum's limit must be a positive number of hertz.";
+    const dsp::SignalRow& signal = dsp::SignalRowOf(s.Signal.Kind);
+    if (signal.ReadsHarmonics && (s.Signal.Harmonics < dsp::kMinHarmonics || s.Signal.Harmonics > dsp::kMaxHarmonics))
+        return "The harmonics must be a whole number from 1 to 1000.";
+    if (signal.ReadsDuty && !(s.Signal.DutyPercent >= dsp::kMinDutyPercent && s.Signal.DutyPercent <= dsp::kMaxDutyPercent))
+        return "The duty must be from 1 to 99 %.";
+    if (signal.ReadsSecond && !(s.Signal.SecondFrequencyHz > 0.0 && std::isfinite(s.Signal.SecondFrequencyHz)))
+        return "The second frequency must be a positive number of hertz.";
+    if (signal.ReadsSecond && !std::isfinite(s.Signal.SecondLevelDb))
+        return "The second level must be a finite number of dB.";
+    const dsp::AntiAliasSettings& a = s.AntiAlias;
+    if (s.Recording && (a.Kind == dsp::AntiAliasKind::Butterworth || a.Kind == dsp::AntiAliasKind::Chebyshev))
+        return "A recording takes the ideal anti-aliasing filter or none.";
+    const dsp::AntiAliasRow& antiAlias = dsp::kAntiAliasRows[std::size_t(a.Kind)];
+    if (antiAlias.IsAnalog && (a.Order < dsp::kMinFilterOrder || a.Order > dsp::kMaxFilterOrder))
+        return "The anti-aliasing filter's order must be a whole number from 1 to 10.";
+    if (a.Kind == dsp::AntiAliasKind::Chebyshev && !(a.RippleDb >= dsp::kMinRippleDb && a.RippleDb <= dsp::kMaxRippleDb))
+        return "The anti-aliasing filter's ripple must be from 0.1 to 3 dB.";
+    if (antiAlias.ReadsCutoff && a.CutoffHz && !(*a.CutoffHz > 0.0 && std::isfinite(*a.CutoffHz)))
+        return "The anti-aliasing filter's cutoff must be a positive number of hertz.";
     return "";
 }
 
@@ -278,7 +297,7 @@ bool BoundLabSettings(LabSettings& settings, const SignalParameters& params)
 {
     const double most = LabMostHz(params);
     bool changed = false;
-    for (std::optional<double>* hz : {&settings.CutoffHz, &settings.SpectrumLimitHz})
+    for (std::optional<double>* hz : {&settings.CutoffHz, &settings.SpectrumLimitHz, &settings.AntiAlias.CutoffHz})
         if (*hz && **hz > most) {
             *hz = most;
             changed = true;
@@ -322,8 +341,21 @@ dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& sett
         q.Seed = settings.Seed;
         q.Shaping = settings.Shaping;
     }
-    return dsp::SampledTone{dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)},
-        params.SampleRate, q};
+    return dsp::SampledTone{
+        dsp::ApplyAntiAlias(LabIdealSignal(params, settings), settings.AntiAlias, params.SampleRate), params.SampleRate, q};
+}
+
+dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& settings)
+{
+    // A recording, at the main window's amplitude: its frequency and phase set nothing.
+    if (settings.Recording)
+        return dsp::Signal(settings.Recording, params.SignalAmplitude);
+    // The noise's phases come from the lab's seed, as its dither does (from a stream of
+    // their own).
+    dsp::SignalSettings signal = settings.Signal;
+    signal.Seed = settings.Seed;
+    return dsp::MakeSignal(
+        dsp::Tone{params.SignalFrequency, params.SignalAmplitude, WithinOneTurn(params.SignalPhase)}, signal);
 }
 
 dsp::SampledTone LabTone(const SignalParameters& params) { return LabTone(params, LabSettings{}); }
@@ -394,6 +426,9 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
     const std::string errorName = errorZoom == 1.0 ? std::string("error") : "error x" + AxisNumberText(errorZoom);
     TopFlow legend(text, 4, 3, ww - 8);
     legend.AddLegend(LegendItem{LabTrace::Input, "input", settings.Shows(LabTrace::Input)});
+    const bool filtered = settings.AntiAlias.Kind != dsp::AntiAliasKind::None;
+    if (filtered)
+        legend.AddLegend(LegendItem{LabTrace::Filtered, "filtered", settings.Shows(LabTrace::Filtered)});
     legend.AddLegend(LegendItem{LabTrace::Samples, "samples", settings.Shows(LabTrace::Samples)});
     legend.AddLegend(LegendItem{LabTrace::Output, "output", settings.Shows(LabTrace::Output)});
     legend.AddLegend(LegendItem{LabTrace::Error, errorName, settings.Shows(LabTrace::Error)});
@@ -488,20 +523,39 @@ void PaintLabView(TCanvas& canvas, int width, int height, const SignalParameters
         }
     } clipBack{canvas, clip};
 
+    // The input is what the sampler sees: the signal after the anti-aliasing filter where
+    // one is in front, which is drawn then beside the ideal signal.
     const dsp::SampledTone tone = LabTone(params, settings);
     const std::size_t columns = std::size_t(plot.Width());
     std::vector<double> input(columns);
     for (std::size_t i = 0; i < columns; ++i)
         input[i] = tone.Signal.ValueAt(double(i) * f.PixelTime);
+    std::vector<double> ideal;
+    if (filtered) {
+        const dsp::Signal signal = LabIdealSignal(params, settings);
+        ideal.resize(columns);
+        for (std::size_t i = 0; i < columns; ++i)
+            ideal[i] = signal.ValueAt(double(i) * f.PixelTime);
+    }
 
     canvas.Brush.SetColor(palette.Samples);
     if (settings.Shows(LabTrace::Samples))
         Stems(canvas, f, tone, zoom, ratio);
 
     CheckFinite(input);
-    canvas.Pen.Color = palette.Input;
-    if (settings.Shows(LabTrace::Input))
-        Polyline(canvas, f, input, zoom, columns);
+    if (filtered) {
+        CheckFinite(ideal);
+        canvas.Pen.Color = palette.Input;
+        if (settings.Shows(LabTrace::Input))
+            Polyline(canvas, f, ideal, zoom, columns);
+        canvas.Pen.Color = palette.Filtered;
+        if (settings.Shows(LabTrace::Filtered))
+            Polyline(canvas, f, input, zoom, columns);
+    } else {
+        canvas.Pen.Color = palette.Input;
+        if (settings.Shows(LabTrace::Input))
+            Polyline(canvas, f, input, zoom, columns);
+    }
 
     if (!settings.Shows(LabTrace::Output) && !settings.Shows(LabTrace::Error))
         return;
@@ -536,7 +590,7 @@ LabReadouts MeasureLab(const SignalParameters& params, const LabSettings& settin
 {
     LabReadouts r;
     const double period = (Real(1.0) / params.SampleRate).value();
-    r.SamplesPerPeriod = params.SampleRate / std::fabs(params.SignalFrequency);
+    r.SamplesPerPeriod = settings.Recording ? kNaN : params.SampleRate / std::fabs(params.SignalFrequency);
     r.NyquistHz = params.SampleRate * 0.5;
     const dsp::SampledTone tone = LabTone(params, settings);
     const dsp::ReconstructionSettings reconstruction = LabReconstruction(settings);

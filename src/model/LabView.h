@@ -7,9 +7,12 @@
 #include "model/SignalParameters.h"
 #include "dsp/Quantizer.h"
 #include "dsp/Reconstruction.h"
+#include "dsp/Recording.h"
+#include "dsp/Signals.h"
 #include "dsp/Tone.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,6 +21,13 @@ class TCanvas;
 
 // The lab's own settings, beside SignalParameters.
 struct LabSettings {
+    // The signal made at the main window's frequency, amplitude and phase (the sine by
+    // default), and the anti-aliasing filter in front of the sampler (none by default).
+    dsp::SignalSettings Signal;
+    dsp::AntiAliasSettings AntiAlias;
+    // A recording as the input in place of the signal (none by default): the main window's
+    // frequency and phase then set nothing, its amplitude the recording's gain.
+    std::shared_ptr<const dsp::Recording> Recording;
     dsp::ReconstructionKind Reconstruction = dsp::ReconstructionKind::Sinc;
     int Taps = dsp::kDefaultSincTaps; // the sinc's samples per side, 1 to 1024
     int Order = 4;                    // the filters' order, 1 to 10
@@ -51,6 +61,11 @@ inline constexpr double kMaxLabErrorZoom = 1e12;
 // samples per side outside 1 to 1024, an order outside 1 to 10, a ripple outside 0.1 to
 // 3 dB, a cutoff that is not a positive finite number of hertz, an error zoom that is not
 // finite, a spectrum limit that is not a positive finite number of hertz. Only the settings that the chosen reconstruction reads are checked.
+// So are the signal's and the anti-aliasing filter's that they read: harmonics outside 1 to
+// 1000, a duty outside 1 to 99 %, a second frequency that is not a positive finite number
+// of hertz or a second level that is not finite; the filter's order, ripple and cutoff as
+// the reconstruction's; a recording with an analog anti-aliasing filter (it takes the ideal
+// one or none).
 std::string LabSettingsProblem(const LabSettings& settings);
 
 // The highest filter cutoff and spectrum limit that the lab uses, in multiples of the
@@ -79,12 +94,18 @@ void FaultOnAnEmptyLabSpan(const SignalParameters& params);
 // The time view or the spectrum with nothing to show: the theme's ground alone.
 void PaintLabEmpty(TCanvas& canvas, int width, int height, FigureTheme theme = FigureTheme::Dark);
 
-// The tone and samples that the lab works on: SignalParameters' tone, sampled at its sample
-// rate and quantised at its word length by the lab's quantiser (rounding, dither, seed,
-// shaping); without settings, by the lab's default quantiser, rounding to nearest.
+// The signal and samples that the lab works on: the settings' signal made at
+// SignalParameters' tone, through the anti-aliasing filter where one is in front (so that
+// the reconstructions, the error and the spectrum take what the sampler sees), sampled at
+// its sample rate and quantised at its word length by the lab's quantiser (rounding,
+// dither, seed, shaping); without settings, the sine by the lab's default quantiser,
+// rounding to nearest.
 dsp::SampledTone LabTone(const SignalParameters& params, const LabSettings& settings);
 dsp::SampledTone LabTone(const SignalParameters& params);
 dsp::ReconstructionSettings LabReconstruction(const LabSettings& settings);
+// The settings' signal at SignalParameters' tone before any filter: the ideal input (a
+// noise's phases from the settings' Seed).
+dsp::Signal LabIdealSignal(const SignalParameters& params, const LabSettings& settings);
 // The lab's tone takes SignalParameters' phase within one turn (-pi to pi) where it lies
 // beyond one (its sine and cosine, exactly reduced, give the angle), so that a phase of
 // 1e16 radians is the same tone, not one whose argument has lost every digit of the time.

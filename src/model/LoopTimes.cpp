@@ -35,6 +35,22 @@ double LoopTimes::At(std::int64_t k) const
     return r.t0 + double(k - r.first) * r.d;
 }
 
+void LoopTimes::Fill(std::int64_t first, int count, double* out) const
+{
+    auto it = std::upper_bound(
+        runs_.begin(), runs_.end(), first, [](std::int64_t key, const Run& r) { return key < r.first; });
+    for (--it; count > 0; ++it) {
+        const std::int64_t j = first - it->first;
+        const int here = int(std::min<std::int64_t>(count, it->n - j));
+        const double t0 = it->t0, d = it->d;
+        for (int k = 0; k < here; ++k)
+            out[k] = t0 + double(j + k) * d;
+        out += here;
+        first += here;
+        count -= here;
+    }
+}
+
 void LoopTimes::Add(double t0, double d, std::int64_t n)
 {
     runs_.push_back(Run{count_, t0, d, n});

@@ -31,6 +31,9 @@ public:
     // The time of index k (0 <= k < Count()).
     double At(std::int64_t k) const;
 
+    // out[0 .. count) = the times of indices first .. first + count - 1 (all below Count()).
+    void Fill(std::int64_t first, int count, double* out) const;
+
     // body(t) for every time in order.
     template <class Body>
     void ForEach(Body&& body) const

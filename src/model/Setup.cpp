@@ -3,6 +3,7 @@
 #include "dsp/AnalogFilter.h"
 #include "dsp/Quantizer.h"
 #include "dsp/Reconstruction.h"
+#include "dsp/Signals.h"
 
 #include <charconv>
 #include <cerrno>
@@ -10,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -633,6 +635,78 @@ Problem ReadSeed(const Json& v, Setup& s)
 }
 std::string WriteSeed(const Setup& s) { return std::to_string(s.Lab.Seed); }
 
+// The settings of the signal and of the anti-aliasing filter, which the lab keeps in
+// records of their own: Outer the record, Inner its member.
+template <auto Outer, auto Inner>
+auto& Nested(Setup& s) { return (s.Lab.*Outer).*Inner; }
+template <auto Outer, auto Inner>
+const auto& Nested(const Setup& s) { return (s.Lab.*Outer).*Inner; }
+
+template <auto Outer, auto Inner, const auto& Rows>
+Problem ReadNestedKind(const Json& v, Setup& s)
+{
+    if (v.kind == Json::Kind::String)
+        for (const auto& row : Rows)
+            if (v.text == row.Key) {
+                Nested<Outer, Inner>(s) = row.Kind;
+                return std::nullopt;
+            }
+    return Shown(v) + " is not one of " + TakesKeys(Rows);
+}
+template <auto Outer, auto Inner, const auto& Rows>
+std::string WriteNestedKind(const Setup& s) { return KeyOf(Rows, Nested<Outer, Inner>(s)); }
+
+template <auto Outer, auto Inner, int Min, int Max>
+Problem ReadNestedWhole(const Json& v, Setup& s)
+{
+    const std::string range = "a whole number from " + std::to_string(Min) + " to " + std::to_string(Max);
+    int value = 0;
+    if (v.kind != Json::Kind::Number)
+        return Shown(v) + " is not a number: give " + range;
+    const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), value);
+    if (end != v.text.data() + v.text.size() && ec == std::errc())
+        return v.text + " is not a whole number: give " + range;
+    if (ec != std::errc() || value < Min || value > Max)
+        return v.text + " is out of range: give " + range;
+    Nested<Outer, Inner>(s) = value;
+    return std::nullopt;
+}
+template <auto Outer, auto Inner>
+std::string WriteNestedWhole(const Setup& s) { return std::to_string(Nested<Outer, Inner>(s)); }
+
+template <auto Outer, auto Inner, const RealRange& Range>
+Problem ReadNestedReal(const Json& v, Setup& s)
+{
+    if (v.kind != Json::Kind::Number)
+        return Shown(v) + " is not a number: give " + Range.Says;
+    const std::optional<double> value = Finite(v);
+    if (!value || *value < Range.Min || *value > Range.Max)
+        return v.text + " is out of range: give " + Range.Says;
+    Nested<Outer, Inner>(s) = *value;
+    return std::nullopt;
+}
+template <auto Outer, auto Inner>
+std::string WriteNestedReal(const Setup& s) { return Number(Nested<Outer, Inner>(s)); }
+
+Problem ReadAntiAliasCutoff(const Json& v, Setup& s)
+{
+    Setup probe;
+    if (Problem problem = ReadHertz<&LabSettings::CutoffHz>(v, probe))
+        return problem;
+    s.Lab.AntiAlias.CutoffHz = probe.Lab.CutoffHz;
+    return std::nullopt;
+}
+std::string WriteAntiAliasCutoff(const Setup& s)
+{
+    return s.Lab.AntiAlias.CutoffHz ? Number(*s.Lab.AntiAlias.CutoffHz) : "null";
+}
+
+constexpr RealRange kDutyRange {dsp::kMinDutyPercent, dsp::kMaxDutyPercent, "a percentage from 1 to 99"};
+constexpr RealRange kSecondHzRange {
+    std::numeric_limits<double>::denorm_min(), std::numeric_limits<double>::max(), "a positive number of hertz"};
+constexpr RealRange kSecondLevelRange {
+    -std::numeric_limits<double>::max(), 6165.0, "a number of dB up to 6165"};
+
 struct KeyRow {
     std::string_view Key;
     std::string (*Write)(const Setup&);
@@ -666,6 +740,29 @@ const KeyRow kKeyRows[] = {
     {"log", WriteSwitch<&L::LogFrequency>, ReadSwitch<&L::LogFrequency>},
     {"traces", WriteTraces, ReadTraces},
     {"theme", WriteKind<&L::Theme, kFigureThemeRows>, ReadKind<&L::Theme, kFigureThemeRows>},
+    {"signal", WriteNestedKind<&L::Signal, &dsp::SignalSettings::Kind, dsp::kSignalRows>,
+        ReadNestedKind<&L::Signal, &dsp::SignalSettings::Kind, dsp::kSignalRows>},
+    {"harmonics", WriteNestedWhole<&L::Signal, &dsp::SignalSettings::Harmonics>,
+        ReadNestedWhole<&L::Signal, &dsp::SignalSettings::Harmonics, dsp::kMinHarmonics, dsp::kMaxHarmonics>},
+    {"slope", WriteNestedKind<&L::Signal, &dsp::SignalSettings::Slope, dsp::kHarmonicSlopeRows>,
+        ReadNestedKind<&L::Signal, &dsp::SignalSettings::Slope, dsp::kHarmonicSlopeRows>},
+    {"which", WriteNestedKind<&L::Signal, &dsp::SignalSettings::Which, dsp::kHarmonicSetRows>,
+        ReadNestedKind<&L::Signal, &dsp::SignalSettings::Which, dsp::kHarmonicSetRows>},
+    {"duty", WriteNestedReal<&L::Signal, &dsp::SignalSettings::DutyPercent>,
+        ReadNestedReal<&L::Signal, &dsp::SignalSettings::DutyPercent, kDutyRange>},
+    {"second-frequency", WriteNestedReal<&L::Signal, &dsp::SignalSettings::SecondFrequencyHz>,
+        ReadNestedReal<&L::Signal, &dsp::SignalSettings::SecondFrequencyHz, kSecondHzRange>},
+    {"second-level", WriteNestedReal<&L::Signal, &dsp::SignalSettings::SecondLevelDb>,
+        ReadNestedReal<&L::Signal, &dsp::SignalSettings::SecondLevelDb, kSecondLevelRange>},
+    {"noise", WriteNestedKind<&L::Signal, &dsp::SignalSettings::Colour, dsp::kNoiseColourRows>,
+        ReadNestedKind<&L::Signal, &dsp::SignalSettings::Colour, dsp::kNoiseColourRows>},
+    {"anti-alias", WriteNestedKind<&L::AntiAlias, &dsp::AntiAliasSettings::Kind, dsp::kAntiAliasRows>,
+        ReadNestedKind<&L::AntiAlias, &dsp::AntiAliasSettings::Kind, dsp::kAntiAliasRows>},
+    {"anti-alias-order", WriteNestedWhole<&L::AntiAlias, &dsp::AntiAliasSettings::Order>,
+        ReadNestedWhole<&L::AntiAlias, &dsp::AntiAliasSettings::Order, dsp::kMinFilterOrder, dsp::kMaxFilterOrder>},
+    {"anti-alias-cutoff", WriteAntiAliasCutoff, ReadAntiAliasCutoff},
+    {"anti-alias-ripple", WriteNestedReal<&L::AntiAlias, &dsp::AntiAliasSettings::RippleDb>,
+        ReadNestedReal<&L::AntiAlias, &dsp::AntiAliasSettings::RippleDb, kRippleRange>},
 };
 
 const std::vector<std::string_view> kKeys = [] {

@@ -57,6 +57,7 @@ inline constexpr LabTraceKeyRow kLabTraceKeys[] = {
     {LabTrace::Error, "error"},
     {LabTrace::Response, "response"},
     {LabTrace::Floor, "floor"},
+    {LabTrace::Filtered, "filtered"},
 };
 
 // A set-up that was read, or why there is none.

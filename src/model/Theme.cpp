@@ -5,7 +5,8 @@
 namespace {
 
 constexpr LabPalette kDarkLab{kLabGroundColor, kLabInputColor, kLabSamplesColor, kLabOutputColor, kLabErrorColor,
-    kLabResponseColor, kLabFloorColor, kLabAxisColor, kLabTextColor, kLabFigureColor, kLabHiddenColor};
+    kLabResponseColor, kLabFloorColor, kLabAxisColor, kLabTextColor, kLabFigureColor, kLabHiddenColor,
+    kLabFilteredColor};
 
 // Okabe and Ito's hues, darkened to stand at least 5:1 against white; the yellow response,
 // which no darkening keeps yellow and legible, in black, which no text takes.
@@ -21,6 +22,7 @@ constexpr LabPalette kLightLab{
     RGB(0x40, 0x40, 0x40), // text
     RGB(0x1A, 0x1A, 0x1A), // figures
     RGB(0x70, 0x70, 0x70), // hidden
+    RGB(0x9A, 0x5F, 0x00), // filtered: orange
 };
 
 // The main window's colours, and their counterparts on white from the lab's light palette.

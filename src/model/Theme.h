@@ -34,6 +34,7 @@ struct LabPalette {
     TColor Text;   // the axes' numbers, the legend's names
     TColor Figure; // figures and marks: the SNR, the alias
     TColor Hidden; // the legend's name of a trace not shown
+    TColor Filtered; // the input after an anti-aliasing filter, and the filter's response
     bool operator==(const LabPalette&) const = default;
 };
 const LabPalette& LabPaletteOf(FigureTheme theme);

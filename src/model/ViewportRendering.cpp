@@ -1016,17 +1016,13 @@ constexpr std::int64_t kExactSamples = std::int64_t(1) << 24;
 // Samples drawn per pixel column for a viewport beyond kExactSamples.
 constexpr std::int64_t kDrawnPerColumn = 128;
 
-// The samples that the bars and the output are drawn from: every time of the sample loop,
-// or beyond kExactSamples an even choice of them, the first and the last always among them.
-// The caller raises the loop's overflow, if any, once it has handled them.
+// Beyond kExactSamples, the samples that the bars and the output are drawn from: an even
+// choice of the loop's times, the first and the last always among them. The caller raises
+// the loop's overflow, if any, once it has handled them.
 template <class Body>
-void ForEachSample(const LoopTimes& times, int width, Body&& body)
+void ForEachChosenSample(const LoopTimes& times, int width, Body&& body)
 {
     const std::int64_t n = times.Count();
-    if (n <= kExactSamples) {
-        times.ForEach(body);
-        return;
-    }
     const std::int64_t drawn = std::min(kExactSamples, kDrawnPerColumn * std::max<std::int64_t>(width, 1));
     __extension__ using Int128 = __int128;
     for (std::int64_t j = 0; j < drawn; ++j)
@@ -1045,17 +1041,36 @@ public:
         : f_(f), bars_(bars), output_(output), keep_(keepOutput), calls_(canvas, keepOutput),
           trace_(calls_, start, MergesRuns(canvas)), width_(width), quantize_(f.Step)
     {
+        // The rows that any sample may reach: the quantiser, the amplitude and the row keep or
+        // reverse the order of their inputs, and std::sin lies within [-1, 1], so every sample's
+        // row lies between those of the amplitude's two signs.
+        const double a = std::fabs(f.p.SignalAmplitude);
+        const double y0 = f.Y(quantize_(a)), y1 = f.Y(quantize_(-a));
+        const double lo = std::min(y0, y1), hi = std::max(y0, y1);
+        // Skipping needs rows that truncate as the batches' do, and an output whose runs merge.
+        skips_ = Near(lo) && Near(hi) && Near(f.BarWidth) && (!output_ || MergesRuns(canvas));
+        if (skips_) {
+            lowest_ = int(lo);
+            highest_ = int(hi);
+            deepest_ = int(hi + 1.0);
+            upward_ = lo < f.Mid;
+            downward_ = !(hi < f.Mid);
+        }
     }
 
     void Run(const LoopTimes& times)
     {
         try {
-            ForEachSample(times, width_, [&](double t) {
-                batch_[batched_++] = t;
-                if (batched_ == kBatch)
-                    DrawBatch();
-            });
-            DrawBatch();
+            if (times.Count() <= kExactSamples) {
+                DrawEverySample(times);
+            } else {
+                ForEachChosenSample(times, width_, [&](double t) {
+                    batch_[batched_++] = t;
+                    if (batched_ == kBatch)
+                        DrawBatch();
+                });
+                DrawBatch();
+            }
             times.RaiseOverflow();
         } catch (...) {
             if (bars_)
@@ -1087,9 +1102,110 @@ private:
     // sample by sample with Evaluate, which raises the fault where it happened.
     static constexpr int kBatch = kTraceBatch;
 
+    // What a sample's point and bar cover: its pixel column and its bar's first and end
+    // columns. Each is a truncation of the sample's column, which grows with the time, so
+    // samples of the same key lie in one stretch of the loop.
+    struct Key {
+        int x = INT_MIN, left = 0, right = 0;
+        bool operator==(const Key&) const = default;
+    };
+
+    // The samples so far of the key of the last one drawn, and which of the extreme rows
+    // (those of lowest_ .. deepest_) they have reached: the top and the bottom of the bars
+    // on each side of the axis, the output's highest and lowest rows.
+    struct Group {
+        Key key;
+        bool top = false, bottom = false, lowest = false, highest = false;
+    };
+
+    // Every sample of the loop, in batches. When the samples of one key have reached every
+    // extreme row that the drawn traces can take, every later sample of that key lies inside
+    // what they have drawn: its bar covers the same columns and is no taller on its side than
+    // the tallest there, and its point lies in the same column between rows that the output
+    // joins there, since it leaves the column from its last point (a line-to lights its start).
+    // So the loop passes over them to the last sample of the key, which goes on the output's
+    // chain. Not in the output's last column: the chain ends there, and its last point is lit
+    // only where the chain left that row again, which the skipped samples may have done.
+    // Skipped samples cannot fault: their times, columns and arguments lie between those of
+    // samples that gave finite values, and their rows within the finite extremes.
+    void DrawEverySample(const LoopTimes& times)
+    {
+        const std::int64_t n = times.Count();
+        if (n > 0) {
+            const double x = f_.X(times.At(n - 1));
+            lastColumn_ = Near(x) ? int(x) : INT_MAX;
+        }
+        for (std::int64_t k = 0; k < n;) {
+            const int count = int(std::min<std::int64_t>(kBatch, n - k));
+            times.Fill(k, count, batch_);
+            batched_ = count;
+            DrawBatch();
+            k += count;
+            if (skips_ && Reached(group_))
+                k = std::max(k, LastOfKey(times, k - 1, n));
+        }
+    }
+
+    bool Reached(const Group& g) const
+    {
+        const bool bars = !bars_ || ((!upward_ || g.top) && (!downward_ || g.bottom));
+        const bool output = !output_ || (g.lowest && g.highest && g.key.x < lastColumn_);
+        return g.key.x != INT_MIN && bars && output;
+    }
+
+    // The key of the sample at t, as DrawBatch forms it, or none where its column is not near
+    // or its argument not finite.
+    Key KeyAt(double t) const
+    {
+        const double x = f_.X(t);
+        if (!Near(x) || !std::isfinite(ArgumentAt(f_.p, t)))
+            return Key{};
+        return bars_ ? Key{int(x), int(x - 1.0), int(x + f_.BarWidth + 1.0)} : Key{int(x), 0, 0};
+    }
+
+    // The last index of the samples from `from` (drawn, of the group's key) up to n that share
+    // its key, by bisection: the keys grow with the index.
+    std::int64_t LastOfKey(const LoopTimes& times, std::int64_t from, std::int64_t n) const
+    {
+        std::int64_t lo = from, hi = n;
+        while (hi - lo > 1) {
+            const std::int64_t mid = lo + (hi - lo) / 2;
+            if (KeyAt(times.At(mid)) == group_.key)
+                lo = mid;
+            else
+                hi = mid;
+        }
+        return lo;
+    }
+
+    // Follows the group over a batch drawn with plain doubles: the samples at its end of the
+    // last sample's key.
+    void Follow(const int* x, const int* left, const int* right, const double* ys, const int* y, const int* below,
+        int n)
+    {
+        const Key key{x[n - 1], bars_ ? left[n - 1] : 0, bars_ ? right[n - 1] : 0};
+        Group g{key};
+        int i = n - 1;
+        for (; i >= 0 && x[i] == key.x && (!bars_ || (left[i] == key.left && right[i] == key.right)); --i) {
+            const bool up = ys[i] < f_.Mid;
+            g.top |= up && y[i] == lowest_;
+            g.bottom |= bars_ && !up && below[i] == deepest_;
+            g.lowest |= y[i] == lowest_;
+            g.highest |= y[i] == highest_;
+        }
+        if (i < 0 && group_.key == key) {
+            group_.top |= g.top;
+            group_.bottom |= g.bottom;
+            group_.lowest |= g.lowest;
+            group_.highest |= g.highest;
+        } else {
+            group_ = g;
+        }
+    }
+
     void DrawBatch()
     {
-        const int n = batched_;
+        const int n = std::min(batched_, kBatch); // never more, as the compiler then knows too
         batched_ = 0;
         if (n == 0)
             return;
@@ -1109,6 +1225,7 @@ private:
         if (bars_)
             near &= Near(f_.BarWidth);
         if (!near) {
+            group_ = Group{};
             for (int i = 0; i < n; ++i)
                 bars_ ? Both(batch_[i]) : OutputOnly(batch_[i]);
             return;
@@ -1119,8 +1236,8 @@ private:
             x[i] = int(xs[i]);
             y[i] = int(ys[i]);
         }
+        int left[kBatch], right[kBatch], below[kBatch];
         if (bars_) {
-            int left[kBatch], right[kBatch], below[kBatch];
             for (int i = 0; i < n; ++i) {
                 left[i] = int(xs[i] - 1.0);
                 right[i] = int(xs[i] + f_.BarWidth + 1.0);
@@ -1136,6 +1253,8 @@ private:
         if (output_)
             for (int i = 0; i < n; ++i)
                 trace_.LineTo(x[i], y[i]);
+        if (skips_)
+            Follow(x, left, right, ys, y, below, n);
     }
 
     void Both(double t)
@@ -1180,6 +1299,13 @@ private:
     PlainQuantizer quantize_;
     double batch_[kBatch];
     int batched_ = 0;
+    // The extreme rows, when samples may be skipped: the output's lowest_ .. highest_, and
+    // the bottom of the lowest bar below the axis, deepest_; whether bars may go up or down.
+    bool skips_ = false;
+    int lowest_ = 0, highest_ = 0, deepest_ = 0;
+    int lastColumn_ = INT_MAX; // the column of the output's last point
+    bool upward_ = false, downward_ = false;
+    Group group_;
 };
 
 } // namespace

@@ -26,6 +26,9 @@ double Quantize(double v, double step);
 // per viewport the bars and the output are drawn from every sample; beyond that, from 128
 // samples per pixel column chosen evenly among them by index, the first and the last sample
 // always among them, so that a paint stays bounded and the traces still reach as far.
+// (Drawn from every sample means those pixels: the samples of a column past the point where
+// it has reached the highest and the lowest row that any sample can take change none, and
+// are not worked out.)
 //
 // Nothing is checked first. A floating-point fault (a sample rate of 0, a width of 0, zero
 // cycles with the bars on, a value overflowing on its way to a coordinate) raises the

@@ -306,6 +306,7 @@ void TControl::WMKillFocus() {}
 void TControl::WMPaint(HDC dc) { dc->Surface->fill(Qt::transparent); }
 
 void TControl::WMSize(int, int) {}
+void TControl::WMMove(int, int) {}
 void TControl::WMClose() {}
 void TControl::WMTab(bool, bool&) {}
 

@@ -176,10 +176,12 @@ protected:
     // when the control has been invalidated. The default clears it to transparent: a
     // control without a window of its own draws nothing, its parent shows through.
     virtual void WMPaint(HDC dc);
-    // The control's own window was resized by the user (to the new client size), asked to
-    // close, or asked to move the focus with Tab (set handled when it did). Only a form has
-    // such a window; the defaults do nothing.
+    // The control's own window was resized by the user (to the new client size), moved (its
+    // frame's top-left corner now at left, top), asked to close, or asked to move the focus
+    // with Tab (set handled when it did). Only a form has such a window; the defaults do
+    // nothing.
     virtual void WMSize(int clientWidth, int clientHeight);
+    virtual void WMMove(int left, int top);
     virtual void WMClose();
     virtual void WMTab(bool forward, bool& handled);
 

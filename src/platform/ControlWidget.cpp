@@ -247,6 +247,14 @@ void ControlWidget::resizeEvent(QResizeEvent* event)
         Dispatch::Resized(control_, event->size().width(), event->size().height());
 }
 
+// A window moved by the user or the window manager: its form's Left and Top say where it is.
+void ControlWidget::moveEvent(QMoveEvent* event)
+{
+    QWidget::moveEvent(event);
+    if (isWindow() && control_ && !Dying(control_))
+        Dispatch::Moved(control_, x(), y());
+}
+
 void ControlWidget::closeEvent(QCloseEvent* event)
 {
     // The control decides what closing means (a form hides, ends its modal loop or ends

@@ -89,6 +89,11 @@ void Dispatch::Resized(TControl* control, int clientWidth, int clientHeight)
     Guard(control, [&] { control->WMSize(clientWidth, clientHeight); });
 }
 
+void Dispatch::Moved(TControl* control, int left, int top)
+{
+    Guard(control, [&] { control->WMMove(left, top); });
+}
+
 void Dispatch::CloseRequested(TControl* control)
 {
     Guard(control, [control] { control->WMClose(); });

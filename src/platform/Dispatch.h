@@ -36,6 +36,7 @@ public:
     // The control's own window was resized by the toolkit (the user dragged its frame), asked
     // to close, or asked to move the focus with Tab (returns whether it did).
     static void Resized(TControl* control, int clientWidth, int clientHeight);
+    static void Moved(TControl* control, int left, int top);
     static void CloseRequested(TControl* control);
     static bool Tab(TControl* control, bool forward);
     // The keyboard focus moved on the form (to focused, or to no control).

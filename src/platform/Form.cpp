@@ -116,6 +116,15 @@ void TForm::WMSize(int clientWidth, int clientHeight)
     Resize();
 }
 
+// Only where the window stands once shown: before, Left and Top are where it is to go.
+void TForm::WMMove(int left, int top)
+{
+    if (shownOnce_ && Widget()->isVisible()) {
+        left_ = left;
+        top_ = top;
+    }
+}
+
 void TForm::WMClose() { Close(); }
 
 void TForm::WMTab(bool forward, bool& handled)

@@ -82,10 +82,12 @@ protected:
 
     // The form's window: the widget is the client area; a new size realigns the children,
     // and OnResize comes when the window reports its size (WMSize). The window's close
-    // button closes the form, Tab moves the focus through the tab stops.
+    // button closes the form, Tab moves the focus through the tab stops. Moved by the user or
+    // the window manager once shown, the form's Left and Top follow its frame (WMMove).
     void PlaceWidget() override;
     void SizeChanged() override;
     void WMSize(int clientWidth, int clientHeight) override;
+    void WMMove(int left, int top) override;
     void WMClose() override;
     void WMTab(bool forward, bool& handled) override;
 

@@ -197,7 +197,7 @@ public:
     {
         for (int i = 0; i < 5; ++i) {
             apptest::Settle();
-            QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000);
+            EXPECT_TRUE(QTest::qWaitFor([] { return !QApplication::activeModalWidget(); }, 5000)) << "a box stayed open";
         }
     }
     int opened = 0;

@@ -6,6 +6,7 @@
 
 #include "app/OpenSetup.h"
 #include "lab/SaveDialog.h"
+#include "model/NumberText.h"
 #include "platform/Panel.h"
 #include "support/DialogAnswer.h"
 
@@ -18,6 +19,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScreen>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTimer>
 
@@ -200,6 +202,35 @@ TEST_F(LabLinkTest, TheLabSetsTheMainWindowsFieldsAsIfTypedAndEntered)
     Settle();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].Text, "Floating point division by zero");
+}
+
+// A slider of the lab's, moved by the keys and the mouse, types its number into the main
+// window's field and enters it there: the main window reads the same number, and both the
+// viewport and the lab's views are drawn again from it.
+TEST_F(LabLinkTest, TheLabsSlidersTypeAndEnterTheMainWindowsNumbers)
+{
+    OpenWithF2();
+    const QImage viewport = Viewport(), time = Shot(lab->TimeView());
+    auto* rate = Find<QSlider>("SliderSampleRate");
+    rate->setFocus();
+    QTest::keyClick(rate, Qt::Key_PageDown);
+    Settle();
+    EXPECT_EQ(form->SignalParameters.SampleRate, TextToNumber(form->EditSampleRate->Text()));
+    EXPECT_LT(form->SignalParameters.SampleRate, 44100.0);
+    const QImage slower = Viewport();
+    EXPECT_NE(slower, viewport);
+    EXPECT_NE(Shot(lab->TimeView()), time);
+
+    // A click on the groove, right of the handle, moves it up.
+    auto* cycles = Find<QSlider>("SliderCycles");
+    const QPoint at(cycles->width() * 3 / 4, cycles->height() / 2);
+    QTest::mousePress(cycles, Qt::LeftButton, Qt::NoModifier, at);
+    QTest::mouseRelease(cycles, Qt::LeftButton, Qt::NoModifier, at);
+    Settle();
+    EXPECT_EQ(form->SignalParameters.ViewportCycles, TextToNumber(form->EditViewportCycles->Text()));
+    EXPECT_GT(form->SignalParameters.ViewportCycles, 10.0);
+    EXPECT_NE(Viewport(), slower);
+    EXPECT_TRUE(dialogs.empty());
 }
 
 TEST_F(LabLinkTest, ClosingTheLabLeavesTheMainWindowAsItWas)

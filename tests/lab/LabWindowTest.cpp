@@ -7,6 +7,8 @@
 #include "lab/SaveDialog.h"
 #include "model/LabSpectrum.h"
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -52,19 +54,35 @@ protected:
 };
 
 // Every control that takes the focus, in reading order: the settings' groups from the top
-// down, then the sound.
-const char* const kReadingOrder[] = {"ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
+// down (the main window's numbers, each slider before its spin box, and the sweep first),
+// then the sound.
+const char* const kReadingOrder[] = {"SliderFrequency", "SpinFrequency", "SliderSampleRate", "SpinSampleRate",
+    "SliderBits", "SpinBits", "SliderAmplitude", "SpinAmplitude", "SliderPhase", "SpinPhase", "SliderCycles",
+    "SpinCycles", "EditSweepFrom", "EditSweepTo", "EditSweepSeconds", "ButtonSweep", "ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
     "CheckRemoveDelay", "EditErrorZoom", "ComboQuantiser", "ComboDither", "EditSeed", "CheckShaping", "EditLimit",
     "ButtonPlayInput", "ButtonPlayOutput", "ButtonPlayError", "ButtonStop", "EditLevel", "EditErrorGain"};
+// The controls of the order that the letters of the alphabet run out before: reached by Tab
+// from the one before them.
+const std::set<std::string> kWithoutMnemonic = {"SpinFrequency", "SliderSampleRate", "SpinSampleRate", "SliderBits",
+    "SpinBits", "SliderAmplitude", "SpinAmplitude", "SliderPhase", "SpinPhase", "SliderCycles", "SpinCycles",
+    "EditSweepFrom", "EditSweepTo", "EditSweepSeconds"};
+
+// The control that has the focus: a spin box for its own line.
+QWidget* Control(QWidget* widget)
+{
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(widget ? widget->parentWidget() : nullptr))
+        return spin;
+    return widget;
+}
 
 TEST_F(LabTest, TabVisitsEveryControlInReadingOrder)
 {
     Open();
-    Find<QWidget>("ComboReconstruction")->setFocus();
+    Find<QWidget>(kReadingOrder[0])->setFocus();
     Settle();
     std::vector<std::string> visited;
     for (std::size_t i = 0; i < std::size(kReadingOrder) + 1; ++i) {
-        visited.push_back(QApplication::focusWidget()->objectName().toStdString());
+        visited.push_back(Control(QApplication::focusWidget())->objectName().toStdString());
         Key(Qt::Key_Tab);
     }
     std::vector<std::string> expected(std::begin(kReadingOrder), std::end(kReadingOrder));
@@ -74,11 +92,13 @@ TEST_F(LabTest, TabVisitsEveryControlInReadingOrder)
     // Nothing else in the window takes the focus by Tab, and every control has a name, a
     // one-sentence tooltip and an accessible name.
     std::set<std::string> inOrder(std::begin(kReadingOrder), std::end(kReadingOrder));
-    for (QWidget* widget : window->findChildren<QWidget*>()) {
+    for (QWidget* found : window->findChildren<QWidget*>()) {
+        QWidget* widget = Control(found);
         if (!widget->isVisibleTo(window) || !(widget->focusPolicy() & Qt::TabFocus))
             continue;
         if (qobject_cast<QAbstractButton*>(widget) || qobject_cast<QLineEdit*>(widget)
-            || qobject_cast<QComboBox*>(widget)) {
+            || qobject_cast<QComboBox*>(widget) || qobject_cast<QAbstractSlider*>(widget)
+            || qobject_cast<QAbstractSpinBox*>(widget)) {
             const std::string name = widget->objectName().toStdString();
             EXPECT_TRUE(inOrder.count(name))
                 << "not in the order: " << name << " (" << widget->metaObject()->className() << ")";
@@ -131,7 +151,7 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
         EXPECT_EQ(clicks, 1) << button->text().toStdString();
         QObject::disconnect(connection);
     }
-    EXPECT_GE(owners.size(), 4u + std::size(kReadingOrder));
+    EXPECT_GE(owners.size(), 4u + std::size(kReadingOrder) - kWithoutMnemonic.size());
 }
 
 // A change and its undo give the pictures from before; redo gives the change's again. Every

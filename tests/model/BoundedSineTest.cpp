@@ -39,16 +39,21 @@ TEST(BoundedSine, StaysFarInsideItsBoundOverTheWholeReach)
     std::uniform_real_distribution<double> exponent(-1074.0, std::log2(kSineReach));
     for (int i = 0; i < 200000; ++i)
         x.push_back(std::copysign(std::exp2(exponent(random)), i % 2 ? 1.0 : -1.0));
-    // The arguments of the viewport's usual tones: uniform over tens of periods.
+    // The arguments of the viewport's usual tones: uniform over tens of periods, and over the
+    // million periods of a dense viewport.
     std::uniform_real_distribution<double> periods(-400.0, 400.0);
     for (int i = 0; i < 200000; ++i)
         x.push_back(periods(random));
+    std::uniform_real_distribution<double> millionPeriods(0.0, 2e6 * 3.141592653589793);
+    for (int i = 0; i < 200000; ++i)
+        x.push_back(millionPeriods(random));
     EXPECT_LE(WorstError(x), kWithMargin);
 
     // Next to the multiples of pi/2, where a reduction loses the most, the quadrant
     // changes, and sin or cos is near 0; and the ends of the reach.
     std::vector<double> edges{0.0, -0.0, kSineReach, -kSineReach, std::nextafter(kSineReach, 0.0)};
-    for (const double k : {1.0, 2.0, 3.0, 4.0, 7.0, 1000.0, 333333.0}) {
+    // The largest multiples reach the parts' exact products' limit.
+    for (const double k : {1.0, 2.0, 3.0, 4.0, 7.0, 1000.0, 333333.0, 4e6 + 1, 54321987.0, 85445658.0}) {
         double v = k * 1.5707963267948966;
         for (int step = 0; step < 50; ++step)
             v = std::nextafter(v, 0.0);

@@ -752,8 +752,9 @@ TEST(LabView, TheAxesTickRoundNumbersWhereTheyLie)
         EXPECT_NE(surface.View(plot.Left + x + 3, plot.Bottom + 2), kLabAxisColor);
         const LabLabel* l = label(text);
         ASSERT_NE(l, nullptr);
-        if (i > 0)
+        if (i > 0) {
             EXPECT_NEAR((l->Rect.Left + l->Rect.Right) / 2.0, plot.Left + x, 1.0);
+        }
     }
     EXPECT_EQ(label("1.4 ms"), nullptr);
     for (const auto& [text, value] : {std::pair{"1 FS", 1.0}, {"0.5", 0.5}, {"0", 0.0}, {"-0.5", -0.5}, {"-1 FS", -1.0}}) {

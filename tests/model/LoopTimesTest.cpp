@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -64,6 +65,11 @@ TEST(LoopTimes, AreTheTimesOfRepeatedAddition)
         for (int k = 0; k < 50; ++k) {
             const std::int64_t i = std::int64_t(random() % want.size());
             EXPECT_EQ(times.At(i), want[std::size_t(i)]) << i;
+            // A stretch from there, across the runs it meets.
+            const int count = int(std::min<std::size_t>(want.size() - std::size_t(i), random() % 300 + 1));
+            auto stretch = std::vector<double>(std::size_t(count));
+            times.Fill(i, count, stretch.data());
+            EXPECT_TRUE(std::equal(stretch.begin(), stretch.end(), want.begin() + i)) << i << " + " << count;
         }
     }
 }

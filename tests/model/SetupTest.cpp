@@ -79,6 +79,26 @@ const std::vector<Change> kChanges = {
         }},
     {"no lab trace", [](::Setup& s) { s.Lab.Traces = 0; }},
     {"the light theme", [](::Setup& s) { s.Lab.Theme = FigureTheme::Light; }},
+    {"a pulse through a Chebyshev in front",
+        [](::Setup& s) {
+            s.Lab.Signal.Kind = dsp::SignalKind::Pulse;
+            s.Lab.Signal.DutyPercent = 1.0;
+            s.Lab.AntiAlias.Kind = dsp::AntiAliasKind::Chebyshev;
+            s.Lab.AntiAlias.Order = 10;
+            s.Lab.AntiAlias.RippleDb = 0.1;
+            s.Lab.AntiAlias.CutoffHz = 3456.789012345678;
+        }},
+    {"every harmonic setting, two tones and pink noise's",
+        [](::Setup& s) {
+            s.Lab.Signal.Kind = dsp::SignalKind::Harmonics;
+            s.Lab.Signal.Harmonics = 1000;
+            s.Lab.Signal.Slope = dsp::HarmonicSlope::Flat;
+            s.Lab.Signal.Which = dsp::HarmonicSet::Even;
+            s.Lab.Signal.SecondFrequencyHz = 1e-300;
+            s.Lab.Signal.SecondLevelDb = -1234.5;
+            s.Lab.Signal.Colour = dsp::NoiseColour::Pink;
+            s.Lab.Traces = LabTraceBit(LabTrace::Filtered);
+        }},
     {"some lab traces",
         [](::Setup& s) { s.Lab.Traces = LabTraceBit(LabTrace::Samples) | LabTraceBit(LabTrace::Floor); }},
     {"an experiment's texts, over lines and beyond ASCII",

@@ -532,6 +532,24 @@ TEST(PaintViewport, ManySamplesMatchAStraightPaintingOfEveryStep)
     coarse.ViewportBits = 4;
     coarse.SignalPhase = 1.0;
     coarse.AmplitudeZoom = 1.5;
+    // Thousands of samples per column, many periods each, so that every column reaches its
+    // highest and lowest rows early: the main window's tone at a million cycles, and one
+    // upside down, beyond full scale and off the viewport's edges. And a few periods per
+    // column, whose highest and lowest rows each come a few batches of samples apart.
+    const SignalParameters million = signal(44100, 8000, 1e6 * 44100 / 8000);
+    SignalParameters reversed = signal(48000, 997, 2e4 * 48000 / 997);
+    reversed.SignalAmplitude = -1.3;
+    reversed.AmplitudeZoom = -0.9;
+    reversed.ViewportBits = 5.5;
+    reversed.SignalPhase = 0.3;
+    // (The last column, which no later column's bars overlap, starts rising and falling.)
+    const SignalParameters slow = signal(44100, 44.1, 97 * 3.5 * 1000);
+    const auto only = [](SignalParameters p, bool bars, bool output, double phase = 0) {
+        p.ShowDigital = bars;
+        p.ShowOutput = output;
+        p.SignalPhase = phase;
+        return p;
+    };
     const struct {
         const char* name;
         SignalParameters params;
@@ -540,6 +558,15 @@ TEST(PaintViewport, ManySamplesMatchAStraightPaintingOfEveryStep)
         {"44.1 kHz, 1 Hz, 25 cycles", signal(44100, 1, 25 * 44100.0), 624, 180},
         {"1 MHz, 100 Hz, 200 cycles, 4 bits, zoomed", coarse, 300, 101},
         {"just below 2^24 samples", signal(44100, 3, 16777216 - 1000.5), 97, 33},
+        {"a million cycles", million, 624, 180},
+        {"a million cycles, the main window's traces", With(Defaults(), [](SignalParameters& p) {
+             p.ViewportCycles = 1e6;
+             p.ViewportSamples = 1e6 * 44100 / 8000;
+         }), 624, 180},
+        {"upside down beyond full scale", reversed, 301, 77},
+        {"3.5 periods per column, bars alone", only(slow, true, false), 97, 33},
+        {"3.5 periods per column, bars alone, falling first", only(slow, true, false, 3.141592653589793), 97, 33},
+        {"3.5 periods per column, output alone", only(slow, false, true), 97, 33},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -41,6 +41,22 @@ TEST(FormFrame, OuterSizeAndClientSizeDifferByTheFrame)
     EXPECT_EQ(fixed.Top(), 22);
 }
 
+TEST(FormFrame, LeftAndTopFollowTheWindowMovedByTheUser)
+{
+    TForm form(nullptr);
+    form.SetBounds(30, 40, 300, 200);
+    form.SetPosition(poDesigned);
+    form.SetLeft(30);
+    form.SetTop(40);
+    form.Show();
+    // As a window manager moves it when the user drags its title bar.
+    W(&form)->move(210, 120);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form.Left(), 210);
+    EXPECT_EQ(form.Top(), 120);
+    EXPECT_EQ(form.Width(), 300) << "a move keeps the size";
+}
+
 TEST(FormFrame, ScreenCentredFormIsCentredWhenShown)
 {
     TForm form(nullptr);

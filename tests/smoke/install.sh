@@ -3,7 +3,8 @@
 # the desktop entry, the AppStream metadata, the set-up files' type and the icon at every
 # size land where man, a Linux desktop and a software centre look for them, named by the
 # desktop id, that the entry starts the program with a file and names its icon, and that the
-# installed corvelle-render finds the experiments in the installed data folder.
+# installed corvelle-render finds the experiments in the installed data folder, beside the
+# recording.
 #
 # Usage: install.sh CMAKE BUILD_DIR PREFIX DESKTOP_ID
 set -eu
@@ -17,7 +18,8 @@ fail=0
 icons=share/icons/hicolor
 for f in bin/corvelle bin/corvelle-render share/man/man1/corvelle.1.gz share/man/man1/corvelle-render.1.gz \
     "share/applications/$id.desktop" "share/metainfo/$id.metainfo.xml" "$icons/scalable/apps/$id.svg" \
-    "share/mime/packages/$id.xml" share/corvelle/experiments/artifact-80hz.corvelle; do
+    "share/mime/packages/$id.xml" share/corvelle/experiments/artifact-80hz.corvelle \
+    share/corvelle/recordings/speech.flac share/corvelle/recordings/README.md; do
     if [ ! -f "$prefix/$f" ]; then
         echo "install: $f is missing" >&2
         fail=1

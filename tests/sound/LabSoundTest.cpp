@@ -44,8 +44,9 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
     ClickSound(Find<QPushButton>("ButtonPlayOutput"));
     ASSERT_TRUE(lab->Sound().Playing());
     // "Starting" until the device plays it, then "Playing".
-    if (!lab->Sound().Started())
+    if (!lab->Sound().Started()) {
         EXPECT_EQ(Status(), "Starting the output...");
+    }
     ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
     EXPECT_EQ(Status(), "Playing the output: 2 s at 48000 Hz.");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->Sound().Playing(); }, 30000));

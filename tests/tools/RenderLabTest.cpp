@@ -70,8 +70,9 @@ double RmsDb(const std::vector<double>& x, double rateHz)
 TEST_F(RenderLab, MeasurePrintsTheReadoutsAsOneJsonObject)
 {
     const QJsonObject linear = Measure({"--sample-rate", "48e3", "--frequency", "10e3", "--bits", "24", "--filter", "linear"});
-    EXPECT_EQ(linear.keys(), (QStringList{"alias_hz", "clipped_samples", "delay_s", "error_over_samples", "error_peak_db", "error_rms_db",
-                                 "images_hz", "nyquist_hz", "samples_per_period", "snr_measured_db", "sqnr_theory_db"}));
+    EXPECT_EQ(linear.keys(), (QStringList{"alias_hz", "aliases_in_band", "clipped_samples", "delay_s", "error_over_samples",
+                                 "error_peak_db", "error_rms_db", "images_hz", "nyquist_hz", "partial_count", "partials",
+                                 "samples_per_period", "sinad_db", "snr_measured_db", "sqnr_theory_db"}));
     EXPECT_DOUBLE_EQ(linear["samples_per_period"].toDouble(), 4.8);
     EXPECT_DOUBLE_EQ(linear["nyquist_hz"].toDouble(), 24000.0);
     EXPECT_NEAR(linear["error_rms_db"].toDouble(), -16.4, 0.1);

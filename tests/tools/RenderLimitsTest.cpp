@@ -186,9 +186,9 @@ TEST_F(RenderLimits, TheReadoutsJsonReadsBackAsTheSameNumbers)
     QJsonParseError error;
     const QJsonObject json = QJsonDocument::fromJson(QByteArray::fromStdString(r.out), &error).object();
     ASSERT_EQ(error.error, QJsonParseError::NoError) << r.out;
-    EXPECT_EQ(json.keys(), (QStringList{"alias_hz", "clipped_samples", "delay_s", "error_over_samples", "error_peak_db",
-                               "error_rms_db", "images_hz", "nyquist_hz", "samples_per_period", "snr_measured_db",
-                               "sqnr_theory_db"}));
+    EXPECT_EQ(json.keys(), (QStringList{"alias_hz", "aliases_in_band", "clipped_samples", "delay_s", "error_over_samples",
+                               "error_peak_db", "error_rms_db", "images_hz", "nyquist_hz", "partial_count", "partials",
+                               "samples_per_period", "sinad_db", "snr_measured_db", "sqnr_theory_db"}));
     const auto text = [&](const std::string& key) {
         std::smatch m;
         EXPECT_TRUE(std::regex_search(r.out, m, std::regex("\"" + key + "\":([^,}\\]]+)"))) << key;

@@ -164,6 +164,18 @@ TEST(SetupTool, EveryKeyIsWrittenByTheOptionOfItsName)
         {{"--log"}, "\"log\": true"},
         {{"--traces", "none"}, "\"traces\": []"},
         {{"--theme", "light"}, "\"theme\": \"light\""},
+        {{"--signal", "two-tone"}, "\"signal\": \"two-tone\""},
+        {{"--harmonics", "1000"}, "\"harmonics\": 1000"},
+        {{"--slope", "inverse-square"}, "\"slope\": \"inverse-square\""},
+        {{"--which", "odd"}, "\"which\": \"odd\""},
+        {{"--duty", "12.5"}, "\"duty\": 12.5"},
+        {{"--second-frequency", "7k"}, "\"second-frequency\": 7000"},
+        {{"--second-level", "-12"}, "\"second-level\": -12"},
+        {{"--noise", "pink"}, "\"noise\": \"pink\""},
+        {{"--anti-alias", "chebyshev"}, "\"anti-alias\": \"chebyshev\""},
+        {{"--anti-alias-order", "10"}, "\"anti-alias-order\": 10"},
+        {{"--anti-alias-cutoff", "3.5k"}, "\"anti-alias-cutoff\": 3500"},
+        {{"--anti-alias-ripple", "0.5"}, "\"anti-alias-ripple\": 0.5"},
     };
     std::set<std::string> covered;
     QTemporaryDir data, dir;

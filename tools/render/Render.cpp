@@ -4,6 +4,7 @@
 // or its readouts as JSON.
 #include "dsp/AnalogFilter.h"
 #include "dsp/Reconstruction.h"
+#include "model/LabSignal.h"
 #include "model/FigureExport.h"
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
@@ -150,8 +151,9 @@ is 1500000).
                       step towards zero, and does not clip)
   --dither KIND       none (the default), rpdf (uniform, one step wide) or tpdf
                       (triangular, two steps wide), added before rounding
-  --seed N            the dither's seed, a whole number from 0 to 2^64 - 1
-                      (default 1): the same seed gives the same picture
+  --seed N            the dither's and the noise's seed, a whole number from 0
+                      to 2^64 - 1 (default 1): the same seed gives the same
+                      picture
   --shaping KIND      none (the default) or first: first-order noise shaping,
                       which moves the noise from low frequencies towards half
                       the sample rate
@@ -221,12 +223,22 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       clips) and error_over_samples (the sample periods from
                       time 0 that the error's figures are taken over: the
                       span's, or where that is too long to measure quickly, or
-                      longer than 2^20 with noise shaping, the first 2^k); a
-                      figure that the parameters leave undefined is null
+                      longer than 2^20 with noise shaping, the first 2^k);
+                      partial_count (the partials the signal was made of),
+                      partials (each as the sampler sees it: hz, level_db
+                      relative to full scale and alias_hz, where its samples
+                      put it in the base band), aliases_in_band (how many
+                      partials above half the sample rate stand above
+                      -120 dB; null for a recording) and sinad_db (the
+                      output against the input that the sampler sees: its
+                      power over the error's); a figure that the parameters
+                      leave undefined is null
   --traces LIST       the traces that the lab's views draw, as a list with
                       commas between: input, samples, output, error, response
                       (the spectrum's response of the reconstruction) and
-                      floor (its noise floor), or none (default all of them)
+                      floor (its noise floor), filtered (the input after
+                      --anti-alias, and its response), or none (default all of
+                      them)
 
 Set-ups and experiments. A set-up file (.corvelle) holds every number of the
 program's main window and every setting of its lab as JSON, its keys named as
@@ -248,7 +260,59 @@ experiment is a set-up with a title, a question and an answer.
                       (~/.local/share/corvelle/experiments), which take the
                       place of the program's of the same name; a file there
                       that is not an experiment is named on standard error
+)";
 
+// The signals' options, around the --signal table that SignalTable makes.
+const char kHelpSignal[] = R"(
+The signal: a waveform made of its harmonics at --frequency, --amplitude and
+--phase, every one up to 1 MHz or the first 1000, so that those above half the
+sample rate alias as they would; and the anti-aliasing filter in front of the
+sampler. The lab's views and readouts take the signal as the sampler sees it;
+the main view draws the sine.
+
+  --signal KIND       the signal made at the tone
+                      (default sine):
+)";
+
+const char kHelpSignalTail[] = R"(  --harmonics N       the harmonic series' count, 1 to 1000 (default 10)
+  --slope KIND        the series' levels: inverse (1/n, the default),
+                      inverse-square (1/n^2) or flat
+  --which KIND        the series' harmonics: odd, even or all (the default)
+  --duty PERCENT      the pulse's share of the period at +A, 1 to 99
+                      (default 25)
+  --second-frequency HZ
+                      the second tone's frequency (default 1000)
+  --second-level DB   the second tone's level relative to the first, at most
+                      6165 (default 0)
+  --input FILE        a recording as the input in place of --signal: a WAV,
+                      FLAC or Ogg file at any rate, 8 to 32-bit integers or
+                      floats, taken between its samples by band-limited
+                      interpolation (a windowed sinc); --frequency and --phase
+                      then set nothing, --amplitude its gain, and it takes the
+                      ideal --anti-alias or none. A file that cannot be read,
+                      is empty, truncated or no sound is refused with the
+                      reason
+  --channel N         the recording's channel, 1 to its count, or 0 (the
+                      default) for the mean of them all
+  --noise KIND        the noise: white (the default) or pink, partials at every
+                      multiple of --frequency up to 1 MHz or the first 1000, at
+                      phases drawn from --seed (the same seed, the same noise),
+                      with the RMS of the sine at --amplitude
+  --anti-alias KIND   the filter in front of the sampler: none (the default),
+                      butterworth or chebyshev (the analog filters of
+                      --filter, each partial scaled and shifted by its
+                      response in steady state) or ideal (a brickwall: the
+                      partials above the cutoff left out)
+  --anti-alias-order N
+                      its order, 1 to 10 (default 4)
+  --anti-alias-cutoff HZ
+                      its cutoff in hertz, at most 100 x the sample rate
+                      (default half the sample rate)
+  --anti-alias-ripple DB
+                      the Chebyshev's passband ripple, 0.1 to 3 (default 1)
+)";
+
+const char kHelpEnd[] = R"(
 An option's value may also follow an equals sign: --phase=-90.
 
 Exit status:
@@ -290,6 +354,14 @@ Examples:
                     --amplitude 0.97 --dither tpdf --measure
       8 bits with triangular dither, just below full scale: the noise floor
       rises by 4.8 dB
+  corvelle-render --sample-rate 8e3 --frequency 1e3 --signal square \
+                    --view spectrum -o square.png
+      a 1 kHz square wave sampled at 8 kHz: its harmonics above 4 kHz fold
+      back onto the ones below
+  corvelle-render --sample-rate 8e3 --frequency 1e3 --signal square \
+                    --anti-alias butterworth --anti-alias-order 8 \
+                    --anti-alias-cutoff 3.5k --measure
+      the same through an 8th-order Butterworth in front of the sampler
 )";
 
 enum class Answer { None, Help, Version, Experiments };
@@ -309,6 +381,8 @@ struct Options {
     std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
     bool measure = false;
     bool quiet = false;            // no progress line on standard error
+    std::string input;             // a recording as the input, or none
+    int channel = 0;               // the recording's channel, 0 for their mix
     Answer answer = Answer::None; // --help, --version or --list-experiments: answer and stop
     std::string saveSetup;         // --save-setup's file, or empty
     std::string setupProblem;      // why --setup's file or --experiment's name was refused
@@ -526,6 +600,11 @@ const std::string kFilterTakes = TakesKeys(dsp::kReconstructionRows);
 const std::string kQuantiserTakes = TakesKeys(dsp::kQuantizerRows);
 const std::string kDitherTakes = TakesKeys(dsp::kDitherRows);
 const std::string kShapingTakes = TakesKeys(dsp::kShapingRows);
+const std::string kSignalTakes = TakesKeys(dsp::kSignalRows);
+const std::string kSlopeTakes = TakesKeys(dsp::kHarmonicSlopeRows);
+const std::string kWhichTakes = TakesKeys(dsp::kHarmonicSetRows);
+const std::string kAntiAliasTakes = TakesKeys(dsp::kAntiAliasRows);
+const std::string kNoiseTakes = TakesKeys(dsp::kNoiseColourRows);
 const std::string kViewTakes = TakesKeys(kFigureViewRows);
 const std::string kFormatTakes = TakesKeys(kFigureFormatRows);
 const std::string kThemeTakes = TakesKeys(kFigureThemeRows);
@@ -597,6 +676,45 @@ const OptionRow kOptionRows[] = {
         [](V v, O& o) {
             return Store(Within(ParseLabNumber(v), kMinLabErrorZoom, kMaxLabErrorZoom), o.labSettings.ErrorZoom);
         }},
+    {"--signal", "", kSignalTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kSignalRows), o.labSettings.Signal.Kind); }},
+    {"--harmonics", "", " takes a whole number from 1 to 1000",
+        [](V v, O& o) {
+            return Store(ParseWhole(v, dsp::kMinHarmonics, dsp::kMaxHarmonics), o.labSettings.Signal.Harmonics);
+        }},
+    {"--slope", "", kSlopeTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kHarmonicSlopeRows), o.labSettings.Signal.Slope); }},
+    {"--which", "", kWhichTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kHarmonicSetRows), o.labSettings.Signal.Which); }},
+    {"--duty", "", " takes a percentage from 1 to 99",
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), dsp::kMinDutyPercent, dsp::kMaxDutyPercent),
+                o.labSettings.Signal.DutyPercent);
+        }},
+    {"--second-frequency", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.Signal.SecondFrequencyHz); }},
+    {"--second-level", "", " takes a number of dB up to 6165",
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), -kMostDouble, kMaxErrorGainDb), o.labSettings.Signal.SecondLevelDb);
+        }},
+    {"--noise", "", kNoiseTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kNoiseColourRows), o.labSettings.Signal.Colour); }},
+    {"--input", "", " needs a sound file's name",
+        [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.input); }},
+    {"--channel", "", " takes a whole number from 0 (the channels mixed) to 1024",
+        [](V v, O& o) { return Store(ParseWhole(v, 0, 1024), o.channel); }},
+    {"--anti-alias", "", kAntiAliasTakes,
+        [](V v, O& o) { return Store(KindNamed(v, dsp::kAntiAliasRows), o.labSettings.AntiAlias.Kind); }},
+    {"--anti-alias-order", "", " takes a whole number from 1 to 10",
+        [](V v, O& o) {
+            return Store(ParseWhole(v, dsp::kMinFilterOrder, dsp::kMaxFilterOrder), o.labSettings.AntiAlias.Order);
+        }},
+    {"--anti-alias-cutoff", "", " takes a positive number of hertz",
+        [](V v, O& o) { return Store(Positive(ParseLabNumber(v)), o.labSettings.AntiAlias.CutoffHz); }},
+    {"--anti-alias-ripple", "", " takes a number of dB from 0.1 to 3",
+        [](V v, O& o) {
+            return Store(Within(ParseFinite(v), dsp::kMinRippleDb, dsp::kMaxRippleDb), o.labSettings.AntiAlias.RippleDb);
+        }},
     {"--sound", "", " takes input, output or error", [](V v, O& o) { return Store(Named(v, kSounds), o.sound); }},
     {"--seconds", "", " takes a number of seconds more than 0 and at most 60",
         [](V v, O& o) { return Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds); }},
@@ -644,6 +762,18 @@ std::string FilterTable()
     return table;
 }
 
+// --help's table of the signals, as the reconstructions' is laid out.
+std::string SignalTable()
+{
+    std::string table;
+    for (const dsp::SignalRow& row : dsp::kSignalRows) {
+        std::string key(row.Key);
+        key.resize(std::max<std::size_t>(key.size() + 1, 13), ' ');
+        table += "                        " + key + std::string(row.Help) + "\n";
+    }
+    return table;
+}
+
 // The experiments, one a line: the name, then the title; the files that are not
 // experiments are named on standard error.
 void ListExperimentsAndProblems()
@@ -663,7 +793,7 @@ int AnswerAndStop(Answer answer)
     if (answer == Answer::Experiments)
         ListExperimentsAndProblems();
     else if (answer == Answer::Help)
-        std::fputs((kHelp + FilterTable() + kHelpTail).c_str(), stdout);
+        std::fputs((kHelp + FilterTable() + kHelpTail + kHelpSignal + SignalTable() + kHelpSignalTail + kHelpEnd).c_str(), stdout);
     else
         PrintVersion("corvelle-render");
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
@@ -763,10 +893,12 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
 {
     LabReadouts r;
     LabNoiseFigures noise;
+    LabSignalFigures signal;
     try {
         FaultOnAnEmptyLabSpan(params);
         r = MeasureLab(params, settings);
         noise = MeasureLabNoise(params, settings);
+        signal = MeasureLabSignal(params, settings, r);
     } catch (const Exception& e) {
         std::fprintf(stderr, "%s\n", e.Message().c_str());
         return kExitFault;
@@ -784,6 +916,14 @@ int Measure(const SignalParameters& params, const LabSettings& settings)
     };
     for (const LabReadoutRow& row : kLabReadoutRows)
         readouts.insert(QString::fromUtf8(row.JsonKey.data(), qsizetype(row.JsonKey.size())), Figure(r.*row.Figure));
+    QJsonArray partials;
+    for (const dsp::PartialLanding& p : signal.Partials)
+        partials.append(QJsonObject{{"hz", Figure(p.Hz)}, {"level_db", Figure(p.LevelDb)}, {"alias_hz", Figure(p.AliasHz)}});
+    readouts.insert("partial_count", qint64(signal.PartialCount));
+    readouts.insert("partials", partials);
+    readouts.insert("aliases_in_band",
+        signal.AliasesInBand ? QJsonValue(qint64(*signal.AliasesInBand)) : QJsonValue());
+    readouts.insert("sinad_db", Figure(signal.SinadDb));
     const QByteArray text = QJsonDocument(readouts).toJson(QJsonDocument::Compact) + '\n';
     std::fwrite(text.constData(), 1, std::size_t(text.size()), stdout);
     return FinishStandardOutput("corvelle-render", 0, kExitWrite);
@@ -828,7 +968,7 @@ int WriteSound(const SignalParameters& params, const Options& options)
     request.Seconds = options.seconds;
     request.DeviceRateHz = options.rate;
     request.ErrorGainDb = options.errorGainDb;
-    if (!AdviseLabSound(params, request).Playable) {
+    if (!AdviseLabSound(params, options.labSettings, request).Playable) {
         const double f = dsp::SoundMainFrequencyHz(LabTone(params), request.Kind);
         return UsageError("the sound's main frequency, " + JsonNumber(f) + " Hz, is above half of --rate "
             + std::to_string(options.rate) + ": it cannot be written");
@@ -1019,6 +1159,15 @@ int main(int argc, char** argv)
     }
     // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
     BoundLabSettings(options.labSettings, params);
+    if (!options.input.empty()) {
+        const dsp::RecordingRead read = dsp::ReadRecording(options.input, options.channel);
+        if (!read.Recording)
+            return UsageError("--input " + read.Problem);
+        options.labSettings.Recording = read.Recording;
+        const std::string problem = LabSettingsProblem(options.labSettings);
+        if (!problem.empty())
+            return UsageError(problem);
+    }
 
     if (options.measure)
         return Measure(params, options.labSettings);

@@ -1,0 +1,158 @@
+// Recordings read back: a chirp made here, written as a 24-bit WAV file, a 16-bit FLAC file
+// and a stereo float WAV file, read, mixed or its channel taken, and its band-limited signal
+// at a table of instants against the chirp itself; and the files that are refused.
+#include "dsp/Recording.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kRate = 44100.0;
+
+// A linear chirp from 200 Hz to 6 kHz over 0.2 s at 0.6 of full scale: far below half the
+// rate, so that the samples hold it and a band-limited interpolation gives it back.
+double Chirp(double t) { return 0.6 * std::sin(2.0 * std::numbers::pi * (200.0 * t + 0.5 * 29000.0 * t * t)); }
+
+// Writes frames of `channels` interleaved values with libsndfile.
+void Write(const std::string& path, int format, int channels, const std::vector<double>& interleaved)
+{
+    SF_INFO info;
+    std::memset(&info, 0, sizeof info);
+    info.samplerate = int(kRate);
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    sf_writef_double(f, interleaved.data(), sf_count_t(interleaved.size()) / channels);
+    sf_close(f);
+}
+
+TEST(Recording, AChirpIsReadBackAndReconstructedBetweenItsSamples)
+{
+    QTemporaryDir dir;
+    const std::size_t frames = std::size_t(0.2 * kRate);
+    std::vector<double> mono(frames), stereo(2 * frames);
+    for (std::size_t n = 0; n < frames; ++n) {
+        mono[n] = Chirp(double(n) / kRate);
+        stereo[2 * n] = mono[n] + 0.2; // the mean of the two is the chirp
+        stereo[2 * n + 1] = mono[n] - 0.2;
+    }
+    const std::string wav24 = dir.filePath("chirp24.wav").toStdString(), flac = dir.filePath("chirp.flac").toStdString(),
+                      wavFloat = dir.filePath("stereo.wav").toStdString();
+    Write(wav24, SF_FORMAT_WAV | SF_FORMAT_PCM_24, 1, mono);
+    Write(flac, SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1, mono);
+    Write(wavFloat, SF_FORMAT_WAV | SF_FORMAT_FLOAT, 2, stereo);
+
+    const struct {
+        const char* name;
+        std::string path;
+        int channel;
+        double offset;    // what the channel adds to the chirp
+        double tolerance; // the format's rounding, and the interpolation's own error
+    } cases[] = {
+        {"24-bit WAV", wav24, 0, 0.0, 1e-5},
+        {"16-bit FLAC", flac, 0, 0.0, 1e-4},
+        {"stereo float, mixed", wavFloat, 0, 0.0, 1e-5},
+        {"stereo float, channel 2", wavFloat, 2, -0.2, 1e-5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const dsp::RecordingRead read = dsp::ReadRecording(c.path, c.channel);
+        ASSERT_TRUE(read.Recording) << read.Problem;
+        const dsp::Recording& r = *read.Recording;
+        EXPECT_EQ(r.RateHz, kRate);
+        ASSERT_EQ(r.Samples.size(), frames);
+        EXPECT_NEAR(r.Samples[1234], Chirp(1234.0 / kRate) + c.offset, c.tolerance);
+        // Between the samples, away from the ends (where the chirp starts and stops at
+        // once), the signal is the chirp; at a sample instant, the sample.
+        for (double samples : {1000.0, 1000.25, 2000.5, 3456.75, 5000.125, 8000.9}) {
+            const double t = samples / kRate;
+            EXPECT_NEAR(r.ValueAt(t), Chirp(t) + c.offset, c.tolerance) << samples;
+        }
+        EXPECT_EQ(r.ValueAt(1000.0 / kRate), r.Samples[1000]);
+        EXPECT_EQ(r.ValueAt(-1.0), 0.0);
+        EXPECT_EQ(r.ValueAt(1.0), 0.0);
+    }
+    // A brickwall below the chirp's end takes away what lies above it: at 2 kHz the
+    // chirp's early, slow part is kept, its late, fast part (above 5 kHz) gone.
+    const dsp::RecordingRead read = dsp::ReadRecording(wav24);
+    ASSERT_TRUE(read.Recording);
+    const dsp::Recording& r = *read.Recording;
+    double early = 0.0, late = 0.0;
+    for (int i = 0; i < 200; ++i) {
+        const double a = (500.0 + i * 0.37) / kRate, b = (7800.0 + i * 0.37) / kRate;
+        early = std::max(early, std::fabs(r.ValueAt(a, 2000.0) - Chirp(a)));
+        late = std::max(late, std::fabs(r.ValueAt(b, 2000.0)));
+    }
+    EXPECT_LT(early, 1e-3);
+    EXPECT_LT(late, 1e-3);
+}
+
+TEST(Recording, FilesThatAreNoUsableSoundAreRefusedWithTheirReason)
+{
+    QTemporaryDir dir;
+    const auto file = [&](const char* name, const QByteArray& bytes) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+        return path.toStdString();
+    };
+    // A WAV header by hand: channels, rate, bits, and the data's bytes (its size as given).
+    const auto wav = [](int channels, int rate, int dataBytes, int declared) {
+        QByteArray b;
+        const auto u32 = [&](quint32 v) { for (int i = 0; i < 4; ++i) b.append(char((v >> (8 * i)) & 0xFF)); };
+        const auto u16 = [&](quint16 v) { b.append(char(v & 0xFF)); b.append(char(v >> 8)); };
+        const int align = std::max(channels, 1) * 2;
+        b.append("RIFF");
+        u32(quint32(36 + declared));
+        b.append("WAVEfmt ");
+        u32(16);
+        u16(1);
+        u16(quint16(channels));
+        u32(quint32(rate));
+        u32(quint32(rate * align));
+        u16(quint16(align));
+        u16(16);
+        b.append("data");
+        u32(quint32(declared));
+        b.append(QByteArray(dataBytes, '\x10'));
+        return b;
+    };
+    const struct {
+        std::string path;
+        const char* reason;
+    } cases[] = {
+        {file("notes.wav", "These are my notes, not a sound.\n"), "cannot be read as a sound"},
+        {file("empty.flac", QByteArray()), "the file is empty"},
+        {file("header.wav", wav(1, 44100, 0, 0).left(20)), "cannot be read as a sound"},
+        {file("cut.wav", wav(1, 44100, 200, 20000)), "truncated"},
+        {file("silent.wav", wav(1, 44100, 0, 0)), "holds no samples"},
+        {file("nochannels.wav", wav(0, 44100, 200, 200)), "has no channels"},
+        {file("norate.wav", wav(1, 0, 200, 200)), "sample rate of 0 Hz"},
+        {dir.filePath("missing.wav").toStdString(), "cannot be read as a sound"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const dsp::RecordingRead read = dsp::ReadRecording(c.path);
+        EXPECT_FALSE(read.Recording);
+        EXPECT_EQ(read.Problem.rfind(c.path + ": ", 0), 0u) << read.Problem;
+        EXPECT_NE(read.Problem.find(c.reason), std::string::npos) << read.Problem;
+    }
+    // A channel that the file does not have.
+    const dsp::RecordingRead third = dsp::ReadRecording(file("one.wav", wav(1, 8000, 200, 200)), 3);
+    EXPECT_FALSE(third.Recording);
+    EXPECT_NE(third.Problem.find("1 channel, no channel 3"), std::string::npos) << third.Problem;
+}
+
+} // namespace
