@@ -3,6 +3,7 @@
 #include "lab/LabWindow.h"
 #include "lab/SaveDialog.h"
 
+#include <QAction>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,7 +30,17 @@ std::string Sentence(std::string text)
 
 } // namespace
 
-LabExperiments::LabExperiments(LabWindow& window) : window_(window) {}
+LabExperiments::LabExperiments(LabWindow& window) : window_(window)
+{
+    // The letters of the window's buttons are all taken: the answer has a key of its own.
+    answer_ = new QAction("Show &Answer", this);
+    answer_->setObjectName("ActionShowAnswer");
+    answer_->setCheckable(true);
+    answer_->setEnabled(false);
+    answer_->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A));
+    answer_->setStatusTip("Shows the answer of the experiment whose question the lab shows, or hides it again.");
+    connect(answer_, &QAction::toggled, this, [this](bool shown) { ShowAnswer(shown); });
+}
 
 void LabExperiments::AddSetupActions(QMenu* file)
 {
@@ -56,7 +67,9 @@ void LabExperiments::AddMenu(QMenuBar* bar)
 
 void LabExperiments::FillMenu()
 {
-    menu_->clear();
+    menu_->clear(); // the answer's action is not the menu's, and stays
+    menu_->addAction(answer_);
+    menu_->addSeparator();
     const ExperimentListing listing = ListExperiments();
     int number = 0;
     for (const Experiment& experiment : listing.Experiments) {
@@ -96,8 +109,7 @@ QWidget* LabExperiments::Panel()
     title_->setFont(bold);
     showAnswer_ = new QPushButton(panel);
     showAnswer_->setObjectName("ButtonShowAnswer");
-    showAnswer_->setCheckable(true);
-    showAnswer_->setToolTip("Shows the experiment's answer, or hides it again.");
+    showAnswer_->setToolTip("Shows the experiment's answer, or hides it again (Ctrl+Shift+A).");
     auto* close = new QToolButton(panel);
     close->setObjectName("ButtonCloseExperiment");
     close->setIcon(panel->style()->standardIcon(QStyle::SP_TitleBarCloseButton));
@@ -110,16 +122,19 @@ QWidget* LabExperiments::Panel()
     question_ = new QLabel(panel);
     question_->setObjectName("ExperimentQuestion");
     question_->setAccessibleName("Question");
-    answer_ = new QLabel(panel);
-    answer_->setObjectName("ExperimentAnswer");
-    answer_->setAccessibleName("Answer");
-    for (QLabel* label : {question_, answer_}) {
+    answerText_ = new QLabel(panel);
+    answerText_->setObjectName("ExperimentAnswer");
+    answerText_->setAccessibleName("Answer");
+    for (QLabel* label : {question_, answerText_}) {
         label->setWordWrap(true);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
         layout->addWidget(label);
     }
-    connect(showAnswer_, &QPushButton::toggled, this, [this](bool shown) { ShowAnswer(shown); });
-    connect(close, &QToolButton::clicked, panel, &QWidget::hide);
+    connect(showAnswer_, &QPushButton::clicked, this, [this] { answer_->toggle(); });
+    connect(close, &QToolButton::clicked, this, [this] {
+        panel_->hide();
+        answer_->setEnabled(false);
+    });
     ShowAnswer(false);
     panel->hide();
     panel_ = panel;
@@ -128,9 +143,10 @@ QWidget* LabExperiments::Panel()
 
 void LabExperiments::ShowAnswer(bool shown)
 {
-    showAnswer_->setText(shown ? "Hide Ans&wer" : "Show Ans&wer");
-    showAnswer_->setChecked(shown);
-    answer_->setVisible(shown);
+    showAnswer_->setText(shown ? "Hide Answer" : "Show Answer");
+    answer_->setText(shown ? "Hide &Answer" : "Show &Answer");
+    answer_->setChecked(shown);
+    answerText_->setVisible(shown);
 }
 
 void LabExperiments::ShowQuestion(const Setup& setup)
@@ -138,12 +154,14 @@ void LabExperiments::ShowQuestion(const Setup& setup)
     Panel();
     if (setup.Title.empty()) {
         panel_->hide();
+        answer_->setEnabled(false);
         return;
     }
     title_->setText(QString::fromStdString(setup.Title));
     question_->setText(QString::fromStdString(setup.Question));
-    answer_->setText(QString::fromStdString(setup.Answer));
+    answerText_->setText(QString::fromStdString(setup.Answer));
     ShowAnswer(false);
+    answer_->setEnabled(true);
     panel_->show();
 }
 

@@ -3,7 +3,8 @@
 // (model/Experiments.h: the program's and the teacher's, looked up again each time the menu
 // opens). Choosing one enters its numbers into the main window's fields, as if typed and
 // entered there, takes its lab settings as one step of the undo stack, and shows its title
-// and question in a panel above the views, where Show Answer reveals its answer.
+// and question in a panel above the views, where Show Answer (the panel's button, or the
+// menu's entry, Ctrl+Shift+A) reveals its answer.
 //
 // File > Open Set-up... and Save Set-up... read and write the set-up of both windows
 // (model/Setup.h): the main window's fields as they stand and its display switches, and
@@ -22,6 +23,7 @@
 #include <string>
 
 class LabWindow;
+class QAction;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -60,6 +62,7 @@ private:
     QWidget* panel_ = nullptr;
     QLabel* title_ = nullptr;
     QLabel* question_ = nullptr;
-    QLabel* answer_ = nullptr;
+    QLabel* answerText_ = nullptr;
     QPushButton* showAnswer_ = nullptr;
+    QAction* answer_ = nullptr; // Show Answer, checked while the answer shows
 };

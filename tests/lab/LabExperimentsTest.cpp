@@ -204,7 +204,13 @@ TEST_F(LabExperimentsTest, ATeachersExperimentSetsBothWindowsAndIsUndoneInOneSte
     Click(show);
     EXPECT_TRUE(Shows("ExperimentAnswer"));
     EXPECT_EQ(Text("ExperimentAnswer"), "The filter smooths them into ripple.");
+    EXPECT_EQ(show->text(), "Hide Answer");
     Click(show);
+    EXPECT_FALSE(Shows("ExperimentAnswer"));
+    // From the keyboard too, where no letter of the window's is left for the button.
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
+    EXPECT_TRUE(Shows("ExperimentAnswer"));
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_FALSE(Shows("ExperimentAnswer"));
 
     Key(Qt::Key_Z, Qt::ControlModifier);
@@ -214,6 +220,8 @@ TEST_F(LabExperimentsTest, ATeachersExperimentSetsBothWindowsAndIsUndoneInOneSte
     // question is closed, the views have their room back.
     EXPECT_EQ(host.Fields, expected);
     Click(Find<QAbstractButton>("ButtonCloseExperiment"));
+    EXPECT_FALSE(Panel()->isVisible());
+    Key(Qt::Key_A, Qt::ControlModifier | Qt::ShiftModifier); // no question, no answer
     EXPECT_FALSE(Panel()->isVisible());
     host.Fields = {};
     ReadParameters(host.Params, host.Fields);
