@@ -11,6 +11,7 @@
 
 #include <optional>
 #include <string>
+#include <utility>
 
 TLabLink* LabLink = nullptr;
 
@@ -23,6 +24,13 @@ TLabLink::TLabLink(TComponent* AOwner, TAliasForm* main)
     auto* key = new TShortCut(this, main, "F2");
     key->SetName("ShortCutLab");
     key->OnExecute = [this](TObject*) { ShowLab(); };
+    // The lab's sound keys, the same in both windows: the input, the output, the error and Stop.
+    const std::pair<const char*, std::optional<dsp::SoundKind>> sounds[] = {{"Ctrl+1", dsp::SoundKind::Input},
+        {"Ctrl+2", dsp::SoundKind::Output}, {"Ctrl+3", dsp::SoundKind::Error}, {"Ctrl+0", std::nullopt}};
+    for (const auto& [keys, kind] : sounds) {
+        auto* sound = new TShortCut(this, main, keys);
+        sound->OnExecute = [this, kind = kind](TObject*) { lab_->Play(kind); };
+    }
     // The title and the parameter panel, with the fields and switches in them (a field's menu
     // holds its edit commands first); not the viewport, where every button measures.
     auto* menu = new TPopupMenu(this);

@@ -4,7 +4,8 @@
 // for it as if typed and entered, reports its faults in the standard exception dialog, and
 // opens it with F2 and the "Corvelle Lab" entry of the context menu of the main window's
 // title and parameter panels; that menu's "Export Figure..." exports the viewport through
-// the lab's figure dialog.
+// the lab's figure dialog. Ctrl+1, Ctrl+2, Ctrl+3 and Ctrl+0 play the lab's input, output
+// and error and stop them, as in the lab.
 
 #include "lab/Lab.h"
 #include "platform/Component.h"

@@ -45,7 +45,9 @@ small JSON file of every number of the windows, which corvelle-render(1) writes
 with --save-setup and renders with --setup. A set-up that cannot be read (a
 newer version, a key that is not known, a value of the wrong type or out of
 range) is named with its reason, and the program does not start. The lab
-remembers its settings, place and size between starts.
+remembers its settings, place and size between starts. In either window,
+Ctrl+1, Ctrl+2 and Ctrl+3 play the input, the output and the error without end,
+following every change, and Ctrl+0 stops the sound.
 
       --lab      open the lab window beside the main window at start
   -h, --help     show this text and exit

@@ -10,6 +10,7 @@
 #include <limits>
 #include <numbers>
 #include <optional>
+#include <utility>
 
 namespace dsp {
 
@@ -101,10 +102,19 @@ void SincWeights(double u, int taps, double* weights)
     // sin(pi u) = sin(pi (1 - u)), and 1 - u is exact for u >= 1/2: just below a sample
     // instant pi u would keep only the rounding of pi and of the product.
     const double sinPiU = std::sin(std::numbers::pi * std::min(u, 1.0 - u));
-    for (int j = -(taps - 1); j <= taps; ++j) {
-        const double d = u - double(j);
-        const double w = window.At(d / n) / (std::numbers::pi * d) * sinPiU;
-        weights[j + taps - 1] = (j % 2 == 0) ? w : -w;
+    // Divisions are most of the cost: by a power of two, d / N is d times 1 / N, exactly.
+    const auto fill = [&](auto scaled) {
+        for (int j = -(taps - 1); j <= taps; ++j) {
+            const double d = u - double(j);
+            const double w = window.At(scaled(d)) / (std::numbers::pi * d) * sinPiU;
+            weights[j + taps - 1] = (j % 2 == 0) ? w : -w;
+        }
+    };
+    if ((taps & (taps - 1)) == 0) {
+        const double inverse = 1.0 / n;
+        fill([inverse](double d) { return d * inverse; });
+    } else {
+        fill([n](double d) { return d / n; });
     }
 }
 
@@ -149,11 +159,21 @@ std::int64_t WarmUpSteps(const AnalogFilterDesign& design, double sampleRateHz)
 // index n: the sum of each partial's, the filter being linear.
 void StartAtSteadyState(HeldFilter& filter, const SampledTone& tone, std::int64_t n)
 {
+    // A gliding signal's steady state is taken as that of the partials that touch it at n:
+    // their frequencies and their arguments there.
+    const Signal& signal = tone.Signal;
+    const bool glides = signal.Glides();
+    const double t = tone.SampleTimeSeconds(n);
+    const double scale = glides ? signal.FrequencyAt(t) / signal.FrequencyHz : 1.0;
+    const double glided = glides ? signal.GlidedSeconds(t) : 0.0;
     std::vector<std::complex<double>> state(filter.State().size());
     bool first = true;
-    for (const Tone& partial : tone.Signal.Partials()) {
-        const double theta = kTwoPi * partial.FrequencyHz * tone.SamplePeriodSeconds();
-        std::vector<std::complex<double>> s = filter.SteadyState(n, partial.Amplitude, theta, partial.PhaseRadians);
+    for (const Tone& partial : signal.Partials()) {
+        const double theta = kTwoPi * partial.FrequencyHz * scale * tone.SamplePeriodSeconds();
+        const double phase = glides
+            ? std::remainder(ToneArgument(glided, partial.FrequencyHz, partial.PhaseRadians), kTwoPi) - theta * double(n)
+            : partial.PhaseRadians;
+        std::vector<std::complex<double>> s = filter.SteadyState(n, partial.Amplitude, theta, phase);
         if (first)
             state = std::move(s);
         else
@@ -184,63 +204,114 @@ void SamplesInBlocks(const SampledTone& tone, std::int64_t first, std::int64_t c
 
 } // namespace
 
-void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
-    std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit)
+void SincWeightsAt(double u, int taps, double* weights) { SincWeights(u, std::clamp(taps, kMinSincTaps, kMaxSincTaps), weights); }
+
+double SincDot(const double* weights, const double* samples, std::size_t count) { return Dot(weights, samples, count); }
+
+// What a run of intervals keeps from one stretch to the next: the next interval, the
+// sinc's weights at each node, the filter with its state and its forms at the nodes.
+struct IntervalRun::State {
+    State(const SampledTone& t, const ReconstructionSettings& s, std::int64_t first, std::vector<double> n)
+        : tone(t), settings(s), next(first), nodes(std::move(n)), values(nodes.size())
+    {
+        const std::size_t points = nodes.size();
+        switch (settings.Kind) {
+        case ReconstructionKind::ZeroOrderHold:
+        case ReconstructionKind::Linear:
+            break;
+        case ReconstructionKind::Sinc:
+            // Every interval weighs its samples alike at the same node: the weights are
+            // worked out once per node, and each value is one sum of products.
+            taps = std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps);
+            weights.resize(points * 2 * std::size_t(taps));
+            for (std::size_t j = 0; j < points; ++j)
+                if (nodes[j] > 0.0 && nodes[j] < 1.0)
+                    SincWeights(nodes[j], taps, weights.data() + j * 2 * std::size_t(taps));
+            break;
+        case ReconstructionKind::Butterworth:
+        case ReconstructionKind::Chebyshev: {
+            const double period = tone.SamplePeriodSeconds();
+            const AnalogFilterDesign design = DesignOf(settings, EffectiveCutoffHz(settings, tone.SampleRateHz));
+            filter.emplace(design, period);
+            for (double u : nodes)
+                forms.push_back(filter->FormWithin(u * period));
+            StartAtSteadyState(*filter, tone, first - WarmUpSteps(design, tone.SampleRateHz));
+            while (filter->StepIndex() < first)
+                filter->Advance(tone.Sample(filter->StepIndex()));
+            break;
+        }
+        }
+    }
+
+    SampledTone tone;
+    ReconstructionSettings settings;
+    std::int64_t next;
+    std::vector<double> nodes, values, weights;
+    int taps = 0;
+    std::optional<HeldFilter> filter;
+    std::vector<HeldFilter::OutputForm> forms;
+};
+
+IntervalRun::IntervalRun(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+    std::vector<double> nodes)
+    : state_(std::make_unique<State>(tone, settings, first, std::move(nodes)))
 {
+}
+
+IntervalRun::~IntervalRun() = default;
+
+void IntervalRun::Next(std::int64_t count, const std::function<void(std::int64_t, const double*)>& visit)
+{
+    State& s = *state_;
+    const std::int64_t first = s.next;
+    s.next += count;
+    const std::vector<double>& nodes = s.nodes;
+    std::vector<double>& values = s.values;
     const std::size_t points = nodes.size();
-    std::vector<double> values(points);
-    switch (settings.Kind) {
+    switch (s.settings.Kind) {
     case ReconstructionKind::ZeroOrderHold:
-        SamplesInBlocks(tone, first, count, 0, [&](std::int64_t i, const double* x) {
+        SamplesInBlocks(s.tone, first, count, 0, [&](std::int64_t i, const double* x) {
             std::fill(values.begin(), values.end(), x[0]);
             visit(first + i, values.data());
         });
         return;
     case ReconstructionKind::Linear:
-        SamplesInBlocks(tone, first, count, 1, [&](std::int64_t i, const double* x) {
+        SamplesInBlocks(s.tone, first, count, 1, [&](std::int64_t i, const double* x) {
             for (std::size_t j = 0; j < points; ++j)
                 values[j] = nodes[j] == 1.0 ? x[1] : x[0] + (x[1] - x[0]) * nodes[j];
             visit(first + i, values.data());
         });
         return;
     case ReconstructionKind::Sinc: {
-        // Every interval weighs its samples alike at the same node: the weights are worked
-        // out once per node, and each value is one sum of products.
-        const int taps = std::clamp(settings.SincTaps, kMinSincTaps, kMaxSincTaps);
+        const int taps = s.taps;
         const std::size_t width = 2 * std::size_t(taps);
-        std::vector<double> weights(points * width);
-        for (std::size_t j = 0; j < points; ++j)
-            if (nodes[j] > 0.0 && nodes[j] < 1.0)
-                SincWeights(nodes[j], taps, weights.data() + j * width);
-        SamplesInBlocks(tone, first - taps + 1, count, std::int64_t(width) - 1, [&](std::int64_t i, const double* x) {
+        SamplesInBlocks(s.tone, first - taps + 1, count, std::int64_t(width) - 1, [&](std::int64_t i, const double* x) {
             for (std::size_t j = 0; j < points; ++j)
                 values[j] = nodes[j] <= 0.0 ? x[taps - 1]
                     : nodes[j] >= 1.0       ? x[taps]
-                                            : Dot(weights.data() + j * width, x, width);
+                                            : Dot(s.weights.data() + j * width, x, width);
             visit(first + i, values.data());
         });
         return;
     }
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev: {
-        const double period = tone.SamplePeriodSeconds();
-        const AnalogFilterDesign design = DesignOf(settings, EffectiveCutoffHz(settings, tone.SampleRateHz));
-        HeldFilter filter(design, period);
-        std::vector<HeldFilter::OutputForm> forms;
-        for (double u : nodes)
-            forms.push_back(filter.FormWithin(u * period));
-        StartAtSteadyState(filter, tone, first - WarmUpSteps(design, tone.SampleRateHz));
-        while (filter.StepIndex() < first)
-            filter.Advance(tone.Sample(filter.StepIndex()));
-        SamplesInBlocks(tone, first, count, 0, [&](std::int64_t i, const double* x) {
+        HeldFilter& filter = *s.filter;
+        SamplesInBlocks(s.tone, first, count, 0, [&](std::int64_t i, const double* x) {
             for (std::size_t j = 0; j < points; ++j)
-                values[j] = filter.OutputWithin(forms[j], x[0]);
+                values[j] = filter.OutputWithin(s.forms[j], x[0]);
             visit(first + i, values.data());
             filter.Advance(x[0]);
         });
         return;
     }
     }
+}
+
+void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+    std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit)
+{
+    IntervalRun(tone, settings, first, nodes).Next(count, visit);
 }
 
 const ReconstructionRow& ReconstructionRowOf(ReconstructionKind kind)

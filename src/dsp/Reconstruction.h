@@ -133,4 +133,28 @@ private:
 void ReconstructWithinIntervals(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
     std::int64_t count, const std::vector<double>& nodes, const std::function<void(std::int64_t, const double*)>& visit);
 
+// The weights of the samples k - N + 1 .. k + N (N = taps, 1 to 1024) in the windowed sinc
+// at the instant k + u sample periods, 0 < u < 1, 2N of them, as the sinc reconstruction
+// weighs them; and their sum of products with the samples, as it adds them.
+void SincWeightsAt(double u, int taps, double* weights);
+double SincDot(const double* weights, const double* samples, std::size_t count);
+
+// The same intervals from first on, visited a stretch at a time in rising order: Next
+// visits the next count intervals, as one call of ReconstructWithinIntervals over all of
+// them would (a filter's state goes on from one stretch to the next).
+class IntervalRun {
+public:
+    IntervalRun(const SampledTone& tone, const ReconstructionSettings& settings, std::int64_t first,
+        std::vector<double> nodes);
+    ~IntervalRun();
+    IntervalRun(const IntervalRun&) = delete;
+    IntervalRun& operator=(const IntervalRun&) = delete;
+
+    void Next(std::int64_t count, const std::function<void(std::int64_t, const double*)>& visit);
+
+private:
+    struct State;
+    std::unique_ptr<State> state_;
+};
+
 } // namespace dsp

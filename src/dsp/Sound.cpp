@@ -7,6 +7,8 @@
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <numeric>
+#include <optional>
 #include <span>
 
 namespace dsp {
@@ -183,15 +185,19 @@ public:
     virtual void Make(std::size_t first, double* out, std::size_t count) = 0;
 };
 
-// The ideal input at the instants m / fd, as a device at that rate holds it: its partials
-// at or above half the device's rate, which would fold into the device's band, left out.
+// The ideal input at the instants (origin + m) / fd, as a device at that rate holds it: its
+// partials at or above half the device's rate, which would fold into the device's band, left
+// out.
 class InputSource : public DeviceSource {
 public:
-    InputSource(const SampledTone& tone, double deviceRateHz) : signal_(Held(tone.Signal, deviceRateHz)), step_(1.0 / deviceRateHz) {}
+    InputSource(const SampledTone& tone, double deviceRateHz, std::int64_t origin)
+        : signal_(Held(tone.Signal, deviceRateHz)), step_(1.0 / deviceRateHz), origin_(origin)
+    {
+    }
     void Make(std::size_t first, double* out, std::size_t count) override
     {
         for (std::size_t i = 0; i < count; ++i)
-            out[i] = signal_.ValueAt(double(first + i) * step_);
+            out[i] = signal_.ValueAt(double(origin_ + std::int64_t(first + i)) * step_);
     }
 
 private:
@@ -212,6 +218,7 @@ private:
 
     Signal signal_;
     double step_;
+    std::int64_t origin_;
 };
 
 // A window onto values indexed 0 .. total - 1 that are made in rising order (the tone's
@@ -221,6 +228,8 @@ class Window {
 public:
     // Index i, valid while no index below the last `lowest` is asked for.
     double operator[](std::int64_t i) const { return values_[std::size_t(i - first_)]; }
+    // The values from index i on, as long as they are made.
+    const double* From(std::int64_t i) const { return values_.data() + (i - first_); }
     // Makes sure that the indices up to end - 1 are made, and drops those before lowest.
     template <class MakeMore>
     void Cover(std::int64_t lowest, std::int64_t end, MakeMore&& make)
@@ -254,12 +263,13 @@ private:
 class PiecewiseSource : public DeviceSource {
 public:
     PiecewiseSource(const SampledTone& tone, bool linear, double startSeconds, double deviceRateHz, std::size_t count,
-        bool error)
+        bool error, std::int64_t origin)
         : tone_(tone), linear_(linear), error_(error), start_(startSeconds), fd_(deviceRateHz),
-          rho_(deviceRateHz / tone.SampleRateHz), reach_(std::int64_t(std::ceil(kSpan / rho_)) + 2)
+          rho_(deviceRateHz / tone.SampleRateHz), reach_(std::int64_t(std::ceil(kSpan / rho_)) + 2), origin_(origin)
     {
-        const double firstPosition = std::floor(startSeconds * tone.SampleRateHz);
-        const double lastPosition = std::floor((startSeconds + double(count) / deviceRateHz) * tone.SampleRateHz);
+        const double firstPosition = std::floor((startSeconds + double(origin) / deviceRateHz) * tone.SampleRateHz);
+        const double lastPosition
+            = std::floor((startSeconds + double(origin + std::int64_t(count)) / deviceRateHz) * tone.SampleRateHz);
         first_ = std::int64_t(firstPosition) - reach_;
         last_ = std::int64_t(lastPosition) + reach_;
         samples_.Start(first_);
@@ -279,13 +289,18 @@ public:
         if (error && tone.Signal.Recorded())
             recordingInput_ = Signal(tone.Signal.RecordingShared(), tone.Signal.RecordingGain(),
                 std::min(tone.Signal.HighestHz(), deviceRateHz * 0.5));
+        MakePhases();
     }
 
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
     {
         const DeviceLowPass& lp = DeviceLowPass::Instance();
         for (std::size_t i = 0; i < count; ++i) {
-            const std::size_t m = firstFrame + i;
+            const std::int64_t m = origin_ + std::int64_t(firstFrame + i);
+            if (b_ > 0) {
+                out[i] = FromPhases(m);
+                continue;
+            }
             const double position = (start_ + double(m) / fd_) * tone_.SampleRateHz;
             const double whole = std::floor(position);
             const double frac = position - whole;
@@ -307,6 +322,56 @@ public:
     }
 
 private:
+    // The kernels held for the phases, at most.
+    static constexpr std::int64_t kMostKernels = std::int64_t(1) << 20;
+
+    double Kernel(double u) const
+    {
+        const DeviceLowPass& lp = DeviceLowPass::Instance();
+        return linear_ ? (lp.H2(u + rho_) - 2.0 * lp.H2(u) + lp.H2(u - rho_)) / rho_ : lp.H(u) - lp.H(u - rho_);
+    }
+
+    // At a whole sample rate of a / b of a whole device rate (in lowest terms), frame m lies
+    // at sigma + m a / b sample periods, sigma = start fs: its interval k = floor(m a / b) +
+    // o_p and its fraction f_p follow from the phase p = m a mod b alone, and so do the
+    // kernels K((f_p - j) rho) of the samples k + j, which are worked out once per phase.
+    void MakePhases()
+    {
+        const double fs = tone_.SampleRateHz;
+        if (!(fs >= 1.0 && fs <= 1e7 && fd_ <= 1e7) || fs != std::floor(fs) || fd_ != std::floor(fd_))
+            return;
+        const std::int64_t g = std::gcd(std::int64_t(fs), std::int64_t(fd_));
+        const std::int64_t a = std::int64_t(fs) / g, b = std::int64_t(fd_) / g, width = 2 * reach_ + 1;
+        const double sigma = start_ * fs;
+        if (b * width > kMostKernels || !std::isfinite(sigma) || !(std::fabs(sigma) < 1e9))
+            return;
+        a_ = a;
+        b_ = b;
+        offsets_.resize(std::size_t(b));
+        kernels_.resize(std::size_t(b * width));
+        for (std::int64_t p = 0; p < b; ++p) {
+            const double t = sigma + double(p) / double(b);
+            const double whole = std::floor(t), frac = t - whole;
+            offsets_[std::size_t(p)] = std::int64_t(whole);
+            for (std::int64_t j = -reach_; j <= reach_; ++j)
+                kernels_[std::size_t(p * width + j + reach_)] = Kernel((frac - double(j)) * rho_);
+        }
+    }
+
+    double FromPhases(std::int64_t m)
+    {
+        const std::int64_t p = m * a_ % b_;
+        const std::int64_t k = m * a_ / b_ + offsets_[std::size_t(p)];
+        const std::int64_t lo = std::max(first_, k - reach_), hi = std::min(last_, k + reach_);
+        samples_.Cover(lo, hi + 1, [this](std::int64_t from, double* x, std::size_t n) {
+            for (std::size_t j = 0; j < n; ++j)
+                x[j] = tone_.Sample(from + std::int64_t(j));
+        });
+        const double* kernel = kernels_.data() + std::size_t(p * (2 * reach_ + 1) + (lo - k + reach_));
+        const double sum = SincDot(kernel, samples_.From(lo), std::size_t(hi - lo + 1));
+        return error_ ? FilteredInput(double(m) / fd_) - sum : sum;
+    }
+
     // The input through the low-pass at t, each partial weighted by its response; a
     // recording taken as it is below half the device's rate, where the low-pass is flat
     // but for its last few hundredths.
@@ -326,21 +391,25 @@ private:
     SampledTone tone_;
     bool linear_, error_;
     double start_, fd_, rho_;
-    std::int64_t reach_, first_ = 0, last_ = 0;
+    std::int64_t reach_, origin_, first_ = 0, last_ = 0;
     std::vector<double> responses_;
     Signal recordingInput_, weightedInput_;
     std::size_t partials_ = 0;
     Window samples_;
+    std::int64_t a_ = 0, b_ = 0; // b_ of 0: no phases
+    std::vector<std::int64_t> offsets_;
+    std::vector<double> kernels_;
 };
 
 // A reconstruction at the instants start + j x step, j = 0 .. total - 1, made as they are
-// asked for; with error, the input minus it at the same instants.
+// asked for; with error, the input minus it at the same instants; with inputOnly, the input
+// alone.
 class FineInstants {
 public:
     FineInstants(const SampledTone& tone, const ReconstructionSettings& reconstruction, double startSeconds,
-        double stepSeconds, std::size_t total, bool error)
-        : tone_(tone), run_(tone, reconstruction, startSeconds, stepSeconds, total), start_(startSeconds),
-          step_(stepSeconds), error_(error)
+        double stepSeconds, std::size_t total, bool error, bool inputOnly = false)
+        : tone_(tone), run_(tone, reconstruction, startSeconds, stepSeconds, inputOnly ? 0 : total),
+          start_(startSeconds), step_(stepSeconds), error_(error), inputOnly_(inputOnly)
     {
     }
 
@@ -348,6 +417,11 @@ public:
     const Window& Cover(std::int64_t lowest, std::int64_t end)
     {
         window_.Cover(lowest, end, [this](std::int64_t from, double* r, std::size_t n) {
+            if (inputOnly_) {
+                for (std::size_t j = 0; j < n; ++j)
+                    r[j] = tone_.Signal.ValueAt(start_ + double(from + std::int64_t(j)) * step_);
+                return;
+            }
             const std::size_t made = run_.Next(r, n);
             std::fill(r + made, r + n, 0.0);
             if (error_)
@@ -361,8 +435,96 @@ private:
     SampledTone tone_;
     ReconstructionRun run_;
     double start_, step_;
-    bool error_;
+    bool error_, inputOnly_;
     Window window_;
+};
+
+// The sinc at the instants G / F of a whole rate F, G = first, first + 1, ..., for a whole
+// sample rate of a / b of F (in lowest terms): instant G lies at G a / b sample periods, in
+// the interval k = floor(G a / b) at the fraction p / b, p = G a - k b, so that the
+// instants fall on b phases of the samples, whose weights are worked out once. With error,
+// the input minus it. Index j of the window is the instant first + j.
+class PhasedSincInstants {
+public:
+    // b, where the rates are whole and the table of b phases' weights not too large; 0
+    // where they are not.
+    static std::int64_t Phases(double sampleRateHz, double rateHz, int taps)
+    {
+        if (!(sampleRateHz >= 1.0 && rateHz >= 1.0 && sampleRateHz <= kMostRate && rateHz <= kMostRate)
+            || sampleRateHz != std::floor(sampleRateHz) || rateHz != std::floor(rateHz))
+            return 0;
+        const auto b = std::int64_t(rateHz) / std::gcd(std::int64_t(sampleRateHz), std::int64_t(rateHz));
+        return b * 2 * std::clamp(taps, kMinSincTaps, kMaxSincTaps) <= kMostWeights ? b : 0;
+    }
+
+    PhasedSincInstants(const SampledTone& tone, int taps, double rateHz, std::int64_t first, bool error)
+        : tone_(tone), taps_(std::clamp(taps, kMinSincTaps, kMaxSincTaps)), error_(error), rate_(rateHz), first_(first)
+    {
+        const auto fs = std::int64_t(tone.SampleRateHz), f = std::int64_t(rateHz);
+        const std::int64_t g = std::gcd(fs, f);
+        a_ = fs / g;
+        b_ = f / g;
+        const std::size_t width = 2 * std::size_t(taps_);
+        weights_.resize(std::size_t(b_) * width);
+        for (std::int64_t p = 1; p < b_; ++p)
+            SincWeightsAt(double(p) / double(b_), taps_, weights_.data() + std::size_t(p) * width);
+        samples_.Start(FloorDiv(first * a_, b_) - taps_ + 1);
+    }
+
+    // The instants lowest .. end - 1 made (and those before lowest let go).
+    const Window& Cover(std::int64_t lowest, std::int64_t end)
+    {
+        window_.Cover(lowest, end, [this](std::int64_t from, double* r, std::size_t n) {
+            const std::size_t width = 2 * std::size_t(taps_);
+            for (std::size_t j = 0; j < n; ++j) {
+                const std::int64_t g = first_ + from + std::int64_t(j);
+                const std::int64_t k = FloorDiv(g * a_, b_), p = g * a_ - k * b_;
+                samples_.Cover(k - taps_ + 1, k + taps_ + 1, [this](std::int64_t at, double* x, std::size_t count) {
+                    for (std::size_t i = 0; i < count; ++i)
+                        x[i] = tone_.Sample(at + std::int64_t(i));
+                });
+                const double y = p == 0
+                    ? samples_[k]
+                    : SincDot(weights_.data() + std::size_t(p) * width, samples_.From(k - taps_ + 1), width);
+                r[j] = error_ ? tone_.Signal.ValueAt(double(g) / rate_) - y : y;
+            }
+        });
+        return window_;
+    }
+
+private:
+    // The weights held for the phases, at most; and the highest rate taken, so that G a
+    // stays well inside 64 bits for every instant of a stream.
+    static constexpr std::int64_t kMostWeights = std::int64_t(1) << 21;
+    static constexpr double kMostRate = 1e7;
+
+    static std::int64_t FloorDiv(std::int64_t x, std::int64_t d) { return x >= 0 ? x / d : -((-x + d - 1) / d); }
+
+    SampledTone tone_;
+    int taps_;
+    bool error_;
+    double rate_;
+    std::int64_t first_, a_ = 1, b_ = 1;
+    std::vector<double> weights_;
+    Window samples_, window_;
+};
+
+// The sinc at the device's instants as it is, its phases worked out once.
+class PhasedSincSource : public DeviceSource {
+public:
+    PhasedSincSource(const SampledTone& tone, int taps, double deviceRateHz, bool error, std::int64_t origin)
+        : fine_(tone, taps, deviceRateHz, origin, error)
+    {
+    }
+    void Make(std::size_t first, double* out, std::size_t count) override
+    {
+        const Window& r = fine_.Cover(std::int64_t(first), std::int64_t(first + count));
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] = r[std::int64_t(first + i)];
+    }
+
+private:
+    PhasedSincInstants fine_;
 };
 
 // The sinc, band-limited itself, at the device's instants as it is; with error, the input
@@ -370,8 +532,8 @@ private:
 class DirectSource : public DeviceSource {
 public:
     DirectSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
-        std::size_t count, bool error)
-        : fine_(tone, reconstruction, 0.0, 1.0 / deviceRateHz, count, error)
+        std::size_t count, bool error, std::int64_t origin)
+        : fine_(tone, reconstruction, double(origin) / deviceRateHz, 1.0 / deviceRateHz, count, error)
     {
     }
     void Make(std::size_t first, double* out, std::size_t count) override
@@ -387,16 +549,26 @@ private:
 
 // A reconstruction taken at oversampling x the device's rate and decimated with the
 // low-pass's taps at that rate; with error, the input minus it at the same instants,
-// decimated alike.
+// decimated alike; with inputOnly, the input alone, so decimated.
 class DecimatedSource : public DeviceSource {
 public:
     DecimatedSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
-        std::size_t count, int oversampling, bool error)
-        : oversampling_(oversampling), taps_(std::size_t(2 * std::int64_t(kSpan) * oversampling + 1)),
-          fine_(tone, reconstruction, 0.0 - double(std::int64_t(kSpan) * oversampling) * (1.0 / (deviceRateHz * oversampling)),
-              1.0 / (deviceRateHz * oversampling),
-              count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps_.size(), error)
+        std::size_t count, int oversampling, bool error, std::int64_t origin, bool inputOnly = false)
+        : oversampling_(oversampling), taps_(std::size_t(2 * std::int64_t(kSpan) * oversampling + 1))
     {
+        // The instants (origin os - kSpan os + j) / (os fd): the sinc's phases at a whole
+        // sample rate and a whole device rate are worked out once.
+        const double fineRate = deviceRateHz * oversampling;
+        const std::int64_t first = origin * oversampling - std::int64_t(kSpan) * oversampling;
+        if (!inputOnly && reconstruction.Kind == ReconstructionKind::Sinc
+            && PhasedSincInstants::Phases(tone.SampleRateHz, fineRate, reconstruction.SincTaps) > 0)
+            phased_.emplace(tone, reconstruction.SincTaps, fineRate, first, error);
+        else
+            fine_.emplace(tone, reconstruction,
+                double(origin) / deviceRateHz
+                    - double(std::int64_t(kSpan) * oversampling) * (1.0 / (deviceRateHz * oversampling)),
+                1.0 / (deviceRateHz * oversampling),
+                count == 0 ? 0 : (count - 1) * std::size_t(oversampling) + taps_.size(), error, inputOnly);
         const std::int64_t half = std::int64_t(kSpan) * oversampling;
         double total = 0.0;
         for (std::int64_t i = -half; i <= half; ++i)
@@ -408,18 +580,131 @@ public:
     {
         for (std::size_t i = 0; i < count; ++i) {
             const auto from = std::int64_t((first + i) * std::size_t(oversampling_));
-            const Window& x = fine_.Cover(from, from + std::int64_t(taps_.size()));
-            double sum = 0.0;
-            for (std::size_t j = 0; j < taps_.size(); ++j)
-                sum += taps_[j] * x[from + std::int64_t(j)];
-            out[i] = sum;
+            const auto end = from + std::int64_t(taps_.size());
+            const Window& x = phased_ ? phased_->Cover(from, end) : fine_->Cover(from, end);
+            out[i] = SincDot(taps_.data(), x.From(from), taps_.size());
         }
     }
 
 private:
     int oversampling_;
     std::vector<double> taps_;
-    FineInstants fine_;
+    std::optional<PhasedSincInstants> phased_;
+    std::optional<FineInstants> fine_;
+};
+
+// A reconstruction at the instants (g + 1/2) / F of a whole multiple F = M fs of the sample
+// rate, g = first, first + 1, ... (shifted back by the delay with RemoveDelay), made as
+// they are asked for, an interval of the samples at a time: the instants of every interval
+// lie at the same fractions of it, so that their set-up (a filter's exponentials) is
+// shared; with error, the input minus it at the same instants. Index j of the window is
+// the instant first + j.
+class IntervalInstants {
+public:
+    // Whether the reconstruction can be made so: M nodes of set-up each, and a shift that
+    // is a number.
+    static bool Fits(const SampledTone& tone, const ReconstructionSettings& reconstruction, double multiple)
+    {
+        return multiple <= double(kMaxNodes) && std::isfinite(ShiftSamples(tone, reconstruction));
+    }
+
+    IntervalInstants(const SampledTone& tone, const ReconstructionSettings& reconstruction, int multiple,
+        std::int64_t first, bool error)
+        : tone_(tone), m_(multiple), first_(first), fineRate_(double(multiple) * tone.SampleRateHz), error_(error)
+    {
+        // Instant g lies at (g + 1/2) / M + shift fs sample periods: with shift fs = S + phi,
+        // phi in [0, 1), and g = k M + i, at k + S + nu_i, nu_i = (i + 1/2) / M + phi. The
+        // nu_i at or past 1 lie in the next interval: interval K then holds, in rising order,
+        // the instants g = (K - S - 1) M + a + q, q = 0 .. M - 1, a the count of nu_i below 1.
+        const double shift = ShiftSamples(tone, reconstruction);
+        s_ = std::int64_t(std::floor(shift));
+        const double phi = shift - double(s_);
+        std::vector<double> below, past;
+        for (int i = 0; i < m_; ++i) {
+            const double nu = (double(i) + 0.5) / double(m_) + phi;
+            if (nu < 1.0)
+                below.push_back(nu);
+            else
+                past.push_back(nu - 1.0);
+        }
+        a_ = std::int64_t(below.size());
+        std::vector<double> nodes = past;
+        nodes.insert(nodes.end(), below.begin(), below.end());
+        const std::int64_t firstInterval = IntervalOf(first);
+        run_.emplace(tone, reconstruction, firstInterval, std::move(nodes));
+        next_ = firstInterval;
+    }
+
+    // The instants lowest .. end - 1 made (and those before lowest let go), made a few
+    // intervals ahead.
+    const Window& Cover(std::int64_t lowest, std::int64_t end)
+    {
+        if (end > made_)
+            end = std::max(end, made_ + kAhead);
+        window_.Cover(lowest, end, [this](std::int64_t from, double* r, std::size_t n) { Make(from, r, n); });
+        made_ = std::max(made_, end);
+        return window_;
+    }
+
+private:
+    static constexpr int kMaxNodes = 4096;
+    static constexpr std::int64_t kAhead = 4096;
+
+    static double ShiftSamples(const SampledTone& tone, const ReconstructionSettings& reconstruction)
+    {
+        return reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) * tone.SampleRateHz : 0.0;
+    }
+
+    // The interval that holds instant g (floor division).
+    std::int64_t IntervalOf(std::int64_t g) const
+    {
+        const std::int64_t v = g - a_;
+        const std::int64_t k = v >= 0 ? v / m_ : -((-v + m_ - 1) / m_);
+        return k + s_ + 1;
+    }
+
+    // The window's indices from .. from + n - 1, following those made before.
+    void Make(std::int64_t from, double* r, std::size_t n)
+    {
+        const std::int64_t lo = first_ + from, hi = lo + std::int64_t(n);
+        // Values of the intervals past what is asked for wait in pending_ for the next call.
+        std::size_t filled = 0;
+        const auto held = [this](std::int64_t g) {
+            return g >= pendingFirst_ && g - pendingFirst_ < std::int64_t(pending_.size());
+        };
+        while (filled < n && held(lo + std::int64_t(filled))) {
+            const std::int64_t g = lo + std::int64_t(filled);
+            r[filled++] = pending_[std::size_t(g - pendingFirst_)];
+        }
+        if (filled == n)
+            return;
+        const std::int64_t last = IntervalOf(hi - 1);
+        pending_.assign(std::size_t((last - next_ + 1) * m_), 0.0);
+        pendingFirst_ = (next_ - s_ - 1) * m_ + a_;
+        run_->Next(last - next_ + 1, [this](std::int64_t k, const double* v) {
+            const std::int64_t base = (k - s_ - 1) * m_ + a_;
+            for (int q = 0; q < m_; ++q) {
+                const std::int64_t g = base + q;
+                const double value = v[q];
+                pending_[std::size_t(g - pendingFirst_)]
+                    = error_ ? tone_.Signal.ValueAt((double(g) + 0.5) / fineRate_) - value : value;
+            }
+        });
+        next_ = last + 1;
+        for (; filled < n; ++filled)
+            r[filled] = pending_[std::size_t(lo + std::int64_t(filled) - pendingFirst_)];
+    }
+
+    SampledTone tone_;
+    int m_;
+    std::int64_t first_;
+    double fineRate_;
+    bool error_;
+    std::int64_t s_ = 0, a_ = 0, next_ = 0, made_ = 0;
+    std::optional<IntervalRun> run_;
+    std::vector<double> pending_;
+    std::int64_t pendingFirst_ = 0;
+    Window window_;
 };
 
 // The analog filters' output (or any reconstruction's), sampled at a whole multiple F of
@@ -435,23 +720,33 @@ private:
 class MultipleSource : public DeviceSource {
 public:
     MultipleSource(const SampledTone& tone, const ReconstructionSettings& reconstruction, double deviceRateHz,
-        std::size_t count, bool error)
-        : fineRate_(FineRate(tone, deviceRateHz, error)), d_(deviceRateHz / fineRate_),
-          first_(std::floor(-kSpan / d_) - 2.0),
-          length_(std::size_t(std::ceil((double(count) - 1.0 + kSpan) / d_) + 2.0 - first_ + 1.0)),
-          fine_(tone, reconstruction, (first_ + 0.5) / fineRate_, 1.0 / fineRate_, length_, error)
+        std::size_t count, bool error, std::int64_t origin)
+        : fineRate_(FineRate(tone, deviceRateHz, error)), d_(deviceRateHz / fineRate_), origin_(double(origin)),
+          first_(std::floor((origin_ - kSpan) / d_) - 2.0),
+          length_(std::size_t(std::ceil((origin_ + double(count) - 1.0 + kSpan) / d_) + 2.0 - first_ + 1.0))
     {
+        const double multiple = std::round(fineRate_ / tone.SampleRateHz);
+        if (IntervalInstants::Fits(tone, reconstruction, multiple))
+            intervals_.emplace(tone, reconstruction, int(multiple), std::int64_t(first_), error);
+        else
+            fine_.emplace(tone, reconstruction, (first_ + 0.5) / fineRate_, 1.0 / fineRate_, length_, error);
+        MakePhases(deviceRateHz);
     }
     void Make(std::size_t firstFrame, double* out, std::size_t count) override
     {
         const DeviceLowPass& lp = DeviceLowPass::Instance();
         for (std::size_t i = 0; i < count; ++i) {
-            const double m = double(firstFrame + i);
+            if (b_ > 0) {
+                out[i] = FromPhases(std::int64_t(origin_) + std::int64_t(firstFrame + i));
+                continue;
+            }
+            const double m = origin_ + double(firstFrame + i);
             // The fine samples within reach of m: u_j = m - (first + j + 1/2) d in (-kSpan, kSpan).
             const double centre = m / d_ - first_ - 0.5;
             const auto lo = std::size_t(std::max(0.0, std::floor(centre - kSpan / d_)));
             const auto hi = std::min(length_ - 1, std::size_t(std::max(0.0, std::ceil(centre + kSpan / d_))));
-            const Window& r = fine_.Cover(std::int64_t(lo), std::int64_t(hi) + 1);
+            const Window& r = intervals_ ? intervals_->Cover(std::int64_t(lo), std::int64_t(hi) + 1)
+                                         : fine_->Cover(std::int64_t(lo), std::int64_t(hi) + 1);
             double sum = 0.0;
             for (std::size_t j = lo; j <= hi; ++j)
                 sum += r[std::int64_t(j)] * lp.Point(m - (first_ + double(j) + 0.5) * d_);
@@ -460,6 +755,49 @@ public:
     }
 
 private:
+    // The low-pass's weights held for the phases, at most.
+    static constexpr std::int64_t kMostWeights = std::int64_t(1) << 20;
+
+    // At a whole F of A / B of a whole device rate (in lowest terms), frame m lies at m A / B
+    // in units of the fine instants: at G0 + r / B, G0 = floor(m A / B), r = m A mod B. The
+    // fine instant G0 + i lies at u = (r - (i + 1/2) B) / A device periods from it, so that
+    // the weights h(u) d of each phase r are worked out once.
+    void MakePhases(double deviceRateHz)
+    {
+        if (!(fineRate_ <= 1e7 && deviceRateHz <= 1e7) || fineRate_ != std::floor(fineRate_)
+            || deviceRateHz != std::floor(deviceRateHz) || origin_ != std::floor(origin_))
+            return;
+        const std::int64_t g = std::gcd(std::int64_t(fineRate_), std::int64_t(deviceRateHz));
+        const std::int64_t a = std::int64_t(fineRate_) / g, b = std::int64_t(deviceRateHz) / g;
+        const auto reach = std::int64_t(std::ceil(kSpan * double(a) / double(b))) + 2;
+        const std::int64_t width = 2 * reach + 1;
+        if (b * width > kMostWeights)
+            return;
+        const DeviceLowPass& lp = DeviceLowPass::Instance();
+        a_ = a;
+        b_ = b;
+        lowest_ = -reach;
+        width_ = width;
+        weights_.resize(std::size_t(b * width));
+        for (std::int64_t r = 0; r < b; ++r)
+            for (std::int64_t i = -reach; i <= reach; ++i)
+                weights_[std::size_t(r * width + i + reach)]
+                    = lp.Point((double(r) - (double(i) + 0.5) * double(b)) / double(a)) * d_;
+    }
+
+    double FromPhases(std::int64_t m)
+    {
+        const std::int64_t c = m * a_, g0 = c / b_, r = c % b_;
+        // Window index j is the fine instant first + j.
+        const std::int64_t j0 = g0 + lowest_ - std::int64_t(first_);
+        const std::int64_t lo = std::max<std::int64_t>(j0, 0);
+        const std::int64_t hi = std::min<std::int64_t>(j0 + width_ - 1, std::int64_t(length_) - 1);
+        if (hi < lo)
+            return 0.0;
+        const Window& x = intervals_ ? intervals_->Cover(lo, hi + 1) : fine_->Cover(lo, hi + 1);
+        return SincDot(weights_.data() + std::size_t(r * width_ + (lo - j0)), x.From(lo), std::size_t(hi - lo + 1));
+    }
+
     // F.
     static double FineRate(const SampledTone& tone, double deviceRateHz, bool error)
     {
@@ -475,31 +813,44 @@ private:
         return multiple * tone.SampleRateHz;
     }
 
-    double fineRate_, d_, first_;
+    double fineRate_, d_, origin_, first_;
     std::size_t length_;
-    FineInstants fine_;
+    // The instants an interval at a time, or where that does not fit, one by one.
+    std::optional<IntervalInstants> intervals_;
+    std::optional<FineInstants> fine_;
+    std::int64_t a_ = 0, b_ = 0, lowest_ = 0, width_ = 0; // b_ of 0: no phases
+    std::vector<double> weights_;
+};
+
+// How the output is taken to the device: SoundSettings' lighter ways.
+struct DenseWay {
+    double above = kMaxFineRate;
+    int oversampling = kMaxOversampling;
 };
 
 // The output as the device plays it, or (with error) the input minus it, both through
 // the same path.
 std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
-    double deviceRateHz, std::size_t count, bool error)
+    double deviceRateHz, std::size_t count, bool error, std::int64_t origin = 0, DenseWay way = {})
 {
     const double shift = reconstruction.RemoveDelay ? ReconstructionDelaySeconds(tone, reconstruction) : 0.0;
     const double rho = deviceRateHz / tone.SampleRateHz;
-    const bool dense = tone.SampleRateHz > kMaxFineRate * deviceRateHz;
+    const bool dense = tone.SampleRateHz > way.above * deviceRateHz;
     switch (reconstruction.Kind) {
     case ReconstructionKind::ZeroOrderHold:
     case ReconstructionKind::Linear:
-        if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift))
+        if (2.0 * kSpan / rho <= kMaxTermsPerOutput && std::isfinite(shift) && !dense)
             return std::make_unique<PiecewiseSource>(tone, reconstruction.Kind == ReconstructionKind::Linear, shift,
-                deviceRateHz, count, error);
+                deviceRateHz, count, error, origin);
         break;
     case ReconstructionKind::Sinc: {
         // Band-limited to half the sample rate (and its window's narrow transition): where
         // that lies below the device's band edge it is taken as it is.
-        if (tone.SampleRateHz <= deviceRateHz)
-            return std::make_unique<DirectSource>(tone, reconstruction, deviceRateHz, count, error);
+        if (tone.SampleRateHz <= deviceRateHz) {
+            if (PhasedSincInstants::Phases(tone.SampleRateHz, deviceRateHz, reconstruction.SincTaps) > 0)
+                return std::make_unique<PhasedSincSource>(tone, reconstruction.SincTaps, deviceRateHz, error, origin);
+            return std::make_unique<DirectSource>(tone, reconstruction, deviceRateHz, count, error, origin);
+        }
         // The output at a sample rate above 4 times the device's is taken as it is too:
         // above the tone, which is played only below half the device's rate, it holds only
         // the noise. The error is that noise: it is decimated, so that what lies above half
@@ -511,21 +862,83 @@ std::unique_ptr<DeviceSource> DeviceSignal(const SampledTone& tone, const Recons
         if (tone.SampleRateHz > kMaxSincRate * deviceRateHz && !error) {
             ReconstructionSettings shorter = reconstruction;
             shorter.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
-            return std::make_unique<DirectSource>(tone, shorter, deviceRateHz, count, false);
+            return std::make_unique<DirectSource>(tone, shorter, deviceRateHz, count, false, origin);
         }
         ReconstructionSettings taken = reconstruction;
         if (dense)
             taken.SincTaps = std::min(reconstruction.SincTaps, kMaxDenseSincTaps);
-        const int oversampling = int(std::min(double(kMaxOversampling), std::ceil(0.53 / rho + 0.5)));
-        return std::make_unique<DecimatedSource>(tone, taken, deviceRateHz, count, oversampling, error);
+        const int most = std::clamp(way.oversampling, 1, kMaxOversampling);
+        const int oversampling = int(std::min(double(most), std::ceil(0.53 / rho + 0.5)));
+        return std::make_unique<DecimatedSource>(tone, taken, deviceRateHz, count, oversampling, error, origin);
     }
     case ReconstructionKind::Butterworth:
     case ReconstructionKind::Chebyshev:
         break;
     }
     if (!dense)
-        return std::make_unique<MultipleSource>(tone, reconstruction, deviceRateHz, count, error);
-    return std::make_unique<DecimatedSource>(tone, reconstruction, deviceRateHz, count, kMaxOversampling, error);
+        return std::make_unique<MultipleSource>(tone, reconstruction, deviceRateHz, count, error, origin);
+    return std::make_unique<DecimatedSource>(tone, reconstruction, deviceRateHz, count,
+        std::clamp(way.oversampling, 1, kMaxOversampling), error, origin);
+}
+
+// a - b, made a stretch at a time.
+class DifferenceSource : public DeviceSource {
+public:
+    DifferenceSource(std::unique_ptr<DeviceSource> a, std::unique_ptr<DeviceSource> b) : a_(std::move(a)), b_(std::move(b))
+    {
+    }
+    void Make(std::size_t first, double* out, std::size_t count) override
+    {
+        a_->Make(first, out, count);
+        other_.resize(count);
+        b_->Make(first, other_.data(), count);
+        for (std::size_t i = 0; i < count; ++i)
+            out[i] -= other_[i];
+    }
+
+private:
+    std::unique_ptr<DeviceSource> a_, b_;
+    std::vector<double> other_;
+};
+
+// The ideal input as the device plays it. A steady signal is taken as it is (it is played
+// only below half the device's rate); a gliding one may pass that, and goes through the
+// device's low-pass, at a multiple of the device's rate above twice its highest frequency
+// (at most kMaxOversampling), so that it fades out above half the device's rate instead
+// of folding back into its band.
+std::unique_ptr<DeviceSource> InputSignal(const SampledTone& tone, double deviceRateHz, std::size_t count,
+    std::int64_t origin)
+{
+    if (!tone.Signal.Glides())
+        return std::make_unique<InputSource>(tone, deviceRateHz, origin);
+    // Every partial glides in proportion to the signal's tone.
+    const double top = tone.Signal.HighestHz() * std::max(1.0, tone.Signal.Glide.EndHz / tone.Signal.FrequencyHz);
+    const int oversampling = int(std::clamp(std::ceil(2.0 * top / deviceRateHz + 0.5), 2.0, double(kMaxOversampling)));
+    return std::make_unique<DecimatedSource>(tone, ReconstructionSettings {}, deviceRateHz, count, oversampling, false,
+        origin, true);
+}
+
+// The sound of the kind, before its gain. The error of a gliding tone is its input as
+// InputSignal makes it minus the output: the closed forms that take the steady tone's
+// input through the low-pass hold for one frequency only.
+std::unique_ptr<DeviceSource> KindSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    const SoundSettings& settings, std::size_t count, std::int64_t origin)
+{
+    const SoundKind kind = settings.Kind;
+    const double deviceRateHz = settings.DeviceRateHz;
+    const DenseWay way {settings.DenseAboveDeviceRates, settings.DenseOversampling};
+    switch (kind) {
+    case SoundKind::Input:
+        return InputSignal(tone, deviceRateHz, count, origin);
+    case SoundKind::Output:
+        return DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin, way);
+    case SoundKind::Error:
+        if (tone.Signal.Glides())
+            return std::make_unique<DifferenceSource>(InputSignal(tone, deviceRateHz, count, origin),
+                DeviceSignal(tone, reconstruction, deviceRateHz, count, false, origin, way));
+        return DeviceSignal(tone, reconstruction, deviceRateHz, count, true, origin, way);
+    }
+    return InputSignal(tone, deviceRateHz, count, origin);
 }
 
 std::vector<double> WholeSignal(const SampledTone& tone, const ReconstructionSettings& reconstruction,
@@ -601,11 +1014,7 @@ SoundMaker::SoundMaker(const SampledTone& tone, const ReconstructionSettings& re
     fade_ = std::size_t(
         std::min(std::max(0.0, std::round(settings.FadeSeconds * settings.DeviceRateHz)), double(frames_ / 2)));
     source_ = std::make_unique<Source>();
-    if (settings.Kind == SoundKind::Input)
-        source_->signal = std::make_unique<InputSource>(tone, settings.DeviceRateHz);
-    else
-        source_->signal
-            = DeviceSignal(tone, reconstruction, settings.DeviceRateHz, frames_, settings.Kind == SoundKind::Error);
+    source_->signal = KindSignal(tone, reconstruction, settings, frames_, 0);
 }
 
 SoundMaker::~SoundMaker() = default;
@@ -629,6 +1038,35 @@ std::size_t SoundMaker::Next(double* out, std::size_t count)
     }
     made_ += n;
     return n;
+}
+
+struct SoundStream::Source {
+    std::unique_ptr<DeviceSource> signal;
+};
+
+SoundStream::SoundStream(const SampledTone& tone, const ReconstructionSettings& reconstruction,
+    const SoundSettings& settings, std::int64_t originFrame)
+{
+    if (!(tone.SampleRateHz > 0.0) || !std::isfinite(tone.SampleRateHz) || !(settings.DeviceRateHz > 0.0))
+        return;
+    gain_ = DecibelsToGain(settings.Kind == SoundKind::Error ? settings.ErrorGainDb : settings.LevelDb)
+        * settings.Volume;
+    source_ = std::make_unique<Source>();
+    source_->signal = KindSignal(tone, reconstruction, settings, kStreamFrames, originFrame);
+}
+
+SoundStream::~SoundStream() = default;
+
+void SoundStream::Next(double* out, std::size_t count)
+{
+    if (!source_ || made_ >= kStreamFrames) {
+        std::fill(out, out + count, 0.0);
+        return;
+    }
+    source_->signal->Make(made_, out, count);
+    for (std::size_t i = 0; i < count; ++i)
+        out[i] *= gain_;
+    made_ += count;
 }
 
 std::vector<double> SynthesizeSound(const SampledTone& tone, const ReconstructionSettings& reconstruction,

@@ -4,6 +4,7 @@
 #include "dsp/Reconstruction.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,13 @@ struct SoundSettings {
     double Volume = 1.0;        // a further linear factor of every sound, 0 to 1
     double ErrorGainDb = 0.0;   // the error's gain, in place of the level: 0 dB plays it at its true size
     double FadeSeconds = 0.020; // raised-cosine fade in and out
+    // Lighter ways of making the output and the error, for a sound that must keep up with
+    // the device: sample rates above DenseAboveDeviceRates times the device's are evaluated
+    // at DenseOversampling times the device's rate and low-passed there (the defaults, 32
+    // and 16, are the exact sound's); lower figures cost less, and may fold in more of what
+    // lies above DenseOversampling / 2 times the device's rate.
+    double DenseAboveDeviceRates = 32.0;
+    int DenseOversampling = 16;
 };
 
 // Whether a sound can be played, and what the listener hears.
@@ -87,6 +95,35 @@ private:
     struct Source;
     std::unique_ptr<Source> source_;
     std::size_t frames_ = 0, made_ = 0, fade_ = 0;
+    double gain_ = 1.0;
+};
+
+// A sound without end and without fades, made a block at a time: the device's frames
+// originFrame, originFrame + 1, ... of the sound that a SoundMaker would make from frame 0
+// on (the instants (originFrame + i) / DeviceRateHz), at its level or gain; Seconds and
+// FadeSeconds are not read. Two streams of the same tone line up sample for sample from
+// any frames, so that one can take over from the other: where only the kind or the gain
+// changes, the tone keeps its phase. A sample rate that is not positive and finite, or
+// a device rate that is not positive, gives silence, and so do the frames beyond
+// kStreamFrames (some 4 days at 192 kHz).
+class SoundStream {
+public:
+    static constexpr std::size_t kStreamFrames = std::size_t(1) << 36;
+
+    SoundStream(const SampledTone& tone, const ReconstructionSettings& reconstruction, const SoundSettings& settings,
+        std::int64_t originFrame);
+    ~SoundStream();
+    SoundStream(const SoundStream&) = delete;
+    SoundStream& operator=(const SoundStream&) = delete;
+
+    // Writes the next count frames to out.
+    void Next(double* out, std::size_t count);
+    std::size_t Made() const { return made_; }
+
+private:
+    struct Source;
+    std::unique_ptr<Source> source_;
+    std::size_t made_ = 0;
     double gain_ = 1.0;
 };
 

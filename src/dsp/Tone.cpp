@@ -15,7 +15,47 @@ bool Moved(double level, double value) { return value != level && !std::isnan(le
 
 double Tone::ValueAt(double timeSeconds) const
 {
+    if (Glide.Glides())
+        return std::sin(ArgumentAt(timeSeconds)) * Amplitude;
     return std::sin(ToneArgument(timeSeconds, FrequencyHz, PhaseRadians)) * Amplitude;
+}
+
+double Tone::ArgumentAt(double timeSeconds) const
+{
+    if (!Glide.Glides())
+        return ToneArgument(timeSeconds, FrequencyHz, PhaseRadians);
+    // Cycles up to t: f0 t before the start; f0 L (e^(tau / L) - 1) more over tau into the
+    // glide, L = Seconds / ln(f1 / f0) (f0 tau where f1 = f0); f1 per second after its end.
+    // A glide to no positive frequency keeps f0.
+    const double f0 = FrequencyHz, start = Glide.StartSeconds;
+    const bool valid = Glide.EndHz / f0 > 0.0 && std::isfinite(Glide.EndHz / f0);
+    const double f1 = valid ? Glide.EndHz : f0;
+    const double tau = std::min(timeSeconds - start, Glide.Seconds);
+    double cycles = f0 * std::min(timeSeconds, start);
+    if (tau > 0.0) {
+        const double ratio = f1 / f0;
+        if (ratio != 1.0) {
+            const double l = Glide.Seconds / std::log(ratio);
+            cycles += f0 * l * std::expm1(tau / l);
+        } else {
+            cycles += f0 * tau;
+        }
+        cycles += f1 * std::max(0.0, timeSeconds - start - Glide.Seconds);
+    }
+    return 6.283185307179586 * cycles + PhaseRadians;
+}
+
+double Tone::FrequencyAt(double timeSeconds) const
+{
+    if (!Glide.Glides() || !(timeSeconds > Glide.StartSeconds))
+        return FrequencyHz;
+    const double tau = timeSeconds - Glide.StartSeconds;
+    if (!(tau < Glide.Seconds))
+        return Glide.EndHz;
+    const double ratio = Glide.EndHz / FrequencyHz;
+    if (!(ratio > 0.0) || !std::isfinite(ratio))
+        return FrequencyHz;
+    return FrequencyHz * std::pow(ratio, tau / Glide.Seconds);
 }
 
 namespace {
@@ -25,14 +65,18 @@ constexpr double kMaxHarmonicNumber = 1 << 16;
 } // namespace
 
 Signal::Signal(const Tone& tone)
-    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians), partials_{tone}
+    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians), Glide(tone.Glide),
+      partials_{tone}
 {
+    partials_[0].Glide = {};
 }
 
 Signal::Signal(const Tone& tone, std::vector<Tone> partials)
-    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians),
+    : FrequencyHz(tone.FrequencyHz), Amplitude(tone.Amplitude), PhaseRadians(tone.PhaseRadians), Glide(tone.Glide),
       partials_(std::move(partials))
 {
+    for (Tone& p : partials_)
+        p.Glide = {};
     // The harmonic form, for two partials or more that are all whole multiples of the
     // tone's frequency, each the product n x f exactly.
     const double f = tone.FrequencyHz;
@@ -62,12 +106,31 @@ Signal::Signal(std::shared_ptr<const dsp::Recording> recording, double gain, dou
 {
 }
 
+bool Signal::Glides() const
+{
+    return Glide.Glides() && !recording_ && FrequencyHz > 0.0 && std::isfinite(FrequencyHz);
+}
+
+double Signal::GlidedSeconds(double timeSeconds) const
+{
+    if (!Glides())
+        return timeSeconds;
+    return Tone{FrequencyHz, 1.0, 0.0, Glide}.ArgumentAt(timeSeconds) / (6.283185307179586 * FrequencyHz);
+}
+
+double Signal::FrequencyAt(double timeSeconds) const
+{
+    return Glides() ? Tone{FrequencyHz, 1.0, 0.0, Glide}.FrequencyAt(timeSeconds) : FrequencyHz;
+}
+
 double Signal::ValueAt(double timeSeconds) const
 {
     if (recording_)
         return recording_->ValueAt(timeSeconds, recordingCutoffHz_) * recordingGain_;
     if (partials_.empty())
         return 0.0;
+    if (Glides())
+        timeSeconds = GlidedSeconds(timeSeconds);
     if (sinWeights_.empty()) {
         double sum = partials_[0].ValueAt(timeSeconds);
         for (std::size_t i = 1; i < partials_.size(); ++i)

@@ -21,14 +21,32 @@ N ToneArgument(N t, double frequencyHz, double phaseRadians)
     return N(6.283185307179586) * t * frequencyHz + phaseRadians;
 }
 
+// A glide of a tone's frequency: from the tone's FrequencyHz at StartSeconds to EndHz at
+// StartSeconds + Seconds, logarithmically (f(t) = f0 (f1 / f0)^((t - start) / Seconds)),
+// and held at either end: f0 before the start, f1 after the end. Seconds of 0 is no glide.
+struct ToneGlide {
+    double StartSeconds = 0.0;
+    double EndHz = 0.0;
+    double Seconds = 0.0;
+    bool Glides() const { return Seconds > 0.0; }
+};
+
 struct Tone {
     double FrequencyHz = 0.0;
     double Amplitude = 0.0;    // peak value; full scale is 1.0
     double PhaseRadians = 0.0;
+    ToneGlide Glide = {};      // none unless set: the tone keeps FrequencyHz
 
     // sin(2 pi x t x FrequencyHz + PhaseRadians) x Amplitude, products left to right, as
     // the main window computes the input.
     double ValueAt(double timeSeconds) const;
+
+    // With a glide, the argument of the sine at t, PhaseRadians + 2 pi x the integral of the
+    // frequency from 0 to t, continuous at both ends of the glide; ValueAt is then its sine
+    // times Amplitude. Without one, ToneArgument's.
+    double ArgumentAt(double timeSeconds) const;
+    // The instantaneous frequency at t: FrequencyHz without a glide.
+    double FrequencyAt(double timeSeconds) const;
 };
 
 // A signal in continuous time: the sum of its partials, each a Tone, evaluated at any
@@ -51,6 +69,18 @@ public:
     double FrequencyHz = 0.0;
     double Amplitude = 0.0;
     double PhaseRadians = 0.0;
+    // A glide of FrequencyHz (the tone's, where the signal is made from a gliding tone),
+    // which every partial follows in proportion: partial p's frequency at t is its own
+    // times FrequencyAt(t) / FrequencyHz. The partials keep none of their own. A
+    // recording, or a signal of no positive frequency, does not glide.
+    ToneGlide Glide = {};
+
+    bool Glides() const;
+    // The instant at which the signal without its glide has the phase that it has at t:
+    // the integral of FrequencyAt / FrequencyHz from 0 to t; t itself without a glide.
+    double GlidedSeconds(double timeSeconds) const;
+    // The instantaneous frequency of the signal's tone at t: FrequencyHz without a glide.
+    double FrequencyAt(double timeSeconds) const;
 
     const std::vector<Tone>& Partials() const { return partials_; }
     // The recording, or none; its gain and cutoff.
@@ -59,7 +89,7 @@ public:
     double RecordingGain() const { return recordingGain_; }
     double RecordingCutoffHz() const { return recordingCutoffHz_; }
 
-    // The sum of the partials' values at t. One partial gives its value exactly, as the
+    // The sum of the partials' values at t (at GlidedSeconds(t) with a glide). One partial gives its value exactly, as the
     // main window computes the input. Where every partial is a harmonic of the tone's
     // frequency (0 Hz included), the sum is taken from one sine and cosine of the tone's
     // argument and their powers, a complex product a harmonic, which leaves an error of

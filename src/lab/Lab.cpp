@@ -17,3 +17,5 @@ void Lab::HostRecalculated(bool /*usersAction*/) { window_->HostRecalculated(); 
 void Lab::TakeSetup(const Setup& setup) { window_->Experiments().TakeSetup(setup); }
 
 void Lab::ExportViewportFigure() { window_->Figures().Export(FigureView::Main); }
+
+void Lab::Play(std::optional<dsp::SoundKind> kind) { window_->PlayLive(kind); }

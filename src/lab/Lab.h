@@ -7,6 +7,7 @@
 // frame, hands its faults to the host to report as the host reports its own, and can set
 // the host's fields as if typed and entered.
 
+#include "dsp/Sound.h"
 #include "gfx/Rect.h"
 #include "model/Setup.h"
 #include "model/SignalParameters.h"
@@ -72,6 +73,9 @@ public:
     // The host's numbers changed (Recalculate, Enter, a display switch, a resize):
     // usersAction is false for a resize. An open lab redraws from them.
     void HostRecalculated(bool usersAction);
+    // Plays the input, the output or the error without end (a switch while one plays), or
+    // stops with none, as the lab's keys Ctrl+1, Ctrl+2, Ctrl+3 and Ctrl+0 do; open or not.
+    void Play(std::optional<dsp::SoundKind> kind);
 
     // A set-up that the host has entered into its own fields: the lab takes its settings, as
     // one step of its undo stack, and shows an experiment's question (see LabExperiments.h).

@@ -44,9 +44,9 @@ LabExperiments::LabExperiments(LabWindow& window) : window_(window)
 
 void LabExperiments::AddSetupActions(QMenu* file)
 {
-    QAction* open = file->addAction("&Open Set-up...", this, [this] { OpenSetup(); });
+    QAction* open = file->addAction("O&pen Set-up...", this, [this] { OpenSetup(); });
     open->setObjectName("ActionOpenSetup");
-    open->setShortcut(QKeySequence::Open);
+    open->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_O)); // Ctrl+O opens a recording
     open->setStatusTip("Reads a set-up file into both windows: every number of the main window and every setting of "
                        "the lab.");
     QAction* save = file->addAction("Save Set-&up...", this, [this] { SaveSetup(); });

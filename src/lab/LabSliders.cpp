@@ -92,7 +92,7 @@ struct NumberRow {
 
 // The captions' mnemonics are the letters that the lab's other controls leave.
 const NumberRow kRows[LabSliders::kNumbers] = {
-    {"Frequenc&y (Hz):", "SliderFrequency",
+    {"Frequency (Hz):", "SliderFrequency",
         "The main window's signal frequency, 1 Hz to 3 times its sample rate, logarithmic; double click for 8 kHz.",
         true, 1.0, 3 * 44100.0, 0, 3, 0},
     {"Sample Rate (Hz):", "SliderSampleRate",
@@ -239,7 +239,7 @@ LabSliders::LabSliders(LabHost& host, QWidget* parent) : QWidget(parent), host_(
     to_->setPlaceholderText("2 fs");
     to_->setAccessibleDescription("Empty: twice the sample rate");
     seconds_ = field("Seconds:", "EditSweepSeconds", "How long the sweep takes, in seconds.", "10");
-    sweep_ = new QPushButton("S&weep", sweep);
+    sweep_ = new QPushButton("Sweep", sweep);
     sweep_->setObjectName("ButtonSweep");
     sweep_->setCheckable(true);
     sweep_->setToolTip("Glides the signal frequency from the start to the end, logarithmically; again to stop.");

@@ -3,9 +3,11 @@
 #include "dsp/AnalogFilter.h"
 #include "lab/LabExperiments.h"
 #include "lab/LabFigures.h"
+#include "lab/LabLive.h"
 #include "lab/LabPlacement.h"
 #include "lab/LabPlot.h"
 #include "lab/LabSliders.h"
+#include "lab/LabSignalGroup.h"
 #include "lab/SaveDialog.h"
 #include "lab/SoundOutput.h"
 #include "model/LabCursor.h"
@@ -49,48 +51,6 @@
 #include <mutex>
 #include <system_error>
 #include <utility>
-
-// The lab's sound as the device's worker makes it: the model's blocks, checked and clipped
-// there, with the count of the clipped samples and the fault that ended it, if one did.
-struct LabWindow::PlayedSound : TSoundSource {
-    explicit PlayedSound(std::unique_ptr<dsp::SoundMaker> maker) : Maker(std::move(maker)) {}
-
-    std::size_t Frames() const override { return Maker->Frames(); }
-    std::size_t Next(double* out, std::size_t count) override
-    {
-        try {
-            const std::size_t n = Maker->Next(out, count);
-            CheckLabSoundBlock(out, n);
-            const std::size_t clipped = dsp::ClipToFullScale(out, n);
-            const std::lock_guard<std::mutex> lock(Mutex);
-            Clipped += clipped;
-            Made += n;
-            return n;
-        } catch (const Exception&) {
-            const std::lock_guard<std::mutex> lock(Mutex);
-            Fault = std::current_exception();
-            return 0;
-        }
-    }
-    // "12 of 96000 samples clipped at full scale." once every sample is made and any clipped.
-    std::string ClippedText()
-    {
-        const std::lock_guard<std::mutex> lock(Mutex);
-        if (Made != Maker->Frames())
-            return "";
-        return ::ClippedText(Clipped, Made);
-    }
-    std::exception_ptr TakeFault()
-    {
-        const std::lock_guard<std::mutex> lock(Mutex);
-        return std::exchange(Fault, nullptr);
-    }
-
-    std::unique_ptr<dsp::SoundMaker> Maker;
-    std::mutex Mutex;
-    std::size_t Clipped = 0, Made = 0;
-    std::exception_ptr Fault;
-};
 
 // A sound on its way: what it is for, and the samples once they are made.
 struct LabWindow::SoundJob {
@@ -374,6 +334,12 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     sound_ = std::make_unique<TSoundOutput>();
     sound_->OnStarted = [this] { Guarded([this] { SoundStarted(); }); };
     sound_->OnFinished = [this] { Guarded([this] { SoundFinished(); }); };
+    live_ = std::make_unique<LabLive>(*sound_);
+    live_->OnStatus = [this](const std::string& text) {
+        if (sound_->Started())
+            SetStatus(text);
+    };
+    AddLiveActions(this, [this](std::optional<dsp::SoundKind> kind) { PlayLive(kind); });
     soundTimer_ = new QTimer(this);
     soundTimer_->setInterval(int(kSoundPoll.count()));
     connect(soundTimer_, &QTimer::timeout, this, [this] { Guarded([this] { CheckSound(); }); });
@@ -446,8 +412,13 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     statusBar()->addWidget(status_, 1);
     statusBar()->setSizeGripEnabled(true);
 
+    signal_->AddToFileMenu(menuBar()->findChild<QMenu*>("MenuFile"));
     // Tab runs in reading order: the settings from the top down, group by group.
-    setTabOrder(sliders_->LastInTabOrder(), reconstruction_);
+    const std::vector<QWidget*> signalOrder = signal_->TabOrder();
+    setTabOrder(sliders_->LastInTabOrder(), signalOrder.front());
+    for (std::size_t i = 1; i < signalOrder.size(); ++i)
+        setTabOrder(signalOrder[i - 1], signalOrder[i]);
+    setTabOrder(signalOrder.back(), reconstruction_);
     QWidget* const order[] = {reconstruction_, taps_, order_, ripple_, cutoff_, removeDelay_, errorZoom_, quantiser_,
         dither_, seed_, shaping_, limit_, playInput_, playOutput_, playError_, stop_, level_, errorGain_};
     for (std::size_t i = 1; i < std::size(order); ++i)
@@ -467,6 +438,7 @@ LabWindow::~LabWindow()
     job_.reset();
     if (placed_)
         SaveGeometry();
+    live_.reset();
     sound_.reset();
 }
 
@@ -590,6 +562,16 @@ QWidget* LabWindow::CreateSettings()
         form->addRow(label, control);
     };
 
+    signal_ = new LabSignalGroup(this,
+        LabSignalGroup::Hooks{[this](const char* name, const char* tip) { return NewField(name, tip); },
+            [this](const std::function<void(LabSettings&)>& change) {
+                Guarded([&] { Commit([&](LabState& s) { change(s.Settings); }); });
+            },
+            [this]() -> const LabSettings& { return state_.Settings; },
+            [this]() -> const SignalParameters& { return host_.Parameters(); },
+            [](double value) { return FieldText(value); }, [this](const std::string& text) { SetStatus(text); },
+            [this](const std::string& text) { host_.ShowMessage(text); }});
+
     auto* reconstruction = new QGroupBox("Reconstruction", box);
     reconstruction->setObjectName("GroupReconstruction");
     auto* form = new QFormLayout(reconstruction);
@@ -678,16 +660,18 @@ QWidget* LabWindow::CreateSettings()
     auto* buttons = new QGridLayout();
     playInput_ = new QPushButton("Play I&nput", sound);
     playInput_->setObjectName("ButtonPlayInput");
-    playInput_->setToolTip("Plays the ideal tone for two seconds.");
+    playInput_->setToolTip("Plays the ideal tone until Stop, following every change (Ctrl+1).");
     playOutput_ = new QPushButton("Play O&utput", sound);
     playOutput_->setObjectName("ButtonPlayOutput");
-    playOutput_->setToolTip("Plays the quantised samples rebuilt by the chosen reconstruction.");
+    playOutput_->setToolTip(
+        "Plays the quantised samples rebuilt by the chosen reconstruction until Stop, following every change (Ctrl+2).");
     playError_ = new QPushButton("P&lay Error", sound);
     playError_->setObjectName("ButtonPlayError");
-    playError_->setToolTip("Plays the input minus the output, raised by the error gain.");
+    playError_->setToolTip(
+        "Plays the input minus the output, raised by the error gain, until Stop, following every change (Ctrl+3).");
     stop_ = new QPushButton("S&top", sound);
     stop_->setObjectName("ButtonStop");
-    stop_->setToolTip("Stops the sound that plays, or drops the one being saved.");
+    stop_->setToolTip("Stops the sound that plays, or drops the one being saved (Ctrl+0).");
     buttons->addWidget(playInput_, 0, 0);
     buttons->addWidget(playOutput_, 0, 1);
     buttons->addWidget(playError_, 1, 0);
@@ -699,16 +683,21 @@ QWidget* LabWindow::CreateSettings()
     errorGain_ = NewField("EditErrorGain", "How far the error is raised over its true size when played, 0 to 120 dB.");
     row(form, "Error G&ain (dB):", errorGain_);
     soundLayout->addLayout(form);
+    // Switches, one at a time: a click on the one that plays stops it.
     for (auto [button, kind] : {std::pair{playInput_, dsp::SoundKind::Input},
-             std::pair{playOutput_, dsp::SoundKind::Output}, std::pair{playError_, dsp::SoundKind::Error}})
-        connect(
-            button, &QPushButton::clicked, this, [this, kind = kind] { Guarded([this, kind] { PlaySound(kind); }); });
-    connect(stop_, &QPushButton::clicked, this, [this] { Guarded([this] { StopSound(); }); });
+             std::pair{playOutput_, dsp::SoundKind::Output}, std::pair{playError_, dsp::SoundKind::Error}}) {
+        button->setCheckable(true);
+        connect(button, &QPushButton::clicked, this,
+            [this, kind = kind](bool on) { PlayLive(on ? std::optional(kind) : std::nullopt); });
+    }
+    connect(stop_, &QPushButton::clicked, this, [this] { PlayLive(std::nullopt); });
 
     sliders_ = new LabSliders(host_, box);
     sliders_->Status = [this](const std::string& text) { SetStatus(text); };
     connect(stop_, &QPushButton::clicked, sliders_, [this] { sliders_->StopSweep(); });
     layout->addWidget(sliders_);
+    layout->addWidget(signal_->SignalBox());
+    layout->addWidget(signal_->FilterBox());
     layout->addWidget(reconstruction);
     layout->addWidget(quantiser);
     layout->addWidget(spectrum);
@@ -753,6 +742,8 @@ QWidget* LabWindow::CreateReadouts()
     const int below = int(kLabReadoutCount + perRow - 1) / perRow;
     grid->addWidget(window_, below, 0, 1, 2 * perRow);
     grid->addWidget(noise_, below + 1, 0, 1, 2 * perRow);
+    grid->addWidget(signal_->AliasesReadout(), below + 2, 0, 1, 2 * perRow);
+    grid->addWidget(signal_->SinadReadout(), below + 3, 0, 1, 2 * perRow);
     return box;
 }
 
@@ -800,6 +791,13 @@ void LabWindow::ReadFields(LabState& state)
     s.Seed = read.Whole(seed_, s.Seed);
     state.LevelDb = read.Number(level_, state.LevelDb, kMinLevelDb, 0.0, false);
     state.ErrorGainDb = read.Number(errorGain_, state.ErrorGainDb, 0.0, kMaxErrorGainDb, false);
+    signal_->ReadFields(s,
+        {[&read](QLineEdit* f, double previous, double low, double high, bool whole) {
+             return read.Number(f, previous, low, high, whole);
+         },
+            [&read](QLineEdit* f, const std::optional<double>& previous, double most, const std::string& name) {
+                return read.Frequency(f, previous, most, name);
+            }});
     // The status line tells what was not a number until the fields hold numbers again.
     if (!read.Complaints().empty()) {
         SetStatus(read.Complaints());
@@ -831,6 +829,7 @@ void LabWindow::ShowControls()
         action->setChecked(s.Shows(trace));
     logAxis_->setChecked(s.LogFrequency);
     figures_->ShowTheme(s.Theme);
+    signal_->ShowControls(s);
     applying_ = was;
 }
 
@@ -872,6 +871,8 @@ void LabWindow::HostRecalculated()
 {
     if (isVisible())
         Refresh(Cause::MainWindow);
+    else
+        DescribeLive();
 }
 
 void LabWindow::Refresh(Cause cause)
@@ -881,6 +882,8 @@ void LabWindow::Refresh(Cause cause)
     // A new sample rate may bring the cutoff and the limit down, which their fields then show.
     if (BoundLabSettings(state_.Settings, params))
         ShowControls();
+    // The sound first: the readouts take a moment.
+    DescribeLive();
     if (cause == Cause::Lab) {
         followed_.reset();
         fault_.Arm();
@@ -940,6 +943,7 @@ void LabWindow::ShowNumbersFault(const std::string& message)
     for (QLabel* value : readoutValues_)
         value->clear();
     noise_->clear();
+    signal_->ClearReadouts();
     SetStatus("The main window's numbers cannot be shown here: " + Sentence(message));
     statusTellsFault_ = true;
 }
@@ -949,7 +953,9 @@ void LabWindow::ShowReadouts()
     RunReported([this] {
         const SignalParameters& params = host_.Parameters();
         const LabSettings& settings = state_.Settings;
-        const LabReadoutTexts texts = FormatLabReadouts(MeasureLab(params, settings));
+        const LabReadouts measured = MeasureLab(params, settings);
+        const LabReadoutTexts texts = FormatLabReadouts(measured);
+        signal_->ShowReadouts(params, settings, measured);
         // The error's captions say what its figures are taken over, where not the span.
         const std::string over = texts.ErrorOver.empty() ? "" : ", " + texts.ErrorOver;
         for (std::size_t i = 0; i < kLabReadoutCount; ++i) {
@@ -1014,7 +1020,10 @@ void LabWindow::ShowCursor(const std::optional<TPoint>& at)
         if (!cursor_ || !(cursor_->For == key) || cursor_->Size != size)
             cursor_ = CursorColumns{
                 key, size, MeasureLabSpectrumColumns(params, state_.Settings, size.width(), size.height())};
-        text = FormatSpectrumCursor(SpectrumCursorAt(cursor_->Columns, at->X));
+        const LabSpectrumCursor cursor = SpectrumCursorAt(cursor_->Columns, at->X);
+        text = FormatSpectrumCursor(cursor);
+        if (const std::string partial = signal_->PartialAt(cursor); !partial.empty() && !text.empty())
+            text += " \u00b7 " + partial;
     }
     if (text.empty()) {
         statusBar()->clearMessage();
@@ -1066,20 +1075,62 @@ void LabWindow::ShowSoundButtons()
     const bool available = deviceAvailable_;
     soundGroup_->setTitle(available ? "Sound" : "Sound: No Audio Device");
     saveSound_->setText(job_ && job_->Save ? "Saving..." : "&Save Sound...");
-    for (QPushButton* button : {playInput_, playOutput_, playError_})
+    const std::optional<dsp::SoundKind> live = live_->Kind();
+    for (QPushButton* button : {playInput_, playOutput_, playError_}) {
         button->setEnabled(!job_);
+        button->setChecked(live && PlayButton(*live) == button);
+    }
     saveSound_->setEnabled(!job_);
 }
 
+void LabWindow::PlayLive(std::optional<dsp::SoundKind> kind)
+{
+    Guarded([this, kind] {
+        if (kind) {
+            PlaySound(*kind);
+        } else {
+            // Stop, by its button or its key in either window: the sweep too.
+            StopSound();
+            sliders_->StopSweep();
+        }
+        ShowSoundButtons();
+    });
+}
+
+LiveSoundDescription LabWindow::LiveDescription(dsp::SoundKind kind) const
+{
+    LiveSoundDescription d;
+    d.Params = host_.Parameters();
+    d.Settings = state_.Settings;
+    d.Kind = kind;
+    d.LevelDb = state_.LevelDb;
+    d.ErrorGainDb = state_.ErrorGainDb;
+    return d;
+}
+
+void LabWindow::DescribeLive()
+{
+    if (const std::optional<dsp::SoundKind> kind = live_->Kind())
+        live_->Describe(LiveDescription(*kind));
+}
+
+// The stream plays without end, following every change, until Stop; a switch to another
+// while it plays is heard at once, on the same sound.
 void LabWindow::PlaySound(dsp::SoundKind kind)
 {
     if (job_)
         return;
     Commit([](LabState&) {});
     saveKind_ = kind;
+    if (live_->Playing()) {
+        playing_ = KindName(kind);
+        live_->Play(LiveDescription(kind), 0);
+        if (sound_->Started())
+            SetStatus(live_->StatusText());
+        return;
+    }
     const SignalParameters& params = host_.Parameters();
     if (const std::string why = LabNumbersProblem(params); !why.empty()) {
-        StopSound();
         SetStatus("Not played: " + Sentence(why));
         return;
     }
@@ -1091,35 +1142,19 @@ void LabWindow::PlaySound(dsp::SoundKind kind)
             + " cannot be played here. Save Sound... writes it to a file.");
         return;
     }
-    auto job = std::make_unique<SoundJob>();
-    job->Kind = kind;
-    job->Request = SoundRequest(kind, rate);
-    const LabSoundAdvice advice = AdviseLabSound(params, job->Request);
+    const LabSoundAdvice advice = AdviseLabSound(params, state_.Settings, SoundRequest(kind, rate));
     if (!advice.Playable) {
-        StopSound();
         SetStatus(advice.Message);
         return;
     }
-    job->Advice = advice.Message;
-    StreamSound(std::move(job));
-}
-
-void LabWindow::StreamSound(std::unique_ptr<SoundJob> job)
-{
-    const std::string kind = KindName(job->Kind);
-    const LabSoundRequest& request = job->Request;
-    auto sound = std::make_shared<PlayedSound>(LabSoundMaker(host_.Parameters(), state_.Settings, request));
-    const int rate = int(request.DeviceRateHz);
-    if (!sound_->Play(sound, rate)) {
-        SetStatus("The " + kind + " cannot be played: " + Sentence(sound_->ErrorText()));
+    const std::string name = KindName(kind);
+    if (!live_->Play(LiveDescription(kind), rate)) {
+        SetStatus("The " + name + " cannot be played: " + Sentence(sound_->ErrorText()));
         return;
     }
     // "Playing" once the device plays it, a few tens of milliseconds from now.
-    played_ = std::move(sound);
-    playing_ = kind;
-    playingText_ = "Playing the " + kind + ": " + Number(request.Seconds) + " s at " + Number(rate) + " Hz."
-        + (job->Advice.empty() ? "" : " " + job->Advice);
-    SetStatus("Starting the " + kind + "...");
+    playing_ = name;
+    SetStatus("Starting the " + name + "...");
 }
 
 void LabWindow::StopSound()
@@ -1130,37 +1165,29 @@ void LabWindow::StopSound()
         SetStatus(std::string("Stopped making the ") + KindName(job_->Kind) + ".");
         return;
     }
-    if (!sound_->Playing())
+    if (!live_->Playing())
         return;
     const std::string what = playing_;
     playing_.clear();
-    sound_->Stop();
+    live_->Stop();
     SetStatus("Stopped the " + what + ".");
 }
 
 void LabWindow::SoundFinished()
 {
-    const std::shared_ptr<PlayedSound> sound = std::exchange(played_, nullptr);
+    live_->Ended();
+    ShowSoundButtons();
     if (playing_.empty())
         return;
     const std::string what = std::exchange(playing_, std::string());
-    // A fault in making the sound ended it: the user's action's, and reported.
-    if (const std::exception_ptr fault = sound ? sound->TakeFault() : nullptr) {
-        SetStatus("The " + what + " broke off.");
-        std::rethrow_exception(fault);
-    }
     const std::string error = sound_->ErrorText();
-    const std::string clipped = sound ? sound->ClippedText() : "";
-    SetStatus((error.empty() ? "Played the " + what + "." : "The " + what + " broke off: " + Sentence(error))
-        + (clipped.empty() ? "" : " " + clipped));
+    SetStatus(error.empty() ? "Stopped the " + what + "." : "The " + what + " broke off: " + Sentence(error));
 }
 
 void LabWindow::SoundStarted()
 {
-    if (playing_.empty())
-        return;
-    const std::string clipped = played_ ? played_->ClippedText() : "";
-    SetStatus(playingText_ + (clipped.empty() ? "" : " " + clipped));
+    if (!playing_.empty())
+        SetStatus(live_->StatusText());
 }
 
 void LabWindow::SaveSound()
@@ -1349,6 +1376,7 @@ void LabWindow::SaveSettings() const
     store.setValue("Theme", KeyOf(kFigureThemeRows, s.Theme));
     store.setValue("LevelDb", state_.LevelDb);
     store.setValue("ErrorGainDb", state_.ErrorGainDb);
+    signal_->Save(store, s);
     store.endGroup();
 }
 
@@ -1386,6 +1414,7 @@ void LabWindow::LoadSettings()
     s.Theme = KindOf(kFigureThemeRows, store.value("Theme").toString(), s.Theme);
     state.LevelDb = number("LevelDb", state.LevelDb, kMinLevelDb, 0.0);
     state.ErrorGainDb = number("ErrorGainDb", state.ErrorGainDb, 0.0, kMaxErrorGainDb);
+    LabSignalGroup::Load(store, s);
     store.endGroup();
     state_ = state;
 }

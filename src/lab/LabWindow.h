@@ -3,14 +3,17 @@
 // not modal, it shows the main window's tone through the reconstruction that the user picks,
 // its error on a zoom of its own with the readouts beside it, the spectrum with the images,
 // the alias and the quantisation noise of the lab's own quantiser, and plays the input, the
-// output and the error, or saves them as a WAV file.
+// output or the error without end, following every change (lab/LabLive.h), or saves two
+// seconds of one as a WAV file.
 //
 // The settings stand in groups on the left (the main window's numbers as sliders and the
-// sweep, lab/LabSliders.h; Reconstruction, Quantiser, Spectrum, Sound) above the readouts;
+// sweep, lab/LabSliders.h; the input signal and the anti-aliasing filter,
+// lab/LabSignalGroup.h; Reconstruction, Quantiser, Spectrum, Sound) above the readouts;
 // the time view over the spectrum in a splitter takes the rest. Every change of a setting
 // (but the sliders', which are the main window's) is one step of the undo stack (repeated
 // edits of one field merge), and the settings, the window's place and size and the
-// splitter are remembered between starts. A field is read when Enter is pressed in it or the focus leaves it: a value out of
+// splitter are remembered between starts. A field is read when Enter is pressed in it or
+// the focus leaves it: a value out of
 // range is brought to the nearest one allowed and the field shows it; text that is not a
 // number keeps the value before, and the status line says so. The fields read "48k" as
 // 48000 (model/NumberText.h's LabTextToNumber).
@@ -25,6 +28,7 @@
 #include "model/LabSound.h"
 #include "model/LabSpectrum.h"
 #include "model/LabView.h"
+#include "model/LiveSound.h"
 
 #include <QMainWindow>
 
@@ -38,7 +42,9 @@
 
 class LabExperiments;
 class LabFigures;
+class LabLive;
 class LabPlot;
+class LabSignalGroup;
 class LabSliders;
 class QAction;
 class QCheckBox;
@@ -81,8 +87,12 @@ public:
     // The main window's numbers as sliders, and the sweep.
     LabSliders* Sliders() const { return sliders_; }
 
-    // The desktop's audio output that the lab plays through.
+    // The desktop's audio output that the lab plays through, and the live sound on it.
     TSoundOutput& Sound() const { return *sound_; }
+    const LabLive& Live() const { return *live_; }
+    // Plays the stream without end (or switches to it while one plays), or stops with
+    // none: Play Input, Play Output, Play Error and Stop, and their keys in both windows.
+    void PlayLive(std::optional<dsp::SoundKind> kind);
     // The sound that "Save Sound..." writes: the last one played, the input at first.
     dsp::SoundKind SaveKind() const { return saveKind_; }
     // Whether a sound is being saved: made in the background, so that no click waits for it.
@@ -118,7 +128,6 @@ private:
         bool operator==(const Key&) const = default;
     };
     struct SoundJob;
-    struct PlayedSound;
     enum class Cause { Lab, MainWindow };
 
     void CreateMenus();
@@ -153,8 +162,10 @@ private:
 
     // Sound.
     void PlaySound(dsp::SoundKind kind);
-    void StreamSound(std::unique_ptr<SoundJob> job);
     void StopSound();
+    LiveSoundDescription LiveDescription(dsp::SoundKind kind) const;
+    // Hands the live sound, while it plays, the settings and numbers of now.
+    void DescribeLive();
     void SaveSound();
     void StartSound(std::unique_ptr<SoundJob> job);
     void CheckSound();
@@ -182,6 +193,7 @@ private:
     bool applying_ = false; // SetState is showing a state: the controls' signals change nothing
 
     // Settings.
+    LabSignalGroup* signal_ = nullptr;
     QComboBox* reconstruction_ = nullptr;
     QLineEdit* taps_ = nullptr;
     QLineEdit* order_ = nullptr;
@@ -235,7 +247,7 @@ private:
 
     // Sound.
     std::unique_ptr<TSoundOutput> sound_;
-    std::shared_ptr<PlayedSound> played_;
+    std::unique_ptr<LabLive> live_;
     std::unique_ptr<SoundJob> job_;
     QTimer* soundTimer_ = nullptr;
     dsp::SoundKind saveKind_ = dsp::SoundKind::Input;

@@ -12,9 +12,9 @@ TSaveFileHook& Hook()
     return hook;
 }
 
-TOpenFileHook& OpenHook()
+TOpenFileDialogHook& OpenHook()
 {
-    static TOpenFileHook hook;
+    static TOpenFileDialogHook hook;
     return hook;
 }
 
@@ -54,7 +54,7 @@ std::optional<std::string> PromptForSaveFile(QWidget* owner, const std::string& 
     return path.toStdString();
 }
 
-void SetOpenFileHook(TOpenFileHook hook) { OpenHook() = std::move(hook); }
+void SetOpenFileHook(TOpenFileDialogHook hook) { OpenHook() = std::move(hook); }
 
 std::optional<std::string> PromptForOpenFile(QWidget* owner, const std::string& title, const std::string& filter)
 {

@@ -27,5 +27,5 @@ void SetSaveFileHook(TSaveFileHook hook);
 std::optional<std::string> PromptForOpenFile(QWidget* owner, const std::string& title, const std::string& filter);
 
 // When set, PromptForOpenFile asks this instead of opening the dialog (tests answer it so).
-using TOpenFileHook = std::function<std::optional<std::string>(const std::string& title)>;
-void SetOpenFileHook(TOpenFileHook hook);
+using TOpenFileDialogHook = std::function<std::optional<std::string>(const std::string& title)>;
+void SetOpenFileHook(TOpenFileDialogHook hook);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -87,22 +88,29 @@ DeviceInfo AskDevice()
 }
 
 // The sound's samples as 32-bit floats: made by the worker into a buffer of every frame,
-// and read by the stream behind it. `made` is published with release order after the frames
-// are written, so that the reader, which loads it with acquire, reads only whole frames.
+// or for an endless sound into a ring of kRingFrames that the worker keeps only its lead
+// ahead of what the stream has taken, and read by the stream behind it. `made` is
+// published with release order after the frames are written, so that the reader, which
+// loads it with acquire, reads only whole frames; `taken` alike the other way.
 struct MadeSound {
+    static constexpr std::size_t kRingFrames = 8192; // a power of two, well above the lead
+
     std::shared_ptr<TSoundSource> source;
     std::vector<float> samples; // sized once, before the worker starts
     std::size_t frames = 0;
+    bool endless = false;
     std::atomic<std::size_t> made{0};
+    std::atomic<std::size_t> taken{0}; // frames given to the server
     std::atomic<bool> done{false}; // the worker has ended: made is final
     std::atomic<bool> stop{false}; // drop the work
     std::atomic<bool> failed{false}; // the source threw: the sound ends where it did, with a reason
 
+    std::size_t Index(std::size_t frame) const { return endless ? frame & (kRingFrames - 1) : frame; }
     // Converts frames [at, at + n) of the block into the buffer.
     void Store(std::size_t at, const double* block, std::size_t n)
     {
         for (std::size_t i = 0; i < n; ++i)
-            samples[at + i] = float(std::clamp(std::isnan(block[i]) ? 0.0 : block[i], -1.0, 1.0));
+            samples[Index(at + i)] = float(std::clamp(std::isnan(block[i]) ? 0.0 : block[i], -1.0, 1.0));
     }
 };
 
@@ -250,9 +258,17 @@ private:
         const std::size_t writable = pa_stream_writable_size(stream_);
         if (writable == std::size_t(-1))
             return;
-        const std::size_t n = std::min(writable / sizeof(float), made - given_);
-        if (n > 0 && pa_stream_write(stream_, made_->samples.data() + given_, n * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) >= 0)
-            given_ += n;
+        std::size_t n = std::min(writable / sizeof(float), made - given_);
+        while (n > 0) {
+            // A ring's frames up to its end at most, then from its start.
+            const std::size_t at = made_->Index(given_);
+            const std::size_t part = made_->endless ? std::min(n, MadeSound::kRingFrames - at) : n;
+            if (pa_stream_write(stream_, made_->samples.data() + at, part * sizeof(float), nullptr, 0, PA_SEEK_RELATIVE) < 0)
+                break;
+            given_ += part;
+            n -= part;
+        }
+        made_->taken.store(given_, std::memory_order_release);
         // A sound shorter than the buffer plays all the same.
         if (!triggered_ && made_->done.load(std::memory_order_acquire) && given_ == made) {
             triggered_ = true;
@@ -391,8 +407,9 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
     auto made = std::make_shared<MadeSound>();
     made->source = std::move(source);
     made->frames = made->source->Frames();
+    made->endless = made->frames == kEndless;
     try {
-        made->samples.resize(made->frames);
+        made->samples.resize(made->endless ? MadeSound::kRingFrames : made->frames);
     } catch (const std::bad_alloc&) {
         errorText_ = "Not enough memory for the sound";
         return false;
@@ -400,7 +417,7 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
 
     auto stream = std::make_unique<Stream>();
     stream->id = ++e.lastId;
-    stream->totalFrames = static_cast<std::int64_t>(made->frames);
+    stream->totalFrames = made->endless ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(made->frames);
     stream->made = made;
     stream->rate = rateHz;
     const std::uint64_t id = stream->id;
@@ -450,7 +467,9 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
             const auto elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - s.startedAt).count();
             const double due = (elapsed - kBufferMs / 1000.0) * s.rate;
             const auto made = std::int64_t(s.made->made.load(std::memory_order_acquire));
-            if (made < s.totalFrames && double(made) < due) {
+            // An endless sound is made only its lead ahead of the device: a moment behind is
+            // a moment's gap, which the server plays through.
+            if (!s.made->endless && made < s.totalFrames && double(made) < due) {
                 s.watch->stop();
                 tell(true, kBehindText);
                 return;
@@ -497,7 +516,7 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
             return;
         }
         s->startedAt = std::chrono::steady_clock::now();
-        if (!s->pulse->Start(s->rate, kBufferMs)) {
+        if (!s->pulse->Start(s->rate, s->made->endless ? kLiveBufferMs : kBufferMs)) {
             s->tell(true, kUnusableText);
             return;
         }
@@ -505,12 +524,21 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
     };
     try {
         e.workers.emplace_back(std::thread([made, startDevice, &e] {
-            std::vector<double> block(kBlockFrames);
+            const std::size_t blockFrames = made->endless ? kLiveBlockFrames : kBlockFrames;
+            const std::size_t startFrames = made->endless ? kLiveLeadFrames : kStartFrames;
+            std::vector<double> block(blockFrames);
             std::size_t at = 0;
             while (at < made->frames && !made->stop) {
+                // An endless sound waits while its lead over what the server took is full, so
+                // that what it makes next follows the latest description within the lead.
+                if (made->endless && at >= kLiveLeadFrames
+                    && at + blockFrames > made->taken.load(std::memory_order_acquire) + kLiveLeadFrames) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(500));
+                    continue;
+                }
                 std::size_t n = 0;
                 try {
-                    n = made->source->Next(block.data(), std::min(kBlockFrames, made->frames - at));
+                    n = made->source->Next(block.data(), std::min(blockFrames, made->frames - at));
                 } catch (...) {
                     // The source may keep what went wrong for its owner; the sound says it
                     // ended early in any case.
@@ -521,13 +549,13 @@ bool TSoundOutput::Play(std::shared_ptr<TSoundSource> source, int rateHz)
                     break;
                 made->Store(at, block.data(), n);
                 made->made.store(at + n, std::memory_order_release);
-                const bool lead = at < kStartFrames && at + n >= kStartFrames;
+                const bool lead = at < startFrames && at + n >= startFrames;
                 at += n;
                 if (lead)
                     QMetaObject::invokeMethod(&e.worker, startDevice, Qt::QueuedConnection);
             }
             made->done.store(true, std::memory_order_release);
-            if (at < kStartFrames)
+            if (at < startFrames)
                 QMetaObject::invokeMethod(&e.worker, startDevice, Qt::QueuedConnection);
         }), made);
     } catch (const std::system_error&) {

@@ -1,7 +1,7 @@
 #pragma once
 // TSoundOutput: plays mono samples on the desktop's default audio output, as they are made.
 //
-// Playing never waits: Play hands a source of samples to a worker thread of its own, which
+// Playing never waits: Play hands a source of samples (of a length, or without end) to a worker thread of its own, which
 // makes them a block at a time into the sound's buffer, and returns at once. The stream to
 // the sound server starts once the first blocks are made and is fed on threads of the
 // sound's own, so that a busy window never starves it, through a buffer of kBufferMs asked
@@ -36,7 +36,7 @@
 class TSoundSource {
 public:
     virtual ~TSoundSource() = default;
-    // The sound's frames.
+    // The sound's frames; TSoundOutput::kEndless for a sound without end.
     virtual std::size_t Frames() const = 0;
     // Writes the next frames to out, at most count; returns how many. Fewer than Frames in
     // all (a fault in making them) ends the sound there.
@@ -85,6 +85,17 @@ public:
     // lab's defaults, which the worker keeps while it is faster than the device.
     static constexpr std::size_t kBlockFrames = 1024;
     static constexpr std::size_t kStartFrames = 3 * kBlockFrames;
+
+    // A source of kEndless frames plays until Stop (or a fault): the worker keeps at most
+    // kLiveLeadFrames made ahead of what the server has taken, in blocks of
+    // kLiveBlockFrames, and the server is asked for a buffer of kLiveBufferMs, so that
+    // what the source is told is heard within some 40 ms at 48 kHz (the lead's 11 ms, the
+    // buffer's 20 ms and the crossfade's), while a worker that a busy machine holds up for
+    // a few milliseconds still has some 30 ms of sound in hand.
+    static constexpr std::size_t kEndless = SIZE_MAX;
+    static constexpr std::size_t kLiveBlockFrames = 256;
+    static constexpr std::size_t kLiveLeadFrames = 2 * kLiveBlockFrames;
+    static constexpr int kLiveBufferMs = 20;
 
 private:
     struct Engine;

@@ -19,7 +19,52 @@ dsp::SoundSettings SoundSettingsOf(const LabSoundRequest& request)
     return s;
 }
 
+// The request's tone: the lab's, or the sweep's from time 0.
+dsp::SampledTone RequestTone(const SignalParameters& params, const LabSettings& settings,
+    const LabSoundRequest& request)
+{
+    return request.Sweep ? LabSweepTone(params, settings, *request.Sweep, 0.0) : LabTone(params, settings);
+}
+
 } // namespace
+
+double LabSweepEndHz(const LabSweep& sweep, const SignalParameters& params)
+{
+    return sweep.EndHz ? *sweep.EndHz : 2.0 * params.SampleRate;
+}
+
+std::string LabSweepProblem(const LabSweep& sweep, const SignalParameters& params)
+{
+    const double end = LabSweepEndHz(sweep, params);
+    if (!(sweep.StartHz > 0.0) || !std::isfinite(sweep.StartHz))
+        return "The sweep's start is not a positive number of hertz.";
+    if (!(end > 0.0) || !std::isfinite(end))
+        return "The sweep's end is not a positive number of hertz.";
+    if (!(sweep.Seconds > 0.0) || !std::isfinite(sweep.Seconds))
+        return "The sweep's length is not a positive number of seconds.";
+    return "";
+}
+
+double LabSweepFrequencyHz(const LabSweep& sweep, const SignalParameters& params, double seconds)
+{
+    const double end = LabSweepEndHz(sweep, params);
+    if (!(seconds > 0.0))
+        return sweep.StartHz;
+    if (!(seconds < sweep.Seconds))
+        return end;
+    return sweep.StartHz * std::pow(end / sweep.StartHz, seconds / sweep.Seconds);
+}
+
+dsp::SampledTone LabSweepTone(const SignalParameters& params, const LabSettings& settings, const LabSweep& sweep,
+    double startSeconds)
+{
+    // The signal made at the sweep's start, every partial gliding with it.
+    SignalParameters start = params;
+    start.SignalFrequency = sweep.StartHz;
+    dsp::SampledTone tone = LabTone(start, settings);
+    tone.Signal.Glide = dsp::ToneGlide {startSeconds, LabSweepEndHz(sweep, params), sweep.Seconds};
+    return tone;
+}
 
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequest& request)
 {
@@ -28,13 +73,22 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSoundRequ
 
 LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSettings& settings, const LabSoundRequest& request)
 {
+    if (request.Sweep) {
+        // A sweep passes through every frequency on its way: what lies above half the
+        // device's rate fades out, and is not refused.
+        const std::string problem = LabSweepProblem(*request.Sweep, params);
+        if (!problem.empty())
+            return {false, problem};
+        if (!(params.SampleRate > 0.0) || !std::isfinite(params.SampleRate))
+            return {false, "The sample rate gives no sound."};
+    }
     // The signal's main frequency is the tone's whatever the waveform; a recording has none.
     LabSettings signal;
     signal.Recording = settings.Recording;
     const dsp::SampledTone tone = LabTone(params, signal);
     const double f = dsp::SoundMainFrequencyHz(tone, request.Kind);
     LabSoundAdvice advice;
-    switch (dsp::AdviseSound(tone, request.Kind, request.DeviceRateHz)) {
+    switch (request.Sweep ? dsp::SoundAdvice::Playable : dsp::AdviseSound(tone, request.Kind, request.DeviceRateHz)) {
     case dsp::SoundAdvice::Playable:
         break;
     case dsp::SoundAdvice::AboveDeviceNyquist:
@@ -71,7 +125,7 @@ LabSoundAdvice AdviseLabSound(const SignalParameters& params, const LabSettings&
 std::unique_ptr<dsp::SoundMaker> LabSoundMaker(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request)
 {
-    return std::make_unique<dsp::SoundMaker>(LabTone(params, settings), LabReconstruction(settings),
+    return std::make_unique<dsp::SoundMaker>(RequestTone(params, settings, request), LabReconstruction(settings),
         SoundSettingsOf(request));
 }
 
@@ -90,8 +144,8 @@ void CheckLabSoundBlock(const double* samples, std::size_t count)
 std::vector<double> LabSoundSamples(const SignalParameters& params, const LabSettings& settings,
     const LabSoundRequest& request)
 {
-    std::vector<double> sound
-        = dsp::SynthesizeSound(LabTone(params, settings), LabReconstruction(settings), SoundSettingsOf(request));
+    std::vector<double> sound = dsp::SynthesizeSound(RequestTone(params, settings, request),
+        LabReconstruction(settings), SoundSettingsOf(request));
     CheckLabSoundBlock(sound.data(), sound.size());
     return sound;
 }

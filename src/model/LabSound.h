@@ -20,6 +20,32 @@
 #include <string>
 #include <vector>
 
+// A glide of the signal frequency from StartHz to EndHz (none: twice the sample rate),
+// logarithmic, over Seconds, so that the output's alias folds back at every multiple of
+// half the sample rate. A different Run restarts a sweep that is otherwise the same.
+struct LabSweep {
+    double StartHz = 20.0;
+    std::optional<double> EndHz;
+    double Seconds = 10.0;
+    unsigned Run = 0;
+    bool operator==(const LabSweep&) const = default;
+};
+
+// The sweep's end: its own, or twice the sample rate.
+double LabSweepEndHz(const LabSweep& sweep, const SignalParameters& params);
+// Why the sweep cannot be played or written ("" when it can): a start or an end that is
+// not a positive finite number of hertz, a length that is not a positive finite number of
+// seconds.
+std::string LabSweepProblem(const LabSweep& sweep, const SignalParameters& params);
+// The signal frequency `seconds` into the sweep: f0 (f1 / f0)^(t / S), f0 before it and
+// f1 after its end.
+double LabSweepFrequencyHz(const LabSweep& sweep, const SignalParameters& params, double seconds);
+// The lab's signal with the sweep's glide, started at startSeconds of the tone's time: the
+// signal made at the sweep's start, every partial gliding in proportion to its tone (a
+// recording does not glide; the anti-aliasing filter weighs the partials at the start).
+dsp::SampledTone LabSweepTone(const SignalParameters& params, const LabSettings& settings, const LabSweep& sweep,
+    double startSeconds);
+
 struct LabSoundRequest {
     dsp::SoundKind Kind = dsp::SoundKind::Input;
     double Seconds = 2.0;
@@ -27,6 +53,9 @@ struct LabSoundRequest {
     double LevelDb = -12.0;   // where a full-scale sine plays: the input and the output
     double Volume = 1.0;      // 0 to 1, every sound
     double ErrorGainDb = 0.0; // the error's gain over its true size
+    // With a sweep, the signal frequency glides from time 0 as the sweep says, and the
+    // main window's frequency is not read.
+    std::optional<LabSweep> Sweep;
 };
 
 // Whether the sound can be played and, when not or when it may not be heard or holds

@@ -379,4 +379,88 @@ TEST(DspSound, MadeInBlocksItIsTheSoundMadeWhole)
     }
 }
 
+// Streams of one tone started at different frames line up: the frames from 5000 on of a
+// stream from frame 0 are those of a stream started there, for each reconstruction and
+// each way of taking it to the device (the sample rate below, at and above the device's,
+// and beyond 8 times it), so that one can take over from the other without a seam.
+TEST(SoundStream, StreamsFromDifferentFramesLineUp)
+{
+    const double rates[] = {44100.0, 48000.0, 192000.0, 1.5e6};
+    for (const dsp::ReconstructionRow& row : dsp::kReconstructionRows) {
+        for (double fs : rates) {
+            for (const auto kind : {dsp::SoundKind::Output, dsp::SoundKind::Error}) {
+                SCOPED_TRACE(std::string(row.Key) + " at " + std::to_string(fs) + (kind == dsp::SoundKind::Error ? " error" : " output"));
+                const dsp::SampledTone tone{dsp::Tone{997.0, 0.9, 0.3}, fs, dsp::Quantizer::NearestRule(16.0)};
+                dsp::SoundSettings settings;
+                settings.Kind = kind;
+                settings.ErrorGainDb = 80.0;
+                dsp::SoundStream fromStart(tone, SettingsOf(row.Kind), settings, 0);
+                dsp::SoundStream later(tone, SettingsOf(row.Kind), settings, 5000);
+                std::vector<double> a(5000 + 1000), b(1000);
+                fromStart.Next(a.data(), a.size());
+                later.Next(b.data(), b.size());
+                double most = 0.0;
+                for (std::size_t i = 0; i < b.size(); ++i)
+                    most = std::max(most, std::fabs(a[5000 + i] - b[i]));
+                // The error at 80 dB of gain shows what the output's 1e-9 would not.
+                EXPECT_LT(most, kind == dsp::SoundKind::Error ? 1e-4 : 1e-9);
+            }
+        }
+    }
+}
+
+// A glide's argument is continuous, and its derivative is the frequency that FrequencyAt
+// gives: before, within and after the glide, and across its ends.
+TEST(ToneGlide, ItsArgumentIsTheIntegralOfItsFrequency)
+{
+    dsp::Tone tone{100.0, 1.0, 0.5};
+    tone.Glide = dsp::ToneGlide{0.25, 6400.0, 1.5};
+    EXPECT_EQ(tone.FrequencyAt(0.1), 100.0);
+    EXPECT_NEAR(tone.FrequencyAt(1.0), 800.0, 1e-9); // halfway in a logarithm: sqrt(100 x 6400)
+    EXPECT_EQ(tone.FrequencyAt(2.0), 6400.0);
+    EXPECT_NEAR(tone.ArgumentAt(0.1), 0.5 + 2.0 * kPi * 100.0 * 0.1, 1e-12);
+    const double h = 1e-6;
+    for (double t = 0.0; t < 2.5; t += 0.0625) {
+        for (double at : {t, 0.25, 1.75}) {
+            const double slope = (tone.ArgumentAt(at + h) - tone.ArgumentAt(at - h)) / (2.0 * h) / (2.0 * kPi);
+            const double mean = (tone.FrequencyAt(at + h) + tone.FrequencyAt(at - h)) / 2.0;
+            ASSERT_NEAR(slope, mean, 1e-5 * mean) << "at " << at << " s";
+        }
+        EXPECT_NEAR(tone.ValueAt(t), std::sin(tone.ArgumentAt(t)), 1e-15);
+    }
+    // After the glide, the cycles of 100 Hz for 0.25 s, of the glide, f0 S (r - 1) / ln r,
+    // and of 6400 Hz since.
+    const double glide = 100.0 * 1.5 * (64.0 - 1.0) / std::log(64.0);
+    EXPECT_NEAR(tone.ArgumentAt(2.0), 0.5 + 2.0 * kPi * (25.0 + glide + 6400.0 * 0.25), 1e-8);
+}
+
+// Every partial of a gliding signal follows its tone in proportion: a square wave's first
+// and third harmonics, and a partial off the harmonics (the slower sum), against the
+// cycles of the glide's closed form; a recording does not glide.
+TEST(ToneGlide, EveryPartialOfASignalGlidesInProportion)
+{
+    const dsp::ToneGlide glide{0.25, 6400.0, 1.5};
+    const double l = 1.5 / std::log(64.0);
+    // The tone's cycles up to t.
+    const auto cycles = [&](double t) {
+        if (t <= 0.25)
+            return 100.0 * t;
+        const double tau = std::min(t - 0.25, 1.5);
+        return 25.0 + 100.0 * l * std::expm1(tau / l) + 6400.0 * std::max(0.0, t - 1.75);
+    };
+    for (const double third : {300.0, 310.0}) {
+        dsp::Tone tone{100.0, 1.0, 0.0};
+        tone.Glide = glide;
+        const dsp::Signal signal(tone, {dsp::Tone{100.0, 0.8, 0.3}, dsp::Tone{third, 0.2, 1.1}});
+        EXPECT_TRUE(signal.Glides());
+        EXPECT_TRUE(signal.Partials()[1].Glide.Seconds == 0.0);
+        for (double t = 0.0; t < 2.5; t += 0.0390625) {
+            const double c = cycles(t);
+            const double want = 0.8 * std::sin(2.0 * kPi * c + 0.3) + 0.2 * std::sin(2.0 * kPi * c * third / 100.0 + 1.1);
+            ASSERT_NEAR(signal.ValueAt(t), want, 1e-9) << third << " Hz at " << t << " s";
+        }
+        EXPECT_NEAR(signal.FrequencyAt(1.0), 800.0, 1e-9);
+    }
+}
+
 } // namespace

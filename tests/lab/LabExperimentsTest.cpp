@@ -230,7 +230,7 @@ TEST_F(LabExperimentsTest, ATeachersExperimentSetsBothWindowsAndIsUndoneInOneSte
     EXPECT_TRUE(host.Faults.empty());
 }
 
-// Saved with Ctrl+Shift+S and opened again with Ctrl+O after both windows changed, a set-up
+// Saved with Ctrl+Shift+S and opened again with Ctrl+Shift+O after both windows changed, a set-up
 // brings back every number of the main window, every setting of the lab and the same
 // pictures; the file names every key as corvelle-render's options do.
 TEST_F(LabExperimentsTest, ASetupSavedAndOpenedAgainGivesTheSamePicturesAndNumbers)
@@ -276,7 +276,7 @@ TEST_F(LabExperimentsTest, ASetupSavedAndOpenedAgainGivesTheSamePicturesAndNumbe
     Settle();
     ASSERT_NE(Pictures(), pictures);
     OpenFrom(path);
-    Key(Qt::Key_O, Qt::ControlModifier);
+    Key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
     EXPECT_EQ(host.Fields, savedFields);
     EXPECT_EQ(window->State().Settings, saved.Settings);
     EXPECT_EQ(Pictures(), pictures);
@@ -315,7 +315,7 @@ TEST_F(LabExperimentsTest, AHostileSetupChangesNothingAndShowsItsMessage)
         if (!c.Text.isNull())
             Write(path, c.Text);
         OpenFrom(path);
-        Key(Qt::Key_O, Qt::ControlModifier);
+        Key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
         ASSERT_EQ(host.Messages.size(), ++messages);
         const std::string& message = host.Messages.back();
         EXPECT_NE(message.find(path.toStdString()), std::string::npos) << message;

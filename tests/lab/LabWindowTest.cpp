@@ -54,18 +54,19 @@ protected:
 };
 
 // Every control that takes the focus, in reading order: the settings' groups from the top
-// down (the main window's numbers, each slider before its spin box, and the sweep first),
-// then the sound.
+// down (the main window's numbers, each slider before its spin box, and the sweep first;
+// then the input signal and its filter), then the sound.
 const char* const kReadingOrder[] = {"SliderFrequency", "SpinFrequency", "SliderSampleRate", "SpinSampleRate",
     "SliderBits", "SpinBits", "SliderAmplitude", "SpinAmplitude", "SliderPhase", "SpinPhase", "SliderCycles",
-    "SpinCycles", "EditSweepFrom", "EditSweepTo", "EditSweepSeconds", "ButtonSweep", "ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
+    "SpinCycles", "EditSweepFrom", "EditSweepTo", "EditSweepSeconds", "ButtonSweep", "ComboSignal", "ComboAntiAlias",
+    "ComboReconstruction", "EditTaps", "EditOrder", "EditRipple", "EditCutoff",
     "CheckRemoveDelay", "EditErrorZoom", "ComboQuantiser", "ComboDither", "EditSeed", "CheckShaping", "EditLimit",
     "ButtonPlayInput", "ButtonPlayOutput", "ButtonPlayError", "ButtonStop", "EditLevel", "EditErrorGain"};
 // The controls of the order that the letters of the alphabet run out before: reached by Tab
 // from the one before them.
-const std::set<std::string> kWithoutMnemonic = {"SpinFrequency", "SliderSampleRate", "SpinSampleRate", "SliderBits",
+const std::set<std::string> kWithoutMnemonic = {"SliderFrequency", "SpinFrequency", "SliderSampleRate", "SpinSampleRate", "SliderBits",
     "SpinBits", "SliderAmplitude", "SpinAmplitude", "SliderPhase", "SpinPhase", "SliderCycles", "SpinCycles",
-    "EditSweepFrom", "EditSweepTo", "EditSweepSeconds"};
+    "EditSweepFrom", "EditSweepTo", "EditSweepSeconds", "ButtonSweep"};
 
 // The control that has the focus: a spin box for its own line.
 QWidget* Control(QWidget* widget)
@@ -128,8 +129,9 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
     for (QAction* menu : window->menuBar()->actions())
         own(mnemonic(menu->text()), menu->text().toStdString());
 
+    // The options that the waveform and the filter in use do not read are hidden.
     for (QLabel* label : window->findChildren<QLabel*>()) {
-        if (!label->buddy())
+        if (!label->buddy() || !label->isVisibleTo(window))
             continue;
         const QChar letter = mnemonic(label->text());
         own(letter, label->text().toStdString());
@@ -138,7 +140,8 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
         EXPECT_EQ(QApplication::focusWidget(), label->buddy()) << label->text().toStdString();
     }
     for (QAbstractButton* button : window->findChildren<QAbstractButton*>()) {
-        if (button->objectName().isEmpty() || button->text().isEmpty() || !button->isVisibleTo(window))
+        if (button->objectName().isEmpty() || button->text().isEmpty() || !button->isVisibleTo(window)
+            || kWithoutMnemonic.contains(button->objectName().toStdString()))
             continue;
         const QChar letter = mnemonic(button->text());
         own(letter, button->text().toStdString());
@@ -540,6 +543,39 @@ double AmplitudeAt(const std::vector<std::int16_t>& x, double hz, double rate)
         im -= x[n] / 32768.0 * std::sin(phase);
     }
     return 2 * std::hypot(re, im) / double(to - from);
+}
+
+// Without a device, Ctrl+1, Ctrl+2 and Ctrl+3 say so from whatever field has the focus, no
+// button stays down, and each still chooses the sound that Save Sound... writes; Ctrl+0
+// changes none of that, and stops a sweep.
+TEST_F(LabTest, WithoutADeviceThePlayKeysSaySoAndChooseTheSoundSaved)
+{
+    Open();
+    Find<QLineEdit>("EditTaps")->setFocus();
+    const struct {
+        Qt::Key Key;
+        dsp::SoundKind Kind;
+        const char* Name;
+    } keys[] = {{Qt::Key_2, dsp::SoundKind::Output, "output"}, {Qt::Key_3, dsp::SoundKind::Error, "error"},
+        {Qt::Key_1, dsp::SoundKind::Input, "input"}};
+    for (const auto& k : keys) {
+        Key(k.Key, Qt::ControlModifier);
+        EXPECT_EQ(Status(), std::string("No audio device: the ") + k.Name
+                + " cannot be played here. Save Sound... writes it to a file.");
+        EXPECT_EQ(window->SaveKind(), k.Kind);
+        for (const char* name : {"ButtonPlayInput", "ButtonPlayOutput", "ButtonPlayError"})
+            EXPECT_FALSE(Find<QPushButton>(name)->isChecked()) << name;
+    }
+    Key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_EQ(window->SaveKind(), dsp::SoundKind::Input);
+    // Ctrl+0 stops a sweep, as Stop does.
+    auto* sweep = Find<QPushButton>("ButtonSweep");
+    Find<QLineEdit>("EditSweepSeconds")->setText("10");
+    Click(sweep);
+    EXPECT_TRUE(sweep->isChecked());
+    Key(Qt::Key_0, Qt::ControlModifier);
+    EXPECT_FALSE(sweep->isChecked());
+    EXPECT_TRUE(host.Faults.empty());
 }
 
 // Without a device the sound's group says so and a play button still chooses the sound that

@@ -1,15 +1,20 @@
 // The lab window's sound through the tests' own PulseAudio server: what "Play Output" plays
-// is recorded back from the null sink's monitor, and an alias is heard as the lower tone it
-// is; a tone that the device cannot play is not played, and the window says why.
+// until Stop is recorded back from the null sink's monitor, and an alias is heard as the
+// lower tone it is; a tone that the device cannot play is not played, and the window says
+// why.
 
 #include "app/LabWindows.h"
 #include "model/LabSound.h"
+#include "lab/LabLive.h"
 #include "lab/SoundOutput.h"
+#include "platform/QtBridge.h"
 #include "sound/MonitorRecorder.h"
 
 #include <QGroupBox>
 
 #include <cstdio>
+#include <numbers>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -48,9 +53,13 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
         EXPECT_EQ(Status(), "Starting the output...");
     }
     ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
-    EXPECT_EQ(Status(), "Playing the output: 2 s at 48000 Hz.");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->Sound().Playing(); }, 30000));
-    EXPECT_EQ(Status(), "Played the output.");
+    EXPECT_EQ(Status(), "Playing the output at 48000 Hz until Stop.");
+    // It plays on until Stop.
+    QTest::qWait(2000);
+    EXPECT_TRUE(lab->Sound().Playing());
+    Click(Find<QPushButton>("ButtonStop"));
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(Status(), "Stopped the output.");
     QTest::qWait(300);
     const std::vector<double> recorded = recorder.Stop();
 
@@ -62,7 +71,7 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
             last = i;
         }
     ASSERT_LT(first, last);
-    EXPECT_NEAR(double(last - first) / kRecordRate, 2.0, 0.05);
+    EXPECT_NEAR(double(last - first) / kRecordRate, 2.0, 0.1);
     const std::size_t mid = (first + last) / 2;
     const std::vector<double> middle(recorded.begin() + std::ptrdiff_t(mid - kRecordRate / 4),
         recorded.begin() + std::ptrdiff_t(mid + kRecordRate / 4));
@@ -146,11 +155,156 @@ TEST_F(LabSoundTest, WhatTheDeviceCannotPlayIsNotPlayedAndWhatMayNotBeHeardIsSai
     ClickSound(Find<QPushButton>("ButtonPlayInput"));
     EXPECT_TRUE(lab->Sound().Playing());
     ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
-    EXPECT_EQ(Status(),
-        "Playing the input: 2 s at 48000 Hz. 10 Hz is outside 20 Hz to 20 kHz and may be inaudible.");
+    const std::string playing
+        = "Playing the input at 48000 Hz until Stop. 10 Hz is outside 20 Hz to 20 kHz and may be inaudible.";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Status() == playing; }, 2000)) << Status();
     Click(Find<QPushButton>("ButtonStop"));
     EXPECT_FALSE(lab->Sound().Playing());
     EXPECT_EQ(Status(), "Stopped the input.");
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// The output plays on at 1 kHz while Enter in the main window's frequency field makes it
+// 2 kHz: the device plays the new tone at half its level within 50 ms of the key, the
+// sound never falls silent, and no step from one frame to the next goes beyond what the
+// faster tone's own slope (and the crossfade's) allows: no click. The monitor's recording
+// is set against the frames that the device had played at the key.
+TEST_F(LabSoundTest, AKeyThatChangesTheFrequencyIsHeardWithin50msWithNoGapAndNoClick)
+{
+    Enter(form->EditSignalFrequency, "1000");
+    MonitorRecorder recorder(true);
+    Click(Find<QPushButton>("ButtonPlayOutput"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
+    QTest::qWait(700);
+    apptest::Retype(form->EditSignalFrequency, "2000");
+    const std::int64_t playedAtKey = lab->Sound().ProcessedFrames();
+    apptest::Key(form->EditSignalFrequency, Qt::Key_Return);
+    QTest::qWait(700);
+    Click(Find<QPushButton>("ButtonStop"));
+    QTest::qWait(300);
+    const std::vector<double> recorded = recorder.Stop();
+    ASSERT_EQ(lab->Sound().ErrorText(), "");
+
+    const double level = std::pow(10.0, -12.0 / 20); // the lab's default, -12 dB of full scale
+    std::size_t first = recorded.size(), last = 0;
+    for (std::size_t i = 0; i < recorded.size(); ++i)
+        if (std::abs(recorded[i]) > 1e-4) {
+            first = std::min(first, i);
+            last = i;
+        }
+    ASSERT_LT(first + kRecordRate, last);
+    // Stretches of 5 ms, a whole number of periods of both tones, in which each is measured
+    // apart from the other.
+    constexpr std::size_t kStretch = kRecordRate / 200;
+    std::size_t changed = 0;
+    double weakest = 1.0;
+    for (std::size_t at = first + 2 * kStretch; at + 2 * kStretch < last; at += kStretch) {
+        const std::vector<double> part(recorded.begin() + std::ptrdiff_t(at), recorded.begin() + std::ptrdiff_t(at + kStretch));
+        const double low = AmplitudeAt(part, 1000, kRecordRate), high = AmplitudeAt(part, 2000, kRecordRate);
+        weakest = std::min(weakest, low + high);
+        if (changed == 0 && high > level / 2)
+            changed = at + kStretch;
+    }
+    ASSERT_GT(changed, 0u) << "the 2 kHz tone was never heard";
+    const double lateMs = (double(changed - first) - double(playedAtKey)) * 1000.0 / kRecordRate;
+    std::printf("the new tone at half its level %.1f ms after the key (to the end of a %zu-frame stretch)\n", lateMs,
+        kStretch);
+    EXPECT_LT(lateMs, 50.0);
+    EXPECT_GT(lateMs, 0.0) << "before the key: the recording is not lined up with the frames played";
+    EXPECT_GT(weakest, 0.9 * level) << "a gap";
+
+    // A tone A sin(2 pi f t) moves at most 2 pi f A / fs a frame; the crossfade's raised
+    // cosine weights over 10 ms, at most pi / 2 / (0.01 fs) a frame each, add at most
+    // pi A / (0.01 fs).
+    const double slope
+        = 2.0 * std::numbers::pi * 2000.0 * level / kRecordRate + std::numbers::pi * level / (0.01 * kRecordRate);
+    double steepest = 0.0;
+    std::size_t where = 0;
+    for (std::size_t i = first; i + kStretch < last; ++i)
+        if (std::abs(recorded[i + 1] - recorded[i]) > steepest) {
+            steepest = std::abs(recorded[i + 1] - recorded[i]);
+            where = i;
+        }
+    EXPECT_LT(steepest, 1.05 * slope) << "at " << double(where - first) * 1000.0 / kRecordRate << " ms";
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// Ctrl+1, Ctrl+2 and Ctrl+3 play the input, the output and the error in either window, a
+// switch on the sound that plays, one button down at a time; the level and the error's
+// gain change it as it plays; Ctrl+0 stops it, and a click on the button that is down
+// stops it too.
+TEST_F(LabSoundTest, CtrlOneTwoThreeAndZeroStartSwitchAndStopInBothWindows)
+{
+    QWidget* main = qtbridge::WidgetOf(form)->window();
+    const auto press = [](QWidget* window, Qt::Key key) {
+        QTest::keyClick(window, key, Qt::ControlModifier);
+        apptest::Settle();
+    };
+    auto* input = Find<QPushButton>("ButtonPlayInput");
+    auto* output = Find<QPushButton>("ButtonPlayOutput");
+    auto* error = Find<QPushButton>("ButtonPlayError");
+    const auto down = [&] {
+        std::string names;
+        for (QPushButton* b : {input, output, error})
+            names += b->isChecked() ? b->objectName().toStdString() + " " : "";
+        return names;
+    };
+    // The null sink consumes its streams on time only while its monitor is heard (see
+    // MonitorRecorder).
+    MonitorRecorder recorder;
+    press(main, Qt::Key_1);
+    ASSERT_TRUE(lab->Sound().Playing()) << Status();
+    EXPECT_EQ(lab->Live().Kind(), dsp::SoundKind::Input);
+    EXPECT_EQ(down(), "ButtonPlayInput ");
+    const LiveSound* source = lab->Live().Source();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
+
+    const struct {
+        QWidget* Window;
+        Qt::Key Key;
+        dsp::SoundKind Kind;
+        const char* Down;
+    } switches[] = {{lab, Qt::Key_2, dsp::SoundKind::Output, "ButtonPlayOutput "},
+        {main, Qt::Key_3, dsp::SoundKind::Error, "ButtonPlayError "},
+        {lab, Qt::Key_1, dsp::SoundKind::Input, "ButtonPlayInput "}};
+    for (const auto& s : switches) {
+        const std::uint64_t crossfades = source->Crossfades();
+        press(s.Window, s.Key);
+        EXPECT_EQ(lab->Live().Kind(), s.Kind) << s.Down;
+        EXPECT_EQ(down(), s.Down);
+        // The same sound, crossfaded to the other stream: nothing stopped or started again.
+        EXPECT_EQ(lab->Live().Source(), source);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return source->Crossfades() > crossfades; }, 1000)) << s.Down;
+        EXPECT_TRUE(lab->Sound().Started());
+    }
+    // The level and the error's gain apply as they play, each a new description; a field
+    // entered again unchanged hands over nothing.
+    for (const auto& [name, value] : {std::pair{"EditLevel", "-30"}, std::pair{"EditErrorGain", "20"},
+             std::pair{"EditErrorGain", "20"}}) {
+        const std::uint64_t crossfades = source->Crossfades();
+        const bool again = lab->State().ErrorGainDb == 20.0;
+        EnterLab(Find<QLineEdit>(name), value);
+        QTest::qWait(200);
+        EXPECT_EQ(source->Crossfades(), crossfades + (again ? 0 : 1)) << name << " " << value;
+    }
+    EXPECT_EQ(lab->State().LevelDb, -30.0);
+    press(lab, Qt::Key_0);
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(Status(), "Stopped the input.");
+    EXPECT_EQ(down(), "");
+
+    press(lab, Qt::Key_2);
+    EXPECT_EQ(lab->Live().Kind(), dsp::SoundKind::Output);
+    press(main, Qt::Key_0);
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(Status(), "Stopped the output.");
+
+    Click(error);
+    EXPECT_EQ(lab->Live().Kind(), dsp::SoundKind::Error);
+    EXPECT_EQ(down(), "ButtonPlayError ");
+    Click(error);
+    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_EQ(down(), "");
     EXPECT_TRUE(dialogs.empty());
 }
 

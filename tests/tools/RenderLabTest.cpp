@@ -350,6 +350,11 @@ TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)
         {"--sound", "output", "--measure"},
         {"--sound", "output", "--wav", "pcm8"},
         {"--sound", "output", "--wav"},
+        {"--sweep", "20:96k"}, // a sweep is a sound's
+        {"--sound", "output", "--sweep", "20"},
+        {"--sound", "output", "--sweep", "0:96k"},
+        {"--sound", "output", "--sweep", "20:inf"},
+        {"--sound", "output", "--sweep", "20:96 k"},
     };
     for (const auto& args : cases) {
         SCOPED_TRACE(args.join(' ').toStdString());
@@ -363,6 +368,98 @@ TEST_F(RenderLab, RefusesBadValuesAndWritesNothing)
     EXPECT_FALSE(QFile::exists(Out("out.file")));
 }
 
+// A tone swept from 100 Hz to 40 kHz over 2 s, sampled at 16 kHz: its alias rises to
+// 8 kHz, falls back to 0 at 16 kHz, rises again, and so on, |f - k x fs| at every instant.
+// Between two upward zero crossings of the file lies one cycle of that folded path, and the
+// file is the same each time it is written.
+TEST_F(RenderLab, SweepFollowsTheFoldedPathOfTheSweptTone)
+{
+    const QStringList args {"--sample-rate", "16000", "--sweep", "100:40k", "--seconds", "2", "--sound", "output",
+        "--wav", "float"};
+    const Result r = Render(QStringList(args) << "-o" << Out("sweep.wav"));
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Result again = Render(QStringList(args) << "-o" << Out("again.wav"));
+    ASSERT_EQ(again.status, 0) << again.err;
+    QFile a(Out("sweep.wav")), b(Out("again.wav"));
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(a.readAll() == b.readAll());
+
+    const WavFile wav = ReadOut("sweep.wav");
+    ASSERT_EQ(wav.samples.size(), 96000u);
+    const std::vector<double>& x = wav.samples;
+    constexpr double fs = 16000.0, rate = 48000.0;
+    const auto f = [](double t) { return 100.0 * std::pow(400.0, t / 2.0); };
+    const auto alias = [&](double t) { return std::fabs(f(t) - fs * std::round(f(t) / fs)); };
+    // Simpson's rule over 64 steps.
+    const auto cycles = [&](double t1, double t2) {
+        const int n = 64;
+        const double h = (t2 - t1) / n;
+        double sum = alias(t1) + alias(t2);
+        for (int i = 1; i < n; ++i)
+            sum += (i % 2 ? 4.0 : 2.0) * alias(t1 + i * h);
+        return sum * h / 3.0;
+    };
+    // Where the path folds (near a multiple of half the sample rate) the tone and its image
+    // pass the sinc's edge together, and near 0 Hz a cycle spans the turn: those are left out.
+    const auto nearFold = [&](double t) {
+        const double halves = f(t) / (fs / 2.0);
+        return std::fabs(halves - std::round(halves)) < 0.08 * std::round(halves) + 0.08;
+    };
+    std::vector<double> crossings;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        if (x[i - 1] < 0.0 && x[i] >= 0.0)
+            crossings.push_back((double(i - 1) + x[i - 1] / (x[i - 1] - x[i])) / rate);
+    int checked = 0;
+    for (std::size_t j = 1; j < crossings.size(); ++j) {
+        const double t1 = crossings[j - 1], t2 = crossings[j];
+        if (t1 < 0.025 || nearFold(t1) || nearFold(t2))
+            continue;
+        ASSERT_NEAR(cycles(t1, t2), 1.0, 0.03) << "from " << t1 << " s, at " << f(t1) << " Hz";
+        ++checked;
+    }
+    EXPECT_GT(checked, 2500); // of some 3000 outside the folds
+    // No step beyond the band-limited output's own slope, 2 pi (fs / 2) / fd x the level.
+    double step = 0.0;
+    for (std::size_t i = 1; i < x.size(); ++i)
+        step = std::max(step, std::fabs(x[i] - x[i - 1]));
+    EXPECT_LE(step, 2.0 * std::numbers::pi * 8000.0 / rate * std::pow(10.0, -12.0 / 20.0) * 1.05);
+}
+
+// The input of the same sweep is the tone itself: between two upward zero crossings lies
+// one of its cycles, f0 L (e^(t2 / L) - e^(t1 / L)), L = S / ln(f1 / f0) (up to 8 kHz,
+// six samples a cycle, where a straight line between two samples finds the crossing),
+// and above half of --rate (24 kHz from 1.83 s on) it has faded out instead of folding back.
+TEST_F(RenderLab, SweptInputFadesOutAboveHalfTheRate)
+{
+    const Result r = Render({"--sample-rate", "16000", "--sweep", "100:40k", "--seconds", "2", "--sound", "input",
+        "--wav", "float", "-o", Out("input.wav")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const WavFile wav = ReadOut("input.wav");
+    ASSERT_EQ(wav.samples.size(), 96000u);
+    const std::vector<double>& x = wav.samples;
+    constexpr double rate = 48000.0;
+    const double l = 2.0 / std::log(400.0);
+    const auto f = [&](double t) { return 100.0 * std::exp(t / l); };
+    double last = 0.0;
+    int checked = 0;
+    for (std::size_t i = 1; i < x.size(); ++i) {
+        if (!(x[i - 1] < 0.0 && x[i] >= 0.0))
+            continue;
+        const double t = (double(i - 1) + x[i - 1] / (x[i - 1] - x[i])) / rate;
+        if (last > 0.025 && f(t) < 8000.0) {
+            ASSERT_NEAR(100.0 * l * (std::exp(t / l) - std::exp(last / l)), 1.0, 0.03) << "at " << t << " s, " << f(t) << " Hz";
+            ++checked;
+        }
+        last = t;
+    }
+    EXPECT_GT(checked, 2000);
+    double power = 0.0;
+    const std::size_t from = std::size_t(1.87 * rate), to = std::size_t(1.97 * rate); // 27 to 37 kHz, before the fade
+    for (std::size_t i = from; i < to; ++i)
+        power += x[i] * x[i];
+    EXPECT_LT(10.0 * std::log10(2.0 * power / double(to - from)), -90.0);
+}
+
 TEST_F(RenderLab, HelpExplainsTheLabOptions)
 {
     const Result r = Render({"--help"});
@@ -372,7 +469,7 @@ TEST_F(RenderLab, HelpExplainsTheLabOptions)
              "--error-gain", "--measure", "samples_per_period", "nyquist_hz", "error_rms_db", "error_peak_db", "delay_s",
              "spectrum", "--limit", "--log", "--quantiser", "--dither", "rpdf", "tpdf", "--seed", "--shaping",
              "alias_hz", "images_hz", "sqnr_theory_db", "snr_measured_db", "clipped_samples", "--wav", "pcm16", "pcm24", "float",
-             "clipped", "--quiet"})
+             "clipped", "--quiet", "--sweep"})
         EXPECT_NE(r.out.find(option), std::string::npos) << option;
 }
 
@@ -498,10 +595,12 @@ TEST_F(RenderLab, TheAnswerThatFlipsIsHeard)
 
 TEST_F(RenderLab, ALongSoundTellsItsProgressOnATerminalOnly)
 {
-    // Some seconds of work (10 s of the sinc with 1024 samples a side): piped, standard
-    // error holds nothing; on a terminal (a pseudo-terminal, from bsdutils' script) a line
-    // that counts up to 100 %, and nothing with --quiet. Every run writes the same file.
-    const QStringList slow = {"--taps", "1024", "--sound", "output", "--seconds", "10", "--wav", "pcm16"};
+    // Some seconds of work (10 s of the sinc with 1024 samples a side, at a sample rate
+    // that is not a whole number, whose instants share no phases): piped, standard error
+    // holds nothing; on a terminal (a pseudo-terminal, from bsdutils' script) a line that
+    // counts up to 100 %, and nothing with --quiet. Every run writes the same file.
+    const QStringList slow
+        = {"--sample-rate", "44100.5", "--taps", "1024", "--sound", "output", "--seconds", "10", "--wav", "pcm16"};
     const Result piped = Render(QStringList(slow) << "-o" << Out("piped.wav"));
     ASSERT_EQ(piped.status, 0) << piped.err;
     EXPECT_EQ(piped.err, "");

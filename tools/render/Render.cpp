@@ -190,7 +190,14 @@ const char kHelpTail[] = R"(  --taps N            the sinc's samples on each sid
                       4e18 sample periods (at a sample rate of 1e18 Hz, about
                       4 s)
   --seconds S         the sound's length in seconds, from one sample at --rate
-                      (1/R) to 60 (default 2)
+                      (1/R) to 60 (default 2, and 10 with --sweep)
+  --sweep F0:F1       with --sound, glide the signal frequency from F0 to F1
+                      hertz (the lab's numbers: 20:96k) over the sound's
+                      length, logarithmically, in place of --frequency: the
+                      output's alias falls back at every multiple of half the
+                      sample rate and rises again, its frequency |f - k x fs|
+                      at every instant; the input fades out above half of
+                      --rate
   --rate R            the sound's sample rate, a whole number from 8000 to
                       192000 (default 48000); a sound whose main frequency is
                       above half of it cannot be written
@@ -376,6 +383,8 @@ struct Options {
     LabSettings labSettings;
     std::optional<dsp::SoundKind> sound;
     double seconds = 2.0;
+    bool secondsGiven = false;
+    std::optional<LabSweep> sweep;
     int rate = 48000;
     double errorGainDb = 0.0;
     std::optional<dsp::WavFormat> wav; // none: the one that holds the sound
@@ -494,6 +503,20 @@ std::optional<T> Named(std::string_view text, const std::pair<std::string_view, 
         if (text == name)
             return value;
     return std::nullopt;
+}
+
+// --sweep's F0:F1, each a positive number as the lab's fields read it.
+bool ParseSweep(std::string_view text, std::optional<LabSweep>& sweep)
+{
+    const auto colon = text.find(':');
+    if (colon == std::string_view::npos)
+        return false;
+    const auto from = Positive(ParseLabNumber(text.substr(0, colon)));
+    const auto to = Positive(ParseLabNumber(text.substr(colon + 1)));
+    if (!from || !to)
+        return false;
+    sweep = LabSweep {*from, *to, 10.0, 0};
+    return true;
 }
 
 bool ParseShow(std::string_view list, ParameterInputs& inputs)
@@ -717,7 +740,10 @@ const OptionRow kOptionRows[] = {
         }},
     {"--sound", "", " takes input, output or error", [](V v, O& o) { return Store(Named(v, kSounds), o.sound); }},
     {"--seconds", "", " takes a number of seconds more than 0 and at most 60",
-        [](V v, O& o) { return Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds); }},
+        [](V v, O& o) {
+            return o.secondsGiven = Store(Positive(Within(ParseFinite(v), 0.0, kMaxSoundSeconds)), o.seconds);
+        }},
+    {"--sweep", "", " takes F0:F1, two positive numbers of hertz", [](V v, O& o) { return ParseSweep(v, o.sweep); }},
     {"--rate", "", " takes a whole number of hertz from 8000 to 192000",
         [](V v, O& o) { return Store(ParseWhole(v, kMinSoundRate, kMaxSoundRate), o.rate); }},
     {"--error-gain", "", " takes a number of dB up to 6165",
@@ -804,6 +830,10 @@ std::optional<int> CheckTogether(const Options& options)
 {
     if (options.measure && options.sound)
         return UsageError("--measure prints the readouts and --sound writes a sound: give one of them");
+    if (options.sweep && !options.sound)
+        return UsageError("--sweep glides the tone of a sound: give --sound too");
+    if (options.sweep && !options.input.empty())
+        return UsageError("--sweep glides the signal's frequency, and a recording (--input) has none");
     if (options.measure && !options.output.empty())
         return UsageError("--measure writes no file: leave out -o");
     if (!options.measure && options.output.empty() && (options.saveSetup.empty() || options.sound))
@@ -968,7 +998,13 @@ int WriteSound(const SignalParameters& params, const Options& options)
     request.Seconds = options.seconds;
     request.DeviceRateHz = options.rate;
     request.ErrorGainDb = options.errorGainDb;
-    if (!AdviseLabSound(params, options.labSettings, request).Playable) {
+    if (options.sweep) {
+        request.Sweep = options.sweep;
+        request.Sweep->Seconds = options.seconds;
+    }
+    if (const LabSoundAdvice advice = AdviseLabSound(params, options.labSettings, request); !advice.Playable && request.Sweep) {
+        return UsageError(advice.Message);
+    } else if (!advice.Playable) {
         const double f = dsp::SoundMainFrequencyHz(LabTone(params), request.Kind);
         return UsageError("the sound's main frequency, " + JsonNumber(f) + " Hz, is above half of --rate "
             + std::to_string(options.rate) + ": it cannot be written");
@@ -1136,6 +1172,9 @@ int main(int argc, char** argv)
     Options options;
     if (const auto status = Parse(argc, argv, options))
         return *status;
+    // A sweep lasts 10 s unless told.
+    if (options.sweep && !options.secondsGiven)
+        options.seconds = 10.0;
     if (!options.saveSetup.empty()) {
         Setup setup;
         setup.Main = options.inputs;

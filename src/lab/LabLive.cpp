@@ -1,0 +1,158 @@
+#include "lab/LabLive.h"
+
+#include "lab/SoundOutput.h"
+
+#include <QAction>
+#include <QKeySequence>
+#include <QTimer>
+#include <QWidget>
+
+#include <utility>
+
+namespace {
+
+const char* NameOf(dsp::SoundKind kind)
+{
+    switch (kind) {
+    case dsp::SoundKind::Output:
+        return "output";
+    case dsp::SoundKind::Error:
+        return "error";
+    case dsp::SoundKind::Input:
+        break;
+    }
+    return "input";
+}
+
+} // namespace
+
+// The live sound as the output's worker pulls it: without end.
+class LabLive::Pulled : public TSoundSource {
+public:
+    explicit Pulled(double rateHz) : Live(rateHz) {}
+    std::size_t Frames() const override { return TSoundOutput::kEndless; }
+    std::size_t Next(double* out, std::size_t count) override { return Live.Next(out, count); }
+
+    LiveSound Live;
+};
+
+LabLive::LabLive(TSoundOutput& output) : output_(output), poll_(std::make_unique<QTimer>())
+{
+    poll_->setInterval(kStatusPollMs);
+    QObject::connect(poll_.get(), &QTimer::timeout, [this] { Poll(); });
+}
+
+// A sound that still plays is the output's to end, as it goes.
+LabLive::~LabLive() { poll_->stop(); }
+
+bool LabLive::Play(const LiveSoundDescription& description, int deviceRateHz)
+{
+    if (source_ && output_.Playing()) {
+        Describe(description);
+        Poll();
+        return true;
+    }
+    auto source = std::make_shared<Pulled>(double(deviceRateHz));
+    description_ = std::make_shared<const LiveSoundDescription>(description);
+    source->Live.Set(description_);
+    if (!output_.Play(source, deviceRateHz)) {
+        description_.reset();
+        return false;
+    }
+    source_ = std::move(source);
+    rate_ = deviceRateHz;
+    status_ = {};
+    clipped_ = false;
+    told_.clear();
+    poll_->start();
+    return true;
+}
+
+void LabLive::Describe(const LiveSoundDescription& description)
+{
+    if (!source_)
+        return;
+    // The same description again (a redraw that changed nothing) is no crossfade.
+    if (description_ && *description_ == description)
+        return;
+    description_ = std::make_shared<const LiveSoundDescription>(description);
+    source_->Live.Set(description_);
+}
+
+void LabLive::Stop()
+{
+    if (source_)
+        output_.Stop();
+    Ended();
+}
+
+void LabLive::Ended()
+{
+    poll_->stop();
+    source_.reset();
+    description_.reset();
+}
+
+const LiveSound* LabLive::Source() const { return source_ ? &source_->Live : nullptr; }
+
+std::optional<dsp::SoundKind> LabLive::Kind() const
+{
+    if (!source_ || !description_)
+        return std::nullopt;
+    return description_->Kind;
+}
+
+std::string LabLive::StatusText() const
+{
+    if (!source_ || !description_)
+        return "";
+    const std::string kind = NameOf(description_->Kind);
+    std::string text = status_.Silent && !status_.Message.empty()
+        ? status_.Message + " Playing silence until the " + kind + " can be played, or Stop."
+        : "Playing the " + kind + " at " + std::to_string(rate_) + " Hz until Stop."
+            + (status_.Message.empty() ? "" : " " + status_.Message);
+    if (clipped_)
+        text += " Samples are clipped at full scale.";
+    return text;
+}
+
+void LabLive::Poll()
+{
+    if (!source_)
+        return;
+    if (std::optional<LiveSoundStatus> status = source_->Live.TakeStatus())
+        status_ = std::move(*status);
+    clipped_ = clipped_ || source_->Live.Clipped() > 0;
+    const std::string text = StatusText();
+    if (text != told_) {
+        told_ = text;
+        if (OnStatus)
+            OnStatus(text);
+    }
+}
+
+std::vector<QAction*> AddLiveActions(QWidget* window, const std::function<void(std::optional<dsp::SoundKind>)>& play)
+{
+    const struct {
+        const char* Name;
+        const char* Text;
+        Qt::Key Key;
+        std::optional<dsp::SoundKind> Kind;
+    } rows[] = {
+        {"ActionPlayInput", "Play Input", Qt::Key_1, dsp::SoundKind::Input},
+        {"ActionPlayOutput", "Play Output", Qt::Key_2, dsp::SoundKind::Output},
+        {"ActionPlayError", "Play Error", Qt::Key_3, dsp::SoundKind::Error},
+        {"ActionStop", "Stop", Qt::Key_0, std::nullopt},
+    };
+    std::vector<QAction*> actions;
+    for (const auto& row : rows) {
+        auto* action = new QAction(row.Text, window);
+        action->setObjectName(row.Name);
+        action->setShortcut(QKeySequence(Qt::CTRL | row.Key));
+        action->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(action, &QAction::triggered, window, [play, kind = row.Kind] { play(kind); });
+        window->addAction(action);
+        actions.push_back(action);
+    }
+    return actions;
+}
