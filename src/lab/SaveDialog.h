@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's file dialogs, for saving the lab's sounds and figures and opening set-ups. It runs its own modal loop, so it
-// is opened from a user's action (a click), never from a paint.
+// The desktop's file dialogs, for saving the lab's sounds, figures and set-ups and opening
+// set-ups. Each runs its own modal loop, so it is opened from a user's action (a click),
+// never from a paint.
 
 #include <functional>
 #include <optional>
