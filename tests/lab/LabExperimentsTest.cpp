@@ -21,7 +21,9 @@
 #include <QPushButton>
 #include <QUndoStack>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -306,7 +308,7 @@ TEST_F(LabExperimentsTest, AHostileSetupChangesNothingAndShowsItsMessage)
         {"unknown.corvelle", R"({"version": 1, "frequency": "1e3", "colour": "red"})", "\"colour\""},
         {"newer.corvelle", R"({"version": 2, "frequency": "1e3"})", "newer"},
         {"large.corvelle", "{\"version\": 1, \"title\": \"" + QByteArray(1 << 20, 'x') + "\"}", "64 KiB"},
-        {"missing.corvelle", QByteArray(), "No such file or directory"},
+        {"missing.corvelle", QByteArray(), std::strerror(ENOENT)}, // as the system words it in the user's language
     };
     std::size_t messages = 0;
     for (const Case& c : cases) {

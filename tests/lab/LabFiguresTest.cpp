@@ -19,6 +19,8 @@
 #include <QSpinBox>
 #include <QUndoStack>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -222,7 +224,7 @@ TEST_F(LabFiguresTest, ACancelledOrFailedExportWritesNothingAndSaysWhy)
     SaveAs(File("missing-folder/figure.png").toStdString());
     ASSERT_TRUE(Export([](QDialog* dialog) { Press(dialog, "ButtonExport"); }));
     ASSERT_EQ(host.Messages.size(), 1u);
-    EXPECT_NE(host.Messages[0].find("No such file or directory"), std::string::npos) << host.Messages[0];
+    EXPECT_NE(host.Messages[0].find(std::strerror(ENOENT)), std::string::npos) << host.Messages[0];
     EXPECT_TRUE(Status().starts_with("Not exported: ")) << Status();
     EXPECT_TRUE(host.Faults.empty());
 }
