@@ -294,8 +294,9 @@ const char kHelpSignalTail[] = R"(  --harmonics N       the harmonic series' cou
   --input FILE        a recording as the input in place of --signal: a WAV,
                       FLAC or Ogg file at any rate, 8 to 32-bit integers or
                       floats, taken between its samples by band-limited
-                      interpolation (a windowed sinc); --frequency and --phase
-                      then set nothing, --amplitude its gain, and it takes the
+                      interpolation (a windowed sinc); --frequency, --phase
+                      and --cycles then set nothing (the lab's views span the
+                      whole recording), --amplitude its gain, and it takes the
                       ideal --anti-alias or none. A file that cannot be read,
                       is empty, truncated or no sound is refused with the
                       reason
