@@ -682,6 +682,7 @@ QWidget* LabWindow::CreateSettings()
 
     sliders_ = new LabSliders(host_, box);
     sliders_->Status = [this](const std::string& text) { SetStatus(text); };
+    sliders_->SweepChanged = [this] { DescribeLive(); };
     connect(stop_, &QPushButton::clicked, sliders_, [this] { sliders_->StopSweep(); });
     layout->addWidget(sliders_);
     layout->addWidget(signal_->SignalBox());
@@ -1092,6 +1093,8 @@ LiveSoundDescription LabWindow::LiveDescription(dsp::SoundKind kind) const
     d.Kind = kind;
     d.LevelDb = state_.LevelDb;
     d.ErrorGainDb = state_.ErrorGainDb;
+    if (const std::optional<LabSweep> sweep = sliders_->RunningSweep())
+        return SweepingDescription(d, *sweep, sliders_->SweepElapsed());
     return d;
 }
 
