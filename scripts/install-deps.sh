@@ -7,7 +7,7 @@ PACKAGES="cmake ninja-build g++ clang libclang-rt-14-dev qt6-base-dev libgl-dev 
 libbenchmark-dev fonts-liberation xvfb xauth x11-utils x11-apps imagemagick libx11-dev help2man man-db \
 qt6-multimedia-dev pulseaudio pulseaudio-utils locales qt6-wayland weston appstream desktop-file-utils \
 lintian dpkg-dev file libxcb1-dev xdotool libkissfft-dev libsndfile1-dev pkg-config openbox libpulse-dev \
-libxml2-utils shared-mime-info libglib2.0-bin librsvg2-bin poppler-utils"
+libxml2-utils shared-mime-info libglib2.0-bin librsvg2-bin poppler-utils xclip"
 
 missing=""
 for p in $PACKAGES; do

@@ -1,8 +1,10 @@
 #include "app/LabLink.h"
 
 #include "app/AliasForm.h"
+#include "controls/ALed.h"
 #include "platform/Application.h"
 #include "platform/Edit.h"
+#include "platform/PaintBox.h"
 #include "platform/Panel.h"
 #include "platform/PopupMenu.h"
 #include "platform/Shortcut.h"
@@ -34,6 +36,7 @@ TLabLink::TLabLink(TComponent* AOwner, TAliasForm* main)
     auto* menu = new TPopupMenu(this);
     menu->SetName("PopupMenuLab");
     menu->Add("Corvelle Lab", [this](TObject*) { ShowLab(); }, "F2");
+    menu->Add("Export Figure...", [this](TObject*) { lab_->ExportViewportFigure(); });
     menu->AttachTo(main->Panel2);
     menu->AttachTo(main->Panel1);
 }
@@ -50,6 +53,29 @@ TLabLink::~TLabLink()
 void TLabLink::ShowLab() { lab_->Open(); }
 
 const SignalParameters& TLabLink::Parameters() const { return main_->SignalParameters; }
+
+ParameterInputs TLabLink::Inputs() const
+{
+    ParameterInputs in;
+    in.SampleRate = main_->EditSampleRate->Text();
+    in.SignalFrequency = main_->EditSignalFrequency->Text();
+    in.SignalAmplitude = main_->EditSignalAmplitude->Text();
+    in.SignalPhase = main_->EditSignalPhase->Text();
+    in.ViewportCycles = main_->EditViewportCycles->Text();
+    in.ViewportBits = main_->EditViewportBits->Text();
+    in.AmplitudeZoom = main_->EditViewportAmplitudeZoom->Text();
+    in.Input = main_->ALedInput->Value();
+    in.Digital = main_->ALedDigital->Value();
+    in.Output = main_->ALedOutput->Value();
+    in.Difference = main_->ALedDifference->Value();
+    return in;
+}
+
+TRect TLabLink::Viewport() const
+{
+    const TPaintBox* box = main_->PaintBox1;
+    return TRect{box->Left(), box->Top(), box->Left() + box->Width(), box->Top() + box->Height()};
+}
 
 // The frame as the main window placed it: its outer size at its place.
 TRect TLabLink::Frame() const
@@ -72,6 +98,15 @@ void TLabLink::EnterFields(const LabFieldTexts& texts)
     for (auto [text, field] : fields)
         if (*text)
             field->SetText(**text);
+    const std::pair<const std::optional<bool>*, TALed*> switches[] = {
+        {&texts.Input, main_->ALedInput},
+        {&texts.Digital, main_->ALedDigital},
+        {&texts.Output, main_->ALedOutput},
+        {&texts.Difference, main_->ALedDifference},
+    };
+    for (auto [on, led] : switches)
+        if (*on)
+            led->SetValue(**on);
     try {
         main_->Recalc(main_);
     } catch (const Exception& E) {

@@ -3,7 +3,8 @@
 // numbers and frame, tells it of every recalculation there, sets the main window's fields
 // for it as if typed and entered, reports its faults in the standard exception dialog, and
 // opens it with F2 and the "Corvelle Lab" entry of the context menu of the main window's
-// title and parameter panels; Ctrl+1, Ctrl+2, Ctrl+3 and Ctrl+0 play the lab's input, output
+// title and parameter panels; that menu's "Export Figure..." exports the viewport through
+// the lab's figure dialog. Ctrl+1, Ctrl+2, Ctrl+3 and Ctrl+0 play the lab's input, output
 // and error and stop them, as in the lab.
 
 #include "lab/Lab.h"
@@ -26,7 +27,9 @@ public:
 
     // LabHost.
     const SignalParameters& Parameters() const override;
+    ParameterInputs Inputs() const override;
     TRect Frame() const override;
+    TRect Viewport() const override;
     void EnterFields(const LabFieldTexts& texts) override;
     void ReportFault(const Exception& fault) override;
     void ShowMessage(const std::string& text) override;

@@ -1,6 +1,7 @@
 #include "app/OpenSetup.h"
 
 #include "app/AliasForm.h"
+#include "app/LabLink.h"
 #include "controls/ALed.h"
 #include "platform/Application.h"
 #include "platform/Edit.h"
@@ -26,4 +27,7 @@ void EnterSetup(TAliasForm& main, const Setup& setup)
     } catch (const Exception& e) {
         Application->HandleException(&main, e);
     }
+    // After the main window's numbers, which bound the lab's cutoff and limit.
+    if (LabLink)
+        LabLink->Lab().TakeSetup(setup);
 }

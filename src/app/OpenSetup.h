@@ -8,5 +8,7 @@ class TAliasForm;
 
 // Writes the set-up's texts into the main window's seven fields and sets its four display
 // switches, then recalculates as Recalculate does: the numbers are read as if typed, and a
-// text that the main window cannot work with reports its fault as typing it would.
+// text that the main window cannot work with reports its fault as typing it would. Then the
+// lab, where there is one (LabLink), takes the set-up's settings and shows an experiment's
+// question (Lab::TakeSetup), whether or not it is open.
 void EnterSetup(TAliasForm& main, const Setup& setup);

@@ -1,6 +1,8 @@
 #include "lab/LabWindow.h"
 
 #include "dsp/AnalogFilter.h"
+#include "lab/LabExperiments.h"
+#include "lab/LabFigures.h"
 #include "lab/LabLive.h"
 #include "lab/LabPlacement.h"
 #include "lab/LabPlot.h"
@@ -342,6 +344,8 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     soundTimer_->setInterval(int(kSoundPoll.count()));
     connect(soundTimer_, &QTimer::timeout, this, [this] { Guarded([this] { CheckSound(); }); });
 
+    figures_ = std::make_unique<LabFigures>(*this);
+    experiments_ = std::make_unique<LabExperiments>(*this);
     CreateMenus();
     auto* central = new QWidget(this);
     central->setObjectName("Central");
@@ -384,11 +388,14 @@ LabWindow::LabWindow(LabHost& host) : host_(host)
     spectrumView_->Paint
         = [this](TCanvas& c, int w, int h, int r, LabViewReport& report) { PaintSpectrum(c, w, h, r, report); };
     for (LabPlot* view : {timeView_, spectrumView_})
+        view->setFocusPolicy(Qt::ClickFocus); // a click gives it Ctrl+C
+    for (LabPlot* view : {timeView_, spectrumView_})
         view->LegendClicked = [this](LabTrace trace) { Guarded([this, trace] { ToggleTrace(trace); }); };
     spectrumView_->Hovered = [this](const std::optional<TPoint>& at) { ShowCursor(at); };
 
     // The views take every pixel that the readouts below them leave.
     auto* right = new QVBoxLayout();
+    right->addWidget(experiments_->Panel());
     right->addWidget(splitter_, 1);
     right->addWidget(CreateReadouts());
     layout->addWidget(side);
@@ -444,9 +451,9 @@ void LabWindow::CreateMenus()
     saveSound_->setObjectName("ActionSaveSound");
     saveSound_->setShortcut(QKeySequence::Save);
     saveSound_->setStatusTip("Writes the sound last played (the input at first) to a WAV file.");
-    QAction* exportFigure = file->addAction("&Export Figure...");
-    exportFigure->setObjectName("ActionExportFigure");
-    exportFigure->setEnabled(false);
+    figures_->AddExportAction(file);
+    file->addSeparator();
+    experiments_->AddSetupActions(file);
     file->addSeparator();
     QAction* close = file->addAction("&Close", this, [this] { this->close(); });
     close->setObjectName("ActionClose");
@@ -462,6 +469,8 @@ void LabWindow::CreateMenus()
     redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
     edit->addAction(undo);
     edit->addAction(redo);
+    edit->addSeparator();
+    figures_->AddCopyAction(edit);
 
     QMenu* view = menuBar()->addMenu("&View");
     view->setObjectName("MenuView");
@@ -494,6 +503,9 @@ void LabWindow::CreateMenus()
     });
     zoom->setObjectName("ActionErrorZoom");
     zoom->setStatusTip("Goes to the error zoom's field.");
+    view->addSeparator();
+    figures_->AddThemeMenu(view);
+    experiments_->AddMenu(menuBar());
 
     QMenu* help = menuBar()->addMenu("&Help");
     help->setObjectName("MenuHelp");
@@ -817,6 +829,7 @@ void LabWindow::ShowControls()
     for (auto [trace, action] : traceActions_)
         action->setChecked(s.Shows(trace));
     logAxis_->setChecked(s.LogFrequency);
+    figures_->ShowTheme(s.Theme);
     signal_->ShowControls(s);
     applying_ = was;
 }
@@ -973,7 +986,7 @@ void LabWindow::PaintTime(TCanvas& canvas, int width, int height, int ratio, Lab
 {
     const SignalParameters& params = host_.Parameters();
     if (!LabNumbersProblem(params).empty()) {
-        PaintLabEmpty(canvas, width, height);
+        PaintLabEmpty(canvas, width, height, state_.Settings.Theme);
         return;
     }
     painting_ = true;
@@ -986,7 +999,7 @@ void LabWindow::PaintSpectrum(TCanvas& canvas, int width, int height, int ratio,
 {
     const SignalParameters& params = host_.Parameters();
     if (!LabNumbersProblem(params).empty()) {
-        PaintLabEmpty(canvas, width, height);
+        PaintLabEmpty(canvas, width, height, state_.Settings.Theme);
         return;
     }
     painting_ = true;
@@ -1363,6 +1376,7 @@ void LabWindow::SaveSettings() const
     store.setValue("SpectrumLimitHz", QString::fromStdString(FieldText(s.SpectrumLimitHz)));
     store.setValue("LogFrequency", s.LogFrequency);
     store.setValue("Traces", s.Traces);
+    store.setValue("Theme", KeyOf(kFigureThemeRows, s.Theme));
     store.setValue("LevelDb", state_.LevelDb);
     store.setValue("ErrorGainDb", state_.ErrorGainDb);
     signal_->Save(store, s);
@@ -1400,6 +1414,7 @@ void LabWindow::LoadSettings()
     s.SpectrumLimitHz = frequency("SpectrumLimitHz");
     s.LogFrequency = store.value("LogFrequency", false).toBool();
     s.Traces = store.value("Traces", kAllLabTraces).toUInt() & kAllLabTraces;
+    s.Theme = KindOf(kFigureThemeRows, store.value("Theme").toString(), s.Theme);
     state.LevelDb = number("LevelDb", state.LevelDb, kMinLevelDb, 0.0);
     state.ErrorGainDb = number("ErrorGainDb", state.ErrorGainDb, 0.0, kMaxErrorGainDb);
     LabSignalGroup::Load(store, s);

@@ -40,6 +40,8 @@
 #include <string>
 #include <vector>
 
+class LabExperiments;
+class LabFigures;
 class LabLive;
 class LabPlot;
 class LabSignalGroup;
@@ -79,6 +81,9 @@ public:
     QUndoStack* UndoStack() const { return undo_; }
     LabPlot* TimeView() const { return timeView_; }
     LabPlot* SpectrumView() const { return spectrumView_; }
+    // Figures and themes; experiments and set-ups.
+    LabFigures& Figures() const { return *figures_; }
+    LabExperiments& Experiments() const { return *experiments_; }
     // The main window's numbers as sliders, and the sweep.
     LabSliders* Sliders() const { return sliders_; }
 
@@ -115,6 +120,8 @@ protected:
 private:
     class Change;
     friend class Change;
+    friend class LabExperiments;
+    friend class LabFigures;
     struct Key {
         ::SignalParameters Params;
         LabSettings Settings;
@@ -228,6 +235,8 @@ private:
     QAction* logAxis_ = nullptr;
     QAction* saveSound_ = nullptr;
     QWidget* help_ = nullptr;
+    std::unique_ptr<LabFigures> figures_;
+    std::unique_ptr<LabExperiments> experiments_;
 
     // Faults: the readouts and the pictures share one report.
     FaultReport<Key> fault_;

@@ -12,6 +12,12 @@ TSaveFileHook& Hook()
     return hook;
 }
 
+TOpenFileDialogHook& OpenHook()
+{
+    static TOpenFileDialogHook hook;
+    return hook;
+}
+
 // The folder of the file last chosen in the dialog; empty before the first.
 QString& LastFolder()
 {
@@ -42,6 +48,22 @@ std::optional<std::string> PromptForSaveFile(QWidget* owner, const std::string& 
         return Hook()(title, defaultName);
     const QString path = QFileDialog::getSaveFileName(
         owner, QString::fromStdString(title), StartPath(defaultName), QString::fromStdString(filter));
+    if (path.isEmpty())
+        return std::nullopt;
+    LastFolder() = QFileInfo(path).absolutePath();
+    return path.toStdString();
+}
+
+void SetOpenFileHook(TOpenFileDialogHook hook) { OpenHook() = std::move(hook); }
+
+std::optional<std::string> PromptForOpenFile(QWidget* owner, const std::string& title, const std::string& filter)
+{
+    if (OpenHook())
+        return OpenHook()(title);
+    const QString& last = LastFolder();
+    const QString folder = !last.isEmpty() && QFileInfo(last).isDir() ? last : QDir::homePath();
+    const QString path
+        = QFileDialog::getOpenFileName(owner, QString::fromStdString(title), folder, QString::fromStdString(filter));
     if (path.isEmpty())
         return std::nullopt;
     LastFolder() = QFileInfo(path).absolutePath();

@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's file dialog, for saving the lab's sounds. It runs its own modal loop, so it
-// is opened from a user's action (a click), never from a paint.
+// The desktop's file dialogs, for saving the lab's sounds, figures and set-ups and opening
+// set-ups. Each runs its own modal loop, so it is opened from a user's action (a click),
+// never from a paint.
 
 #include <functional>
 #include <optional>
@@ -20,3 +21,12 @@ std::optional<std::string> PromptForSaveFile(QWidget* owner, const std::string& 
 using TSaveFileHook
     = std::function<std::optional<std::string>(const std::string& title, const std::string& defaultName)>;
 void SetSaveFileHook(TSaveFileHook hook);
+
+// Asks which file to open, in the folder of the file last chosen in either dialog (while
+// that folder is there) or else in the home folder. Returns the chosen path, or nothing
+// when the user cancelled.
+std::optional<std::string> PromptForOpenFile(QWidget* owner, const std::string& title, const std::string& filter);
+
+// When set, PromptForOpenFile asks this instead of opening the dialog (tests answer it so).
+using TOpenFileDialogHook = std::function<std::optional<std::string>(const std::string& title)>;
+void SetOpenFileHook(TOpenFileDialogHook hook);

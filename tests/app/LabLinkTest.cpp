@@ -4,17 +4,23 @@
 
 #include "LabWindows.h"
 
+#include "app/OpenSetup.h"
 #include "lab/SaveDialog.h"
 #include "model/NumberText.h"
 #include "platform/Panel.h"
+#include "support/DialogAnswer.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
+#include <QPushButton>
 #include <QScreen>
 #include <QSlider>
+#include <QSpinBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -89,8 +95,9 @@ TEST_F(LabLinkTest, TheContextMenuOfTheTitleTheParametersAndTheFieldsOpensTheLab
     RightClick(form->Label1, QPoint(20, 10));
     QMenu* menu = OpenMenu();
     ASSERT_NE(menu, nullptr);
-    ASSERT_EQ(menu->actions().size(), 1);
+    ASSERT_EQ(menu->actions().size(), 2);
     EXPECT_EQ(menu->actions()[0]->text().toStdString(), "Corvelle Lab\tF2");
+    EXPECT_EQ(menu->actions()[1]->text().toStdString(), "Export Figure...");
     QTest::keyClick(menu, Qt::Key_Down);
     QTest::keyClick(menu, Qt::Key_Return);
     Settle();
@@ -106,7 +113,10 @@ TEST_F(LabLinkTest, TheContextMenuOfTheTitleTheParametersAndTheFieldsOpensTheLab
         RightClick(control, at);
         menu = OpenMenu();
         ASSERT_NE(menu, nullptr) << control->Name();
-        EXPECT_EQ(menu->actions().back()->text().toStdString(), "Corvelle Lab\tF2") << control->Name();
+        const QList<QAction*> actions = menu->actions();
+        ASSERT_GE(actions.size(), 2);
+        EXPECT_EQ(actions[actions.size() - 2]->text().toStdString(), "Corvelle Lab\tF2") << control->Name();
+        EXPECT_EQ(actions.back()->text().toStdString(), "Export Figure...") << control->Name();
         QTest::keyClick(menu, Qt::Key_Escape);
         Settle();
         EXPECT_EQ(OpenMenu(), nullptr);
@@ -283,6 +293,64 @@ TEST_F(LabLinkTest, ASoundThatTakesLongIsSavedInTheBackgroundWhileBothWindowsAns
     EXPECT_EQ(Status(), "Stopped making the output.");
     EXPECT_TRUE(dialogs.empty());
     SetSaveFileHook(nullptr);
+}
+
+// The context menu's "Export Figure..." opens the figure dialog with the main viewport at its
+// size on screen, the lab left closed; the PNG written is the viewport as the window shows it.
+TEST_F(LabLinkTest, TheContextMenusExportFigureWritesTheViewportAsTheWindowShowsIt)
+{
+    QTemporaryDir folder;
+    const std::string path = folder.filePath("viewport.png").toStdString();
+    SetSaveFileHook([&](const std::string&, const std::string&) { return std::optional<std::string>(path); });
+    const QImage viewport = Viewport();
+    RightClick(form->Label1, QPoint(20, 10));
+    QMenu* menu = OpenMenu();
+    ASSERT_NE(menu, nullptr);
+    QTest::keyClick(menu, Qt::Key_Down);
+    QTest::keyClick(menu, Qt::Key_Down);
+    // Answered once the menu has closed and the dialog is open.
+    bool came = false;
+    testsupport::WhenDialogShows(
+        [&](QDialog* dialog) {
+            EXPECT_EQ(dialog->findChild<QComboBox*>("ComboFigureView")->currentText(), "Main Viewport");
+            EXPECT_EQ(dialog->findChild<QSpinBox*>("SpinFigureWidth")->value(), form->PaintBox1->Width());
+            EXPECT_EQ(dialog->findChild<QSpinBox*>("SpinFigureHeight")->value(), form->PaintBox1->Height());
+            auto* format = dialog->findChild<QComboBox*>("ComboFigureFormat");
+            format->setFocus();
+            QTest::keyClick(format, Qt::Key_Home); // PNG, the first
+            QTest::mouseClick(dialog->findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
+        },
+        &came);
+    QTest::keyClick(menu, Qt::Key_Return);
+    Settle();
+    SetSaveFileHook(nullptr);
+    ASSERT_TRUE(came);
+    EXPECT_FALSE(lab->isVisible());
+    const QImage written(QString::fromStdString(path), "PNG");
+    EXPECT_EQ(written.convertToFormat(QImage::Format_RGB32), viewport.convertToFormat(QImage::Format_RGB32));
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// A set-up entered into the main window at start-up (`corvelle FILE.corvelle`) sets the lab
+// too, opened or not: its settings, and an experiment's question once the lab is opened.
+TEST_F(LabLinkTest, ASetupEnteredIntoTheMainWindowSetsTheLabToo)
+{
+    ::Setup setup;
+    setup.Main.SignalFrequency = "30e3";
+    setup.Lab.Reconstruction = dsp::ReconstructionKind::ZeroOrderHold;
+    setup.Lab.SpectrumLimitHz = 60000;
+    setup.Title = "An alias";
+    setup.Question = "Where is it?";
+    setup.Answer = "At 14.1 kHz.";
+    EnterSetup(*form, setup);
+    Settle();
+    EXPECT_EQ(form->SignalParameters.SignalFrequency, 30000.0);
+    EXPECT_EQ(lab->State().Settings, setup.Lab);
+    OpenWithF2();
+    EXPECT_TRUE(Find<QWidget>("ExperimentPanel")->isVisible());
+    EXPECT_EQ(Find<QLabel>("ExperimentQuestion")->text().toStdString(), "Where is it?");
+    EXPECT_EQ(Find<QLineEdit>("EditLimit")->text(), "60000");
+    EXPECT_TRUE(dialogs.empty());
 }
 
 } // namespace

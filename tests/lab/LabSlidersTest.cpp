@@ -15,8 +15,8 @@
 #include <QStyleOptionSlider>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <numbers>
 #include <optional>
 #include <string>
@@ -127,8 +127,10 @@ protected:
 // nearest to the decimal number.
 double FourDigits(double value)
 {
+    // Not printf's: the application's locale may write a decimal comma.
     char text[32];
-    std::snprintf(text, sizeof text, "%.3e", value);
+    const auto end = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::scientific, 3).ptr;
+    *end = '\0';
     return TextToNumber(text);
 }
 

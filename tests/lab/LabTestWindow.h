@@ -6,6 +6,7 @@
 #include "lab/Lab.h"
 #include "lab/LabPlot.h"
 #include "lab/LabWindow.h"
+#include "support/DialogAnswer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -23,17 +24,48 @@
 
 namespace labtest {
 
+// Its fields and switches take what the lab enters, are read as the main window reads them
+// and the lab is told, as the main window tells it.
 class TestHost : public LabHost {
 public:
-    TestHost() { ReadParameters(Params, ParameterInputs{}); }
+    TestHost() { ReadParameters(Params, Fields); }
     const SignalParameters& Parameters() const override { return Params; }
+    ParameterInputs Inputs() const override { return Fields; }
     TRect Frame() const override { return MainFrame; }
-    void EnterFields(const LabFieldTexts&) override {}
+    TRect Viewport() const override { return MainViewport; }
+    void EnterFields(const LabFieldTexts& texts) override
+    {
+        ParameterInputs& in = Fields;
+        for (auto [text, field] : {std::pair{&texts.SampleRate, &in.SampleRate},
+                 std::pair{&texts.SignalFrequency, &in.SignalFrequency},
+                 std::pair{&texts.SignalAmplitude, &in.SignalAmplitude},
+                 std::pair{&texts.SignalPhase, &in.SignalPhase}, std::pair{&texts.ViewportCycles, &in.ViewportCycles},
+                 std::pair{&texts.ViewportBits, &in.ViewportBits},
+                 std::pair{&texts.ViewportAmplitudeZoom, &in.AmplitudeZoom}})
+            if (*text)
+                *field = **text;
+        for (auto [on, led] : {std::pair{&texts.Input, &in.Input}, std::pair{&texts.Digital, &in.Digital},
+                 std::pair{&texts.Output, &in.Output}, std::pair{&texts.Difference, &in.Difference}})
+            if (*on)
+                *led = **on;
+        ++Entered;
+        try {
+            ReadParameters(Params, Fields);
+        } catch (const Exception& fault) {
+            Faults.push_back(fault.Message());
+        }
+        if (Follower)
+            Follower->HostRecalculated(true);
+    }
     void ReportFault(const Exception& fault) override { Faults.push_back(fault.Message()); }
     void ShowMessage(const std::string& text) override { Messages.push_back(text); }
 
+    ParameterInputs Fields;
     SignalParameters Params;
     TRect MainFrame{0, 0, 644, 456};
+    TRect MainViewport{0, 0, 624, 180};
+    int Entered = 0; // how many times the lab entered the fields
+    Lab* Follower = nullptr;
     std::vector<std::string> Faults, Messages;
 };
 
@@ -45,6 +77,8 @@ inline void Settle()
     }
 }
 
+using testsupport::WhenDialogShows;
+
 class LabWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -52,9 +86,14 @@ protected:
         setenv("PULSE_SERVER", "unix:/nonexistent/corvelle-test-has-no-sound-server", 1);
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settings.path());
         lab = std::make_unique<Lab>(host);
+        host.Follower = lab.get();
         window = lab->Window();
     }
-    void TearDown() override { lab.reset(); }
+    void TearDown() override
+    {
+        host.Follower = nullptr;
+        lab.reset();
+    }
 
     void Open()
     {
@@ -66,8 +105,10 @@ protected:
     // A new lab, as at the next start of the program.
     void Restart()
     {
+        host.Follower = nullptr;
         lab.reset();
         lab = std::make_unique<Lab>(host);
+        host.Follower = lab.get();
         window = lab->Window();
     }
 
