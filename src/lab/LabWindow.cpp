@@ -1145,7 +1145,11 @@ void LabWindow::PlaySound(dsp::SoundKind kind)
             + " cannot be played here. Save Sound... writes it to a file.");
         return;
     }
-    const LabSoundAdvice advice = AdviseLabSound(params, state_.Settings, SoundRequest(kind, rate));
+    // During a sweep, what the source will play: the glide, which may pass half the device's rate.
+    const LiveSoundDescription described = LiveDescription(kind);
+    LabSoundRequest request = SoundRequest(kind, rate);
+    request.Sweep = described.Sweep;
+    const LabSoundAdvice advice = AdviseLabSound(described.Params, state_.Settings, request);
     if (!advice.Playable) {
         SetStatus(advice.Message);
         return;

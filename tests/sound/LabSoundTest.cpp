@@ -421,6 +421,65 @@ TEST_F(LabSoundTest, ASweepIsHeardAsOneGlideOnTheFoldedPath)
     EXPECT_TRUE(dialogs.empty());
 }
 
+// A sound started while a sweep runs joins its glide where the sweep is: the input,
+// played 1.5 s into a sweep of 500 Hz to 8 kHz over 4 s at 44.1 kHz (which it never folds
+// at), has each cycle's frequency on f0 (f1 / f0)^((t - t0) / S) for a t0 at the Sweep's
+// click, give or take the output's lead, and not on a glide that starts at the Play.
+TEST_F(LabSoundTest, ASoundStartedDuringASweepJoinsItsGlideWhereItIs)
+{
+    Enter(form->EditSignalFrequency, "500");
+    Find<QLineEdit>("EditSweepFrom")->setText("500");
+    Find<QLineEdit>("EditSweepTo")->setText("8000");
+    Find<QLineEdit>("EditSweepSeconds")->setText("4");
+    MonitorRecorder recorder(true);
+    Click(Find<QPushButton>("ButtonSweep"));
+    const double sweepMs = NowMs();
+    QTest::qWait(1500);
+    Click(Find<QPushButton>("ButtonPlayInput"));
+    ASSERT_TRUE(lab->Live().Playing()) << Status();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().ProcessedFrames() > kRecordRate / 10; }, 5000));
+    // The wall time of the sound's first frame, from a frame that the device has played.
+    const double frameZeroMs = NowMs() - double(lab->Sound().ProcessedFrames()) * 1000.0 / kRecordRate;
+    QTest::qWait(800);
+    Click(Find<QPushButton>("ButtonStop"));
+    QTest::qWait(300);
+    const std::vector<double> recorded = recorder.Stop();
+    Click(Find<QPushButton>("ButtonSweep")); // the sweep ends
+
+    std::size_t first = recorded.size();
+    for (std::size_t i = 0; i < recorded.size() && first == recorded.size(); ++i)
+        if (std::abs(recorded[i]) > 1e-4)
+            first = i;
+    ASSERT_LT(first + kRecordRate / 2, recorded.size());
+    const double clickAt = double(first) - (frameZeroMs - sweepMs) * kRecordRate / 1000.0;
+    // The first half second of the sound, leaving out its fade in.
+    const std::vector<double> crossings
+        = UpwardCrossings(recorded, first + kRecordRate / 50, first + kRecordRate / 2);
+    ASSERT_GT(crossings.size(), 500u);
+    const auto law = [](double t) { return 500.0 * std::pow(16.0, std::clamp(t, 0.0, 4.0) / 4.0); };
+    const auto worst = [&](double t0) {
+        double most = 0.0;
+        for (std::size_t j = 1; j < crossings.size(); ++j) {
+            const double t = (0.5 * (crossings[j] + crossings[j - 1]) - t0) / kRecordRate;
+            most = std::max(most, std::fabs(kRecordRate / (crossings[j] - crossings[j - 1]) / law(t) - 1.0));
+        }
+        return most;
+    };
+    double best = clickAt, least = 1e9;
+    for (double t0 = clickAt - 0.1 * kRecordRate; t0 <= clickAt + 0.2 * kRecordRate; t0 += 0.0005 * kRecordRate)
+        if (const double w = worst(t0); w < least) {
+            least = w;
+            best = t0;
+        }
+    const double lateMs = (best - clickAt) * 1000.0 / kRecordRate;
+    std::printf("joined the glide %.1f ms after where the Sweep's click puts it; cycles off by %.2f %% at most\n",
+        lateMs, 100.0 * least);
+    EXPECT_LT(least, 0.004);
+    EXPECT_GT(lateMs, -20.0);
+    EXPECT_LT(lateMs, 80.0);
+    EXPECT_TRUE(dialogs.empty());
+}
+
 // Stop fades the sound out: the recording ends without a step beyond the tone's own slope
 // and the fade's, and soon after the click.
 TEST_F(LabSoundTest, StopFadesOutWithoutAClick)
