@@ -521,37 +521,40 @@ std::string WriteTraces(const Setup& s)
     return WriteNames(kLabTraceKeys, bits);
 }
 
-// One of a table's kinds by its key.
-template <auto Member, const auto& Rows>
-Problem ReadKind(const Json& v, Setup& s)
+// One of a table's kinds by its key, into kind.
+template <const auto& Rows, class Kind>
+Problem ParseKind(const Json& v, Kind& kind)
 {
     if (v.kind == Json::Kind::String)
         for (const auto& row : Rows)
             if (v.text == row.Key) {
-                s.Lab.*Member = row.Kind;
+                kind = row.Kind;
                 return std::nullopt;
             }
     return Shown(v) + " is not one of " + TakesKeys(Rows);
 }
 template <auto Member, const auto& Rows>
+Problem ReadKind(const Json& v, Setup& s) { return ParseKind<Rows>(v, s.Lab.*Member); }
+template <auto Member, const auto& Rows>
 std::string WriteKind(const Setup& s) { return KeyOf(Rows, s.Lab.*Member); }
 
-// A whole number from min to max, written without a fraction or an exponent.
-template <int LabSettings::*Member, int Min, int Max>
-Problem ReadWhole(const Json& v, Setup& s)
+// A whole number from min to max, written without a fraction or an exponent, into whole.
+Problem ParseWhole(const Json& v, int min, int max, int& whole)
 {
-    const std::string range = "a whole number from " + std::to_string(Min) + " to " + std::to_string(Max);
+    const std::string range = "a whole number from " + std::to_string(min) + " to " + std::to_string(max);
     int value = 0;
     if (v.kind != Json::Kind::Number)
         return Shown(v) + " is not a number: give " + range;
     const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), value);
     if (end != v.text.data() + v.text.size() && ec == std::errc())
         return v.text + " is not a whole number: give " + range;
-    if (ec != std::errc() || value < Min || value > Max)
+    if (ec != std::errc() || value < min || value > max)
         return v.text + " is out of range: give " + range;
-    s.Lab.*Member = value;
+    whole = value;
     return std::nullopt;
 }
+template <int LabSettings::*Member, int Min, int Max>
+Problem ReadWhole(const Json& v, Setup& s) { return ParseWhole(v, Min, Max, s.Lab.*Member); }
 template <int LabSettings::*Member>
 std::string WriteWhole(const Setup& s) { return std::to_string(s.Lab.*Member); }
 
@@ -574,17 +577,19 @@ struct RealRange {
 constexpr RealRange kRippleRange {dsp::kMinRippleDb, dsp::kMaxRippleDb, "a number of dB from 0.1 to 3"};
 constexpr RealRange kErrorZoomRange {kMinLabErrorZoom, kMaxLabErrorZoom, "a number from 1 to 1e12"};
 
-template <double LabSettings::*Member, const RealRange& Range>
-Problem ReadReal(const Json& v, Setup& s)
+// A finite number in the range, into real.
+Problem ParseReal(const Json& v, const RealRange& range, double& real)
 {
     if (v.kind != Json::Kind::Number)
-        return Shown(v) + " is not a number: give " + Range.Says;
+        return Shown(v) + " is not a number: give " + range.Says;
     const std::optional<double> value = Finite(v);
-    if (!value || *value < Range.Min || *value > Range.Max)
-        return v.text + " is out of range: give " + Range.Says;
-    s.Lab.*Member = *value;
+    if (!value || *value < range.Min || *value > range.Max)
+        return v.text + " is out of range: give " + range.Says;
+    real = *value;
     return std::nullopt;
 }
+template <double LabSettings::*Member, const RealRange& Range>
+Problem ReadReal(const Json& v, Setup& s) { return ParseReal(v, Range, s.Lab.*Member); }
 template <double LabSettings::*Member>
 std::string WriteReal(const Setup& s) { return Number(s.Lab.*Member); }
 
@@ -643,48 +648,17 @@ template <auto Outer, auto Inner>
 const auto& Nested(const Setup& s) { return (s.Lab.*Outer).*Inner; }
 
 template <auto Outer, auto Inner, const auto& Rows>
-Problem ReadNestedKind(const Json& v, Setup& s)
-{
-    if (v.kind == Json::Kind::String)
-        for (const auto& row : Rows)
-            if (v.text == row.Key) {
-                Nested<Outer, Inner>(s) = row.Kind;
-                return std::nullopt;
-            }
-    return Shown(v) + " is not one of " + TakesKeys(Rows);
-}
+Problem ReadNestedKind(const Json& v, Setup& s) { return ParseKind<Rows>(v, Nested<Outer, Inner>(s)); }
 template <auto Outer, auto Inner, const auto& Rows>
 std::string WriteNestedKind(const Setup& s) { return KeyOf(Rows, Nested<Outer, Inner>(s)); }
 
 template <auto Outer, auto Inner, int Min, int Max>
-Problem ReadNestedWhole(const Json& v, Setup& s)
-{
-    const std::string range = "a whole number from " + std::to_string(Min) + " to " + std::to_string(Max);
-    int value = 0;
-    if (v.kind != Json::Kind::Number)
-        return Shown(v) + " is not a number: give " + range;
-    const auto [end, ec] = std::from_chars(v.text.data(), v.text.data() + v.text.size(), value);
-    if (end != v.text.data() + v.text.size() && ec == std::errc())
-        return v.text + " is not a whole number: give " + range;
-    if (ec != std::errc() || value < Min || value > Max)
-        return v.text + " is out of range: give " + range;
-    Nested<Outer, Inner>(s) = value;
-    return std::nullopt;
-}
+Problem ReadNestedWhole(const Json& v, Setup& s) { return ParseWhole(v, Min, Max, Nested<Outer, Inner>(s)); }
 template <auto Outer, auto Inner>
 std::string WriteNestedWhole(const Setup& s) { return std::to_string(Nested<Outer, Inner>(s)); }
 
 template <auto Outer, auto Inner, const RealRange& Range>
-Problem ReadNestedReal(const Json& v, Setup& s)
-{
-    if (v.kind != Json::Kind::Number)
-        return Shown(v) + " is not a number: give " + Range.Says;
-    const std::optional<double> value = Finite(v);
-    if (!value || *value < Range.Min || *value > Range.Max)
-        return v.text + " is out of range: give " + Range.Says;
-    Nested<Outer, Inner>(s) = *value;
-    return std::nullopt;
-}
+Problem ReadNestedReal(const Json& v, Setup& s) { return ParseReal(v, Range, Nested<Outer, Inner>(s)); }
 template <auto Outer, auto Inner>
 std::string WriteNestedReal(const Setup& s) { return Number(Nested<Outer, Inner>(s)); }
 
