@@ -3,6 +3,7 @@
 #include "lab/SoundOutput.h"
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QKeySequence>
 #include <QTimer>
 #include <QWidget>
@@ -36,14 +37,23 @@ public:
     LiveSound Live;
 };
 
-LabLive::LabLive(TSoundOutput& output) : output_(output), poll_(std::make_unique<QTimer>())
+LabLive::LabLive(TSoundOutput& output)
+    : output_(output), poll_(std::make_unique<QTimer>()), stopPoll_(std::make_unique<QTimer>()),
+      stopClock_(std::make_unique<QElapsedTimer>())
 {
     poll_->setInterval(kStatusPollMs);
     QObject::connect(poll_.get(), &QTimer::timeout, [this] { Poll(); });
+    stopPoll_->setInterval(kStopPollMs);
+    stopPoll_->setTimerType(Qt::PreciseTimer);
+    QObject::connect(stopPoll_.get(), &QTimer::timeout, [this] { PollStop(); });
 }
 
 // A sound that still plays is the output's to end, as it goes.
-LabLive::~LabLive() { poll_->stop(); }
+LabLive::~LabLive()
+{
+    poll_->stop();
+    stopPoll_->stop();
+}
 
 bool LabLive::Play(const LiveSoundDescription& description, int deviceRateHz)
 {
@@ -52,6 +62,8 @@ bool LabLive::Play(const LiveSoundDescription& description, int deviceRateHz)
         Poll();
         return true;
     }
+    // A sound still fading out ends now, before the new one starts.
+    StopNow();
     auto source = std::make_shared<Pulled>(double(deviceRateHz));
     description_ = std::make_shared<const LiveSoundDescription>(description);
     source->Live.Set(description_);
@@ -72,8 +84,12 @@ void LabLive::Describe(const LiveSoundDescription& description)
 {
     if (!source_)
         return;
-    // The same description again (a redraw that changed nothing) is no crossfade.
-    if (description_ && *description_ == description)
+    // The same description again (a redraw that changed nothing) is no crossfade, and
+    // neither is the same sweep at a later place: the source glides on by itself.
+    LiveSoundDescription same = description;
+    if (description_ && same.Sweep && same.Sweep == description_->Sweep)
+        same.SweepPlaceSeconds = description_->SweepPlaceSeconds;
+    if (description_ && *description_ == same)
         return;
     description_ = std::make_shared<const LiveSoundDescription>(description);
     source_->Live.Set(description_);
@@ -81,9 +97,38 @@ void LabLive::Describe(const LiveSoundDescription& description)
 
 void LabLive::Stop()
 {
-    if (source_)
+    if (source_ && output_.Playing()) {
+        // Cut, the sound would click: it fades out first, and the output stops once that
+        // has been played.
+        StopNow();
+        stopping_ = source_;
+        stopping_->Live.FadeOut();
+        stopClock_->start();
+        stopPoll_->start();
+    }
+    poll_->stop();
+    source_.reset();
+    description_.reset();
+}
+
+void LabLive::PollStop()
+{
+    if (!stopping_)
+        return;
+    const std::uint64_t end = stopping_->Live.FadedOutAt();
+    const bool played = end > 0 && output_.ProcessedFrames() >= std::int64_t(end);
+    if (played || stopClock_->elapsed() >= kMostStopMs || !output_.Playing())
+        StopNow();
+}
+
+void LabLive::StopNow()
+{
+    stopPoll_->stop();
+    if (!stopping_)
+        return;
+    stopping_.reset();
+    if (output_.Playing())
         output_.Stop();
-    Ended();
 }
 
 void LabLive::Ended()
@@ -91,6 +136,11 @@ void LabLive::Ended()
     poll_->stop();
     source_.reset();
     description_.reset();
+    // The output has ended by itself: a fade-out that was on its way has nothing to stop.
+    if (!output_.Playing()) {
+        stopPoll_->stop();
+        stopping_.reset();
+    }
 }
 
 const LiveSound* LabLive::Source() const { return source_ ? &source_->Live : nullptr; }
@@ -129,6 +179,16 @@ void LabLive::Poll()
         if (OnStatus)
             OnStatus(text);
     }
+}
+
+LiveSoundDescription SweepingDescription(LiveSoundDescription d, const LabSweep& sweep, double elapsed)
+{
+    d.Sweep = sweep;
+    d.SweepPlaceSeconds = elapsed;
+    // The viewport's length follows the frequency too; the sound does not read it.
+    d.Params.SignalFrequency = sweep.StartHz;
+    d.Params.ViewportSamples = d.Params.ViewportCycles * d.Params.SampleRate / sweep.StartHz;
+    return d;
 }
 
 std::vector<QAction*> AddLiveActions(QWidget* window, const std::function<void(std::optional<dsp::SoundKind>)>& play)

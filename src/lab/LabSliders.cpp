@@ -459,6 +459,7 @@ void LabSliders::StartSweep()
     const double rate = screen && screen->refreshRate() >= 1.0 ? screen->refreshRate() : 60.0;
     frame_->setInterval(std::max(1, int(std::lround(1000.0 / rate))));
     Submit(Frequency, MainFieldText(sweepFrom_));
+    ++sweepRun_;
     clock_.start();
     frame_->start();
     if (SweepChanged)
@@ -478,8 +479,14 @@ void LabSliders::SweepFrame()
     // Six digits in the main window's field: 4360.24 Hz, not 4360.243269358...
     const double hz = SweepFrequencyHz(sweepFrom_, sweepTo_, sweepLength_, seconds);
     Submit(Frequency, MainFieldText(Rounded(hz, kSweepDigits)));
-    if (seconds >= sweepLength_)
-        StopSweep();
+    if (seconds >= sweepLength_) {
+        // The end's frequency is entered before the sweep is told to have stopped, so that
+        // the sound goes over to the tone at the end once, not by way of the frame before.
+        frame_->stop();
+        flush_->stop();
+        Flush();
+        SweepStopped();
+    }
 }
 
 void LabSliders::StopSweep()
@@ -487,6 +494,11 @@ void LabSliders::StopSweep()
     if (!frame_->isActive())
         return;
     frame_->stop();
+    SweepStopped();
+}
+
+void LabSliders::SweepStopped()
+{
     {
         const QSignalBlocker block(sweep_);
         sweep_->setChecked(false);
@@ -496,3 +508,10 @@ void LabSliders::StopSweep()
 }
 
 double LabSliders::SweepElapsed() const { return Sweeping() ? double(clock_.nsecsElapsed()) * 1e-9 : 0.0; }
+
+std::optional<LabSweep> LabSliders::RunningSweep() const
+{
+    if (!Sweeping())
+        return std::nullopt;
+    return LabSweep {sweepFrom_, sweepTo_, sweepLength_, sweepRun_};
+}

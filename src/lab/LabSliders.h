@@ -19,6 +19,7 @@
 // step up.
 
 #include "lab/Lab.h"
+#include "model/LabSound.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -72,6 +73,10 @@ public:
     double SweepEndHz() const { return sweepTo_; }
     double SweepSeconds() const { return sweepLength_; }
     double SweepElapsed() const;
+    // The sweep that runs, as the sound plays it (its end fixed as it was read at its
+    // start, and a Run of its own, so that a sweep started again starts again); none when
+    // none runs.
+    std::optional<LabSweep> RunningSweep() const;
 
     // A sentence for the lab's status line (a field of the sweep that is not a number).
     std::function<void(const std::string&)> Status;
@@ -103,6 +108,7 @@ private:
 
     void StartSweep();
     void SweepFrame();
+    void SweepStopped();
     bool ReadSweep();
 
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -120,4 +126,5 @@ private:
     QTimer* frame_ = nullptr;
     QElapsedTimer clock_;
     double sweepFrom_ = 20.0, sweepTo_ = 0.0, sweepLength_ = 10.0;
+    unsigned sweepRun_ = 0;
 };

@@ -694,6 +694,7 @@ QWidget* LabWindow::CreateSettings()
 
     sliders_ = new LabSliders(host_, box);
     sliders_->Status = [this](const std::string& text) { SetStatus(text); };
+    sliders_->SweepChanged = [this] { DescribeLive(); };
     connect(stop_, &QPushButton::clicked, sliders_, [this] { sliders_->StopSweep(); });
     layout->addWidget(sliders_);
     layout->addWidget(signal_->SignalBox());
@@ -1105,6 +1106,8 @@ LiveSoundDescription LabWindow::LiveDescription(dsp::SoundKind kind) const
     d.Kind = kind;
     d.LevelDb = state_.LevelDb;
     d.ErrorGainDb = state_.ErrorGainDb;
+    if (const std::optional<LabSweep> sweep = sliders_->RunningSweep())
+        return SweepingDescription(d, *sweep, sliders_->SweepElapsed());
     return d;
 }
 
@@ -1142,7 +1145,11 @@ void LabWindow::PlaySound(dsp::SoundKind kind)
             + " cannot be played here. Save Sound... writes it to a file.");
         return;
     }
-    const LabSoundAdvice advice = AdviseLabSound(params, state_.Settings, SoundRequest(kind, rate));
+    // During a sweep, what the source will play: the glide, which may pass half the device's rate.
+    const LiveSoundDescription described = LiveDescription(kind);
+    LabSoundRequest request = SoundRequest(kind, rate);
+    request.Sweep = described.Sweep;
+    const LabSoundAdvice advice = AdviseLabSound(described.Params, state_.Settings, request);
     if (!advice.Playable) {
         SetStatus(advice.Message);
         return;

@@ -187,19 +187,27 @@ void LiveSound::Take(std::shared_ptr<const LiveSoundDescription> description, bo
     const LiveSoundDescription* now = current_->description.get();
     // A sweep goes on where the new description has the same one.
     const bool sameSweep = now && description && now->Sweep && description->Sweep && *now->Sweep == *description->Sweep;
-    const double sweepStart = sameSweep ? current_->sweepStart : double(frame_) / rate_;
+    const double sweepStart = sameSweep ? current_->sweepStart
+                                        : double(frame_) / rate_ - (description ? description->SweepPlaceSeconds : 0.0);
     int lightness = 0;
     if (keepLightness && now && description && SameCost(*now, *description))
         lightness = current_->lightness;
     std::unique_ptr<Stream> next = MakeStream(description, lightness, sweepStart);
     if (!next)
         next = MakeStream(std::move(description), 0, sweepStart);
+    Fade(std::move(next), kCrossfadeSeconds);
+}
+
+void LiveSound::Fade(std::unique_ptr<Stream> next, double seconds)
+{
     fading_ = std::move(current_);
     current_ = std::move(next);
     fadeDone_ = 0;
-    fadeFrames_ = std::max<std::size_t>(1, std::size_t(std::lround(kCrossfadeSeconds * rate_)));
+    fadeFrames_ = std::max<std::size_t>(1, std::size_t(std::lround(seconds * rate_)));
     crossfades_.fetch_add(1, std::memory_order_relaxed);
 }
+
+void LiveSound::FadeOut() { fadeOut_.store(true, std::memory_order_release); }
 
 std::size_t LiveSound::Next(double* out, std::size_t count)
 {
@@ -208,8 +216,14 @@ std::size_t LiveSound::Next(double* out, std::size_t count)
     std::size_t done = 0;
     while (done < count) {
         if (!fading_) {
-            if (std::unique_ptr<Pending> pending {pending_.exchange(nullptr, std::memory_order_acq_rel)})
+            if (fadeOut_.exchange(false, std::memory_order_acq_rel)) {
+                // Silence, over a fade shorter than a crossfade, and a description that
+                // comes later takes over from there.
+                Fade(MakeStream(nullptr, 0, 0.0), kFadeOutSeconds);
+                fadedOutAt_.store(frame_ + fadeFrames_, std::memory_order_relaxed);
+            } else if (std::unique_ptr<Pending> pending {pending_.exchange(nullptr, std::memory_order_acq_rel)}) {
                 Take(std::move(pending->description), true);
+            }
             faded = faded || fading_;
         }
         std::size_t n = count - done;
@@ -272,11 +286,7 @@ std::size_t LiveSound::Next(double* out, std::size_t count)
             const int steps = std::max(1, int(std::ceil(std::log2(std::max(load, alone) / kLightLoad))));
             for (int lightness = s.lightness + std::min(steps, 16); lightness > s.lightness; --lightness) {
                 if (auto lighter = MakeStream(s.description, lightness, s.sweepStart)) {
-                    fading_ = std::move(current_);
-                    current_ = std::move(lighter);
-                    fadeDone_ = 0;
-                    fadeFrames_ = std::max<std::size_t>(1, std::size_t(std::lround(kCrossfadeSeconds * rate_)));
-                    crossfades_.fetch_add(1, std::memory_order_relaxed);
+                    Fade(std::move(lighter), kCrossfadeSeconds);
                     break;
                 }
             }

@@ -45,8 +45,11 @@ struct LiveSoundDescription {
     double Volume = 1.0;
     double ErrorGainDb = 0.0;
     // With a sweep, the frequency glides from the frame at which the source takes the
-    // description; a later description with an equal sweep goes on with it.
+    // description, SweepPlaceSeconds into the sweep there (a sound that joins a sweep that
+    // runs); a later description with an equal sweep goes on with it where it is, whatever
+    // its place says.
     std::optional<LabSweep> Sweep;
+    double SweepPlaceSeconds = 0.0;
     bool operator==(const LiveSoundDescription&) const = default;
 };
 
@@ -75,6 +78,13 @@ public:
 
     // Hands a description over (none: silence), from any thread; never waits.
     void Set(std::shared_ptr<const LiveSoundDescription> description);
+    // Fades whatever plays out to silence over kFadeOutSeconds, from any thread; never
+    // waits. Made() is then FadedOutAt() or beyond once the fade has been made. A
+    // description handed over later is taken after the fade.
+    void FadeOut();
+    static constexpr double kFadeOutSeconds = 0.005;
+    // The frame after the fade-out's last (0 before one has begun).
+    std::uint64_t FadedOutAt() const { return fadedOutAt_.load(std::memory_order_relaxed); }
 
     // The frames: none is the end, since the live sound has none.
     static constexpr std::size_t Frames() { return SIZE_MAX; }
@@ -99,6 +109,7 @@ private:
     struct Stream;
     struct Pending;
     void Take(std::shared_ptr<const LiveSoundDescription> description, bool keepLightness);
+    void Fade(std::unique_ptr<Stream> next, double seconds);
     std::unique_ptr<Stream> MakeStream(std::shared_ptr<const LiveSoundDescription> description, int lightness,
         double sweepStartSeconds);
     void Publish(const LiveSoundStatus& status);
@@ -112,6 +123,7 @@ private:
     std::uint64_t frame_ = 0;
     std::vector<double> scratch_;
     LiveSoundStatus status_;
-    std::atomic<std::uint64_t> made_ {0}, crossfades_ {0}, clipped_ {0};
+    std::atomic<bool> fadeOut_ {false};
+    std::atomic<std::uint64_t> made_ {0}, crossfades_ {0}, clipped_ {0}, fadedOutAt_ {0};
     std::atomic<double> frequencyHz_ {0.0};
 };

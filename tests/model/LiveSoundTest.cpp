@@ -307,4 +307,92 @@ TEST(LiveSound, TheSweepGlidesFromTheFrameItIsTakenAt)
     EXPECT_LE(LargestStep(x), std::pow(10.0, -6.0 / 20.0) * 2.0 * kPi * 10000.0 / kRate * 1.02 + 0.01);
 }
 
+TEST(LiveSound, ASoundThatJoinsASweepGlidesOnFromTheSweepsPlace)
+{
+    // 200 Hz to 20 kHz over 2 s, joined 0.7 s into it: the frequency at the first frame is
+    // f0 (f1 / f0)^(0.7 / 2), then it glides on by the same law. A later description of the
+    // same sweep (another level, a place that the window's frame gave it) goes on where the
+    // glide is; the sweep's Run started again starts from the place that it gives.
+    const LabSweep sweep {200.0, 20000.0, 2.0, 3};
+    const auto law = [](double t) { return 200.0 * std::pow(100.0, std::clamp(t, 0.0, 2.0) / 2.0); };
+    LiveSound sound(kRate, NoCost);
+    auto d = std::make_shared<LiveSoundDescription>(*Describe(48000, 200, dsp::SoundKind::Input));
+    d->Sweep = sweep;
+    d->SweepPlaceSeconds = 0.7;
+    sound.Set(d);
+    std::vector<double> x;
+    Pull(sound, x, 10);
+    const double block = double(kBlock) / kRate;
+    EXPECT_NEAR(sound.FrequencyHz(), law(0.7 + 10 * block), 1e-6);
+
+    auto later = std::make_shared<LiveSoundDescription>(*d);
+    later->LevelDb = -20.0;
+    later->SweepPlaceSeconds = 0.1;
+    sound.Set(later);
+    Pull(sound, x, 10);
+    EXPECT_NEAR(sound.FrequencyHz(), law(0.7 + 20 * block), 1e-6);
+
+    auto again = std::make_shared<LiveSoundDescription>(*later);
+    again->Sweep->Run = 4;
+    again->SweepPlaceSeconds = 0.25;
+    sound.Set(again);
+    Pull(sound, x, 10);
+    EXPECT_NEAR(sound.FrequencyHz(), law(0.25 + 10 * block), 1e-6);
+
+    // The glide's cycles between upward zero crossings of the first 10 blocks are 1:
+    // f0 L (e^(t2 / L) - e^(t1 / L)), L = S / ln(f1 / f0), t the sweep's time.
+    const double l = 2.0 / std::log(100.0);
+    for (std::size_t i = 1, last = 0; i < 10 * kBlock; ++i) {
+        if (!(x[i - 1] < 0.0 && x[i] >= 0.0))
+            continue;
+        if (last > 0) {
+            const double t1 = 0.7 + (double(last - 1) + x[last - 1] / (x[last - 1] - x[last])) / kRate;
+            const double t2 = 0.7 + (double(i - 1) + x[i - 1] / (x[i - 1] - x[i])) / kRate;
+            ASSERT_NEAR(200.0 * l * (std::exp(t2 / l) - std::exp(t1 / l)), 1.0, 0.02) << "at " << t1 << " s";
+        }
+        last = i;
+    }
+}
+
+TEST(LiveSound, AFadeOutEndsInSilenceWithinAFewMillisecondsWithoutAClick)
+{
+    // A 5 kHz output and a 440 Hz input, faded out mid-block and mid-crossfade: silence
+    // from FadedOutAt on, reached within kFadeOutSeconds (after a crossfade on its way), and
+    // no step beyond the tone's slope plus the fade's, A pi / 2 / (5 ms x fd).
+    struct Case {
+        const char* name;
+        dsp::SoundKind kind;
+        double hz;
+        bool duringCrossfade;
+    } cases[] = {
+        {"output", dsp::SoundKind::Output, 5000, false},
+        {"input, as a crossfade runs", dsp::SoundKind::Input, 440, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        LiveSound sound(kRate, NoCost);
+        sound.Set(Describe(48000, c.hz, c.kind));
+        std::vector<double> x;
+        Pull(sound, x, 10);
+        if (c.duringCrossfade) {
+            sound.Set(Describe(48000, c.hz, c.kind, dsp::ReconstructionKind::Sinc, -6.0));
+            x.resize(x.size() + 100);
+            sound.Next(x.data() + x.size() - 100, 100);
+        }
+        const std::size_t asked = x.size();
+        sound.FadeOut();
+        Pull(sound, x, 4);
+        const std::size_t end = std::size_t(sound.FadedOutAt());
+        const double most = (c.duringCrossfade ? LiveSound::kCrossfadeSeconds : 0.0) + LiveSound::kFadeOutSeconds;
+        ASSERT_GT(end, asked);
+        EXPECT_LE(double(end - asked) / kRate, most + 1e-9);
+        EXPECT_TRUE(std::all_of(x.begin() + std::ptrdiff_t(end), x.end(), [](double v) { return v == 0.0; }));
+        const double level = std::pow(10.0, (c.duringCrossfade ? -6.0 : -12.0) / 20.0);
+        const double slope = level * 2.0 * kPi * c.hz / kRate;
+        const double fade = level * (kPi / 2.0) / (LiveSound::kFadeOutSeconds * kRate);
+        const std::vector<double> tail(x.begin() + std::ptrdiff_t(asked - 1), x.end());
+        EXPECT_LE(LargestStep(tail), 1.02 * slope + 2.0 * fade);
+    }
+}
+
 } // namespace

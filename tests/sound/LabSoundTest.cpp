@@ -38,6 +38,12 @@ protected:
         ASSERT_TRUE(lab->isVisible());
         ASSERT_TRUE(lab->Sound().Available()) << "no PulseAudio server at " << CORVELLE_PULSE_SERVER;
     }
+    // Stop ends the live sound at once, and the output once it has played the fade-out.
+    bool Stopped() const
+    {
+        return !lab->Live().Playing()
+            && QTest::qWaitFor([&] { return !lab->Sound().Playing(); }, LabLive::kMostStopMs + 200);
+    }
 };
 
 // A 30 kHz tone sampled at 44.1 kHz: the output sounds at 44.1 - 30 = 14.1 kHz.
@@ -58,7 +64,7 @@ TEST_F(LabSoundTest, PlayOutputSoundsTheAliasAtTheDevicesRate)
     QTest::qWait(2000);
     EXPECT_TRUE(lab->Sound().Playing());
     Click(Find<QPushButton>("ButtonStop"));
-    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_TRUE(Stopped());
     EXPECT_EQ(Status(), "Stopped the output.");
     QTest::qWait(300);
     const std::vector<double> recorded = recorder.Stop();
@@ -159,7 +165,7 @@ TEST_F(LabSoundTest, WhatTheDeviceCannotPlayIsNotPlayedAndWhatMayNotBeHeardIsSai
         = "Playing the input at 48000 Hz until Stop. 10 Hz is outside 20 Hz to 20 kHz and may be inaudible.";
     EXPECT_TRUE(QTest::qWaitFor([&] { return Status() == playing; }, 2000)) << Status();
     Click(Find<QPushButton>("ButtonStop"));
-    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_TRUE(Stopped());
     EXPECT_EQ(Status(), "Stopped the input.");
     EXPECT_TRUE(dialogs.empty());
 }
@@ -289,22 +295,227 @@ TEST_F(LabSoundTest, CtrlOneTwoThreeAndZeroStartSwitchAndStopInBothWindows)
     }
     EXPECT_EQ(lab->State().LevelDb, -30.0);
     press(lab, Qt::Key_0);
-    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_TRUE(Stopped());
     EXPECT_EQ(Status(), "Stopped the input.");
     EXPECT_EQ(down(), "");
 
     press(lab, Qt::Key_2);
     EXPECT_EQ(lab->Live().Kind(), dsp::SoundKind::Output);
     press(main, Qt::Key_0);
-    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_TRUE(Stopped());
     EXPECT_EQ(Status(), "Stopped the output.");
 
     Click(error);
     EXPECT_EQ(lab->Live().Kind(), dsp::SoundKind::Error);
     EXPECT_EQ(down(), "ButtonPlayError ");
     Click(error);
-    EXPECT_FALSE(lab->Sound().Playing());
+    EXPECT_TRUE(Stopped());
     EXPECT_EQ(down(), "");
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// The upward zero crossings of x, in frames, between samples by a line.
+std::vector<double> UpwardCrossings(const std::vector<double>& x, std::size_t first, std::size_t last)
+{
+    std::vector<double> at;
+    for (std::size_t i = first + 1; i < last; ++i)
+        if (x[i - 1] < 0.0 && x[i] >= 0.0)
+            at.push_back(double(i - 1) + x[i - 1] / (x[i - 1] - x[i]));
+    return at;
+}
+
+// A sweep while the output plays is heard as one glide: 1 kHz to 7 kHz over 2 s at a
+// sample rate of 8 kHz, whose alias |f(t) - 8 kHz round(f(t) / 8 kHz)| rises to 4 kHz and
+// folds back down to 1 kHz. Each cycle's frequency, from one upward zero crossing to the
+// next, lies on that path, f(t) = f0 (f1 / f0)^((t - t0) / S), at one start t0 that lies
+// between the Sweep's click and the output's lead after it; no cycle is missing, and no
+// step lies beyond the tone's slope. The window's steps of 60 a second would be heard as a
+// staircase of some 1.6 % a step, and as crossfades between tones of unrelated phase.
+TEST_F(LabSoundTest, ASweepIsHeardAsOneGlideOnTheFoldedPath)
+{
+    Enter(form->EditSampleRate, "8000");
+    Enter(form->EditSignalFrequency, "1000");
+    EnterLab(Find<QLineEdit>("EditLevel"), "-6");
+    Find<QLineEdit>("EditSweepFrom")->setText("1000");
+    Find<QLineEdit>("EditSweepTo")->setText("7000");
+    Find<QLineEdit>("EditSweepSeconds")->setText("2");
+    MonitorRecorder recorder(true);
+    Click(Find<QPushButton>("ButtonPlayOutput"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
+    QTest::qWait(500);
+    const std::int64_t playedAtSweep = lab->Sound().ProcessedFrames();
+    Click(Find<QPushButton>("ButtonSweep"));
+    const std::uint64_t crossfades = lab->Live().Source()->Crossfades();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Find<QPushButton>("ButtonSweep")->isChecked(); }, 5000));
+    // The window's frames handed the source nothing new: only the sweep's start and end.
+    EXPECT_LE(lab->Live().Source()->Crossfades(), crossfades + 1);
+    QTest::qWait(500);
+    Click(Find<QPushButton>("ButtonStop"));
+    QTest::qWait(300);
+    const std::vector<double> recorded = recorder.Stop();
+    ASSERT_EQ(lab->Sound().ErrorText(), "");
+
+    std::size_t first = recorded.size();
+    for (std::size_t i = 0; i < recorded.size() && first == recorded.size(); ++i)
+        if (std::abs(recorded[i]) > 1e-4)
+            first = i;
+    const double clickAt = double(first) + double(playedAtSweep); // the frame heard at the click
+    ASSERT_LT(clickAt + 2.6 * kRecordRate, double(recorded.size()));
+    const std::vector<double> crossings
+        = UpwardCrossings(recorded, std::size_t(clickAt - 0.2 * kRecordRate), std::size_t(clickAt + 2.2 * kRecordRate));
+    const double fs = 8000.0, f0 = 1000.0, f1 = 7000.0, length = 2.0;
+    const auto heard = [&](double t) {
+        const double f = f0 * std::pow(f1 / f0, std::clamp(t, 0.0, length) / length);
+        return std::fabs(f - fs * std::round(f / fs));
+    };
+    // Each cycle's frequency against the path for a start t0 (in frames): the share of
+    // cycles off it by more than 0.4 %, left aside within 3 % of the fold at 4 kHz, where
+    // the tone and its image lie too close to part in one cycle.
+    const auto offPath = [&](double t0, bool report) {
+        std::size_t off = 0, counted = 0;
+        for (std::size_t j = 1; j < crossings.size(); ++j) {
+            const double t = (0.5 * (crossings[j] + crossings[j - 1]) - t0) / kRecordRate;
+            const double want = heard(t), got = kRecordRate / (crossings[j] - crossings[j - 1]);
+            if (t < 0.0 || t > length || std::fabs(want - fs / 2) < 0.03 * fs / 2)
+                continue;
+            ++counted;
+            if (std::fabs(got / want - 1.0) > 0.004) {
+                ++off;
+                if (report && off <= 5)
+                    ADD_FAILURE() << got << " Hz at " << t << " s into the sweep, not " << want << " Hz";
+            }
+        }
+        return counted ? double(off) / double(counted) : 1.0;
+    };
+    double best = clickAt, bestOff = 2.0;
+    for (double t0 = clickAt - 0.05 * kRecordRate; t0 <= clickAt + 0.1 * kRecordRate; t0 += 0.0005 * kRecordRate)
+        if (const double o = offPath(t0, false); o < bestOff) {
+            bestOff = o;
+            best = t0;
+        }
+    const double lateMs = (best - clickAt) * 1000.0 / kRecordRate;
+    std::printf("the glide starts %.1f ms after the Sweep's click; %.2f %% of its cycles off the path\n", lateMs,
+        100.0 * bestOff);
+    EXPECT_GT(lateMs, -5.0);
+    EXPECT_LT(lateMs, 60.0);
+    EXPECT_EQ(offPath(best, true), 0.0);
+    // No cycle missing: 2 s of the path hold its integral's cycles, f0 S (f1 / f0 - 1) / ln(f1 / f0) of the
+    // swept tone, less twice what lies above fs / 2, which folds back.
+    std::size_t cycles = 0;
+    for (const double c : crossings)
+        cycles += c >= best && c < best + length * kRecordRate;
+    double expected = 0.0;
+    for (int i = 0; i < 20000; ++i)
+        expected += heard((i + 0.5) / 20000.0 * length) * length / 20000.0;
+    EXPECT_NEAR(double(cycles), expected, 2.0);
+
+    // A tone of amplitude A moves at most 2 pi f A / fs a frame, at its highest 4 kHz; the
+    // sweep's start and end crossfade (10 ms) add at most pi A / (0.01 fs).
+    const double level = std::pow(10.0, -6.0 / 20);
+    const double slope = 2.0 * std::numbers::pi * 4000.0 * level / kRecordRate
+        + std::numbers::pi * level / (0.01 * kRecordRate);
+    double steepest = 0.0;
+    for (std::size_t i = first; i + 1 < std::size_t(clickAt + 2.4 * kRecordRate); ++i)
+        steepest = std::max(steepest, std::abs(recorded[i + 1] - recorded[i]));
+    EXPECT_LT(steepest, 1.05 * slope);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// A sound started while a sweep runs joins its glide where the sweep is: the input,
+// played 1.5 s into a sweep of 500 Hz to 8 kHz over 4 s at 44.1 kHz (which it never folds
+// at), has each cycle's frequency on f0 (f1 / f0)^((t - t0) / S) for a t0 at the Sweep's
+// click, give or take the output's lead, and not on a glide that starts at the Play.
+TEST_F(LabSoundTest, ASoundStartedDuringASweepJoinsItsGlideWhereItIs)
+{
+    Enter(form->EditSignalFrequency, "500");
+    Find<QLineEdit>("EditSweepFrom")->setText("500");
+    Find<QLineEdit>("EditSweepTo")->setText("8000");
+    Find<QLineEdit>("EditSweepSeconds")->setText("4");
+    MonitorRecorder recorder(true);
+    Click(Find<QPushButton>("ButtonSweep"));
+    const double sweepMs = NowMs();
+    QTest::qWait(1500);
+    Click(Find<QPushButton>("ButtonPlayInput"));
+    ASSERT_TRUE(lab->Live().Playing()) << Status();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().ProcessedFrames() > kRecordRate / 10; }, 5000));
+    // The wall time of the sound's first frame, from a frame that the device has played.
+    const double frameZeroMs = NowMs() - double(lab->Sound().ProcessedFrames()) * 1000.0 / kRecordRate;
+    QTest::qWait(800);
+    Click(Find<QPushButton>("ButtonStop"));
+    QTest::qWait(300);
+    const std::vector<double> recorded = recorder.Stop();
+    Click(Find<QPushButton>("ButtonSweep")); // the sweep ends
+
+    std::size_t first = recorded.size();
+    for (std::size_t i = 0; i < recorded.size() && first == recorded.size(); ++i)
+        if (std::abs(recorded[i]) > 1e-4)
+            first = i;
+    ASSERT_LT(first + kRecordRate / 2, recorded.size());
+    const double clickAt = double(first) - (frameZeroMs - sweepMs) * kRecordRate / 1000.0;
+    // The first half second of the sound, leaving out its fade in.
+    const std::vector<double> crossings
+        = UpwardCrossings(recorded, first + kRecordRate / 50, first + kRecordRate / 2);
+    ASSERT_GT(crossings.size(), 500u);
+    const auto law = [](double t) { return 500.0 * std::pow(16.0, std::clamp(t, 0.0, 4.0) / 4.0); };
+    const auto worst = [&](double t0) {
+        double most = 0.0;
+        for (std::size_t j = 1; j < crossings.size(); ++j) {
+            const double t = (0.5 * (crossings[j] + crossings[j - 1]) - t0) / kRecordRate;
+            most = std::max(most, std::fabs(kRecordRate / (crossings[j] - crossings[j - 1]) / law(t) - 1.0));
+        }
+        return most;
+    };
+    double best = clickAt, least = 1e9;
+    for (double t0 = clickAt - 0.1 * kRecordRate; t0 <= clickAt + 0.2 * kRecordRate; t0 += 0.0005 * kRecordRate)
+        if (const double w = worst(t0); w < least) {
+            least = w;
+            best = t0;
+        }
+    const double lateMs = (best - clickAt) * 1000.0 / kRecordRate;
+    std::printf("joined the glide %.1f ms after where the Sweep's click puts it; cycles off by %.2f %% at most\n",
+        lateMs, 100.0 * least);
+    EXPECT_LT(least, 0.004);
+    EXPECT_GT(lateMs, -20.0);
+    EXPECT_LT(lateMs, 80.0);
+    EXPECT_TRUE(dialogs.empty());
+}
+
+// Stop fades the sound out: the recording ends without a step beyond the tone's own slope
+// and the fade's, and soon after the click.
+TEST_F(LabSoundTest, StopFadesOutWithoutAClick)
+{
+    Enter(form->EditSignalFrequency, "3000");
+    EnterLab(Find<QLineEdit>("EditLevel"), "0");
+    MonitorRecorder recorder(true);
+    std::vector<std::int64_t> playedAtStop;
+    for (int run = 0; run < 3; ++run) {
+        Click(Find<QPushButton>("ButtonPlayInput"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
+        QTest::qWait(300 + 37 * run); // stopped at another place of the cycle each time
+        playedAtStop.push_back(lab->Sound().ProcessedFrames());
+        Click(Find<QPushButton>("ButtonStop"));
+        EXPECT_FALSE(lab->Live().Playing());
+        EXPECT_EQ(Status(), "Stopped the input.");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !lab->Sound().Playing(); }, 1000));
+        QTest::qWait(200);
+    }
+    const std::vector<double> recorded = recorder.Stop();
+    ASSERT_EQ(lab->Sound().ErrorText(), "");
+    const std::vector<soundtest::Burst> heard = Bursts(recorded, 0.002);
+    ASSERT_EQ(heard.size(), 3u);
+    // The tone's slope, 2 pi f A / fs, and the fade's sin^2 over 5 ms, at most
+    // pi A / 2 / (5 ms fs) a frame.
+    const double slope = 2.0 * std::numbers::pi * 3000.0 / kRecordRate + std::numbers::pi / 2.0 / (0.005 * kRecordRate);
+    for (std::size_t k = 0; k < heard.size(); ++k) {
+        const soundtest::Burst& burst = heard[k];
+        const double afterMs = (double(burst.Last) - double(burst.First) - double(playedAtStop[k])) * 1000.0 / kRecordRate;
+        std::printf("heard for %.1f ms after Stop\n", afterMs);
+        EXPECT_LT(afterMs, 60.0);
+        double steepest = 0.0;
+        for (std::size_t i = burst.Last - kRecordRate / 10; i + 1 < std::min(recorded.size(), burst.Last + 100); ++i)
+            steepest = std::max(steepest, std::abs(recorded[i + 1] - recorded[i]));
+        EXPECT_LT(steepest, 1.05 * slope);
+    }
     EXPECT_TRUE(dialogs.empty());
 }
 

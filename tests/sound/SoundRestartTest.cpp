@@ -145,7 +145,8 @@ TEST_F(LabSoundRestartTest, TheSoundSaysNoAudioWhileTheServerIsAwayAndPlaysOnceI
     ASSERT_TRUE(lab->Sound().Playing()) << Status();
     ASSERT_TRUE(QTest::qWaitFor([&] { return lab->Sound().Started(); }, 5000));
     Click(Find<QPushButton>("ButtonStop"));
-    EXPECT_FALSE(lab->Sound().Playing());
+    // The output stops once it has played the sound's fade-out.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !lab->Sound().Playing(); }, 500));
     EXPECT_EQ(lab->Sound().ErrorText(), "");
 }
 
