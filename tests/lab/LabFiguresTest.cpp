@@ -163,8 +163,9 @@ TEST_F(LabFiguresTest, ExportFigureWritesTheViewInEachFormat)
         const QByteArray bytes = ReadAll(File(c.Written));
         ASSERT_TRUE(bytes.startsWith(c.Starts)) << bytes.left(16).toStdString();
         EXPECT_NE(Status().find(File(c.Written).toStdString()), std::string::npos) << Status();
-        if (std::string(c.Starts) == "\x89PNG")
+        if (std::string(c.Starts) == "\x89PNG") {
             EXPECT_EQ(Rgb(QImage::fromData(bytes, "PNG")), Rgb(picture));
+        }
         if (std::string(c.Starts) == "<?xml") {
             for (const char* label : {">input</text>", ">samples</text>", ">output</text>", ">error</text>"})
                 EXPECT_TRUE(bytes.contains(label)) << label;
