@@ -87,7 +87,10 @@ std::optional<int> ParseCommandLine(int argc, char** argv, std::optional<Setup>&
             if (named)
                 return Refuse("unexpected argument " + std::string(arg) + ": give one set-up file");
             named = true;
-            const SetupReading read = ReadSetupFile(std::string(arg));
+            SetupReading read = ReadSetupFile(std::string(arg));
+            if (read)
+                if (std::string problem = ReadSetupRecording(*read.Value); !problem.empty())
+                    read = SetupReading {std::nullopt, std::move(problem)};
             if (!read) {
                 std::fprintf(stderr, "corvelle: %s: %s\n", std::string(arg).c_str(), read.Problem.c_str());
                 return kExitUsage;

@@ -198,6 +198,7 @@ std::shared_ptr<const Recording> BrickwallRecording(const std::shared_ptr<const 
     filtered->Name = recording->Name;
     filtered->Channels = recording->Channels;
     filtered->Mixed = recording->Mixed;
+    filtered->Channel = recording->Channel;
     filtered->BandHz = cutoffHz;
     filtered->Samples = Brickwalled(recording->Samples, recording->RateHz, cutoffHz);
     if (cache.size() == kKept)
@@ -247,6 +248,7 @@ RecordingRead ReadRecording(const std::string& path, int channel)
     recording->Name = path;
     recording->Channels = std::size_t(info.channels);
     recording->Mixed = channel == 0;
+    recording->Channel = channel;
     const auto channels = std::size_t(info.channels);
     const auto frames = std::size_t(info.frames);
     recording->Samples.reserve(frames);

@@ -18,6 +18,7 @@ struct Recording {
     std::string Name; // the file's name as it was given
     std::size_t Channels = 1; // the file's
     bool Mixed = true;        // its channels mixed (their mean), or one of them taken
+    int Channel = 0;          // the channel taken, 1 .. Channels, or 0 for their mix
     // The highest frequency that the samples hold: 0 for half the rate, a brickwall's
     // cutoff for a recording made by BrickwallRecording.
     double BandHz = 0.0;

@@ -202,7 +202,13 @@ void LabExperiments::EnterSetup(const Setup& setup)
 
 void LabExperiments::Choose(const Experiment& experiment)
 {
-    EnterSetup(experiment.Value);
+    Setup setup = experiment.Value;
+    if (const std::string problem = ReadSetupRecording(setup); !problem.empty()) {
+        window_.SetStatus("Not opened: " + Sentence(problem));
+        window_.host_.ShowMessage("The experiment " + experiment.Path + " could not be opened: " + problem);
+        return;
+    }
+    EnterSetup(setup);
     window_.SetStatus("Experiment: " + Sentence(experiment.Value.Title));
 }
 
@@ -211,7 +217,11 @@ void LabExperiments::OpenSetup()
     const auto path = PromptForOpenFile(&window_, "Open Set-up", kSetupFilter);
     if (!path)
         return;
-    const SetupReading read = ReadSetupFile(*path);
+    SetupReading read = ReadSetupFile(*path);
+    // The recording that it names is read before anything changes.
+    if (read)
+        if (std::string problem = ReadSetupRecording(*read.Value); !problem.empty())
+            read = SetupReading {std::nullopt, std::move(problem)};
     if (!read) {
         window_.SetStatus("Not opened: " + *path + ": " + Sentence(read.Problem));
         window_.host_.ShowMessage("The set-up " + *path + " could not be opened: " + read.Problem);
@@ -233,6 +243,10 @@ void LabExperiments::SaveSetup()
     Setup setup;
     setup.Main = window_.host_.Inputs();
     setup.Lab = window_.State().Settings;
+    if (setup.Lab.Recording) {
+        setup.Input = setup.Lab.Recording->Name;
+        setup.Channel = setup.Lab.Recording->Channel;
+    }
     const auto chosen = PromptForSaveFile(&window_, "Save Set-up", kSetupFilter, "corvelle-setup.corvelle");
     if (!chosen)
         return;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <string>
 #include <utility>
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 namespace {
+
+namespace fs = std::filesystem;
 
 // ---------------------------------------------------------------------------------------
 // A strict JSON reader, enough for a set-up: RFC 8259 text, every value kept with its
@@ -681,6 +684,26 @@ constexpr RealRange kSecondHzRange {
 constexpr RealRange kSecondLevelRange {
     -std::numeric_limits<double>::max(), 6165.0, "a number of dB up to 6165"};
 
+// The recording's file: a path, or null for none (the signal is the input).
+Problem ReadInput(const Json& v, Setup& s)
+{
+    const char* says = "give a sound file's path, or null for none";
+    if (v.kind == Json::Kind::Null) {
+        s.Input.clear();
+        return std::nullopt;
+    }
+    if (v.kind != Json::Kind::String)
+        return Shown(v) + " is not a text: " + says;
+    if (v.text.empty() || v.text.find('\0') != std::string::npos)
+        return Shown(v) + " is not a file's path: " + says;
+    s.Input = v.text;
+    return std::nullopt;
+}
+std::string WriteInput(const Setup& s) { return s.Input.empty() ? "null" : Quoted(s.Input); }
+
+Problem ReadChannel(const Json& v, Setup& s) { return ParseWhole(v, 0, kMaxSetupChannel, s.Channel); }
+std::string WriteChannel(const Setup& s) { return std::to_string(s.Channel); }
+
 struct KeyRow {
     std::string_view Key;
     std::string (*Write)(const Setup&);
@@ -730,6 +753,8 @@ const KeyRow kKeyRows[] = {
         ReadNestedReal<&L::Signal, &dsp::SignalSettings::SecondLevelDb, kSecondLevelRange>},
     {"noise", WriteNestedKind<&L::Signal, &dsp::SignalSettings::Colour, dsp::kNoiseColourRows>,
         ReadNestedKind<&L::Signal, &dsp::SignalSettings::Colour, dsp::kNoiseColourRows>},
+    {"input", WriteInput, ReadInput},
+    {"channel", WriteChannel, ReadChannel},
     {"anti-alias", WriteNestedKind<&L::AntiAlias, &dsp::AntiAliasSettings::Kind, dsp::kAntiAliasRows>,
         ReadNestedKind<&L::AntiAlias, &dsp::AntiAliasSettings::Kind, dsp::kAntiAliasRows>},
     {"anti-alias-order", WriteNestedWhole<&L::AntiAlias, &dsp::AntiAliasSettings::Order>,
@@ -763,8 +788,22 @@ SetupReading Refuse(std::string problem) { return SetupReading {std::nullopt, st
 
 std::span<const std::string_view> SetupKeys() { return kKeys; }
 
-std::string SetupText(const Setup& setup)
+std::string SetupText(const Setup& given, const std::string& folder)
 {
+    Setup setup = given;
+    if (!setup.Input.empty()) {
+        std::error_code ec;
+        fs::path file = fs::absolute(fs::path(setup.Input), ec).lexically_normal();
+        if (ec)
+            file = fs::path(setup.Input);
+        setup.Input = file.string();
+        if (!folder.empty()) {
+            const fs::path base = fs::absolute(fs::path(folder), ec).lexically_normal();
+            const fs::path below = file.lexically_relative(base);
+            if (!ec && !below.empty() && *below.begin() != ".." && below != ".")
+                setup.Input = below.generic_string();
+        }
+    }
     std::string text = "{\n  \"version\": " + std::to_string(kSetupVersion);
     for (const TextRow& row : kTextRows)
         if (!(setup.*row.Text).empty())
@@ -774,7 +813,7 @@ std::string SetupText(const Setup& setup)
     return text + "\n}\n";
 }
 
-SetupReading ParseSetup(std::string_view text)
+SetupReading ParseSetup(std::string_view text, const std::string& folder)
 {
     if (text.size() > kMaxSetupBytes)
         return Refuse("the file is larger than " + std::to_string(kMaxSetupBytes / 1024) + " KiB: not a set-up");
@@ -840,6 +879,8 @@ SetupReading ParseSetup(std::string_view text)
         if (const Problem wrong = keyRow->Read(value, setup))
             return Refuse(Quoted(key) + ": " + *wrong);
     }
+    if (!setup.Input.empty() && !folder.empty() && fs::path(setup.Input).is_relative())
+        setup.Input = (fs::path(folder) / setup.Input).lexically_normal().string();
     return SetupReading {std::move(setup), {}};
 }
 
@@ -868,10 +909,29 @@ SetupReading ReadSetupFile(const std::string& path)
     if (error != 0)
         return Refuse(std::strerror(error));
     text.resize(got);
-    return ParseSetup(text);
+    std::error_code ec;
+    fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
+    if (ec)
+        folder = fs::path(path).parent_path();
+    return ParseSetup(text, folder.string());
 }
 
 FileWriteResult WriteSetupFile(const std::string& path, const Setup& setup)
 {
-    return WriteFileWhole(path, SetupText(setup));
+    std::error_code ec;
+    const fs::path folder = fs::absolute(fs::path(path), ec).parent_path();
+    return WriteFileWhole(path, SetupText(setup, ec ? fs::path(path).parent_path().string() : folder.string()));
+}
+
+std::string ReadSetupRecording(Setup& setup)
+{
+    if (setup.Input.empty()) {
+        setup.Lab.Recording = nullptr;
+        return {};
+    }
+    const dsp::RecordingRead read = dsp::ReadRecording(setup.Input, setup.Channel);
+    if (!read.Recording)
+        return read.Problem;
+    setup.Lab.Recording = read.Recording;
+    return {};
 }

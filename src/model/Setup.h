@@ -24,7 +24,11 @@
 
 struct Setup {
     ParameterInputs Main; // the main window's fields as typed, and its display switches
-    LabSettings Lab;
+    LabSettings Lab; // its Recording is left empty by the reader: ReadSetupRecording reads it
+    // The recording that is the input, its file's path ("input"), or empty for the signal;
+    // and its channel ("channel"), 1 .. n, or 0 for the channels mixed.
+    std::string Input;
+    int Channel = 0;
     // An experiment's texts; empty in a plain set-up, and then not written.
     std::string Title;
     std::string Question;
@@ -37,6 +41,8 @@ struct Setup {
 inline constexpr int kSetupVersion = 1;
 // The largest file that is read as a set-up.
 inline constexpr std::size_t kMaxSetupBytes = 64 * 1024;
+// The highest channel that "channel" names, as corvelle-render's --channel.
+inline constexpr int kMaxSetupChannel = 1024;
 // The extension of a set-up's file name.
 inline constexpr std::string_view kSetupExtension = ".corvelle";
 
@@ -68,16 +74,25 @@ struct SetupReading {
 };
 
 // The set-up as the text of its file: one key a line, UTF-8, ending in a newline. Every key
-// is written, so that the file brings back exactly this set-up.
-std::string SetupText(const Setup& setup);
+// is written, so that the file brings back exactly this set-up. The recording's path is
+// written relative to folder (the set-up file's own) where the recording lies below it,
+// else absolute (a relative Input taken from the working folder).
+std::string SetupText(const Setup& setup, const std::string& folder = {});
 
 // Reads a set-up from the text of its file. Keys that the text leaves out take the values
-// the program starts with.
-SetupReading ParseSetup(std::string_view text);
+// the program starts with. A relative "input" is taken relative to folder (the set-up
+// file's own) when one is given. The recording itself is not read.
+SetupReading ParseSetup(std::string_view text, const std::string& folder = {});
 
-// Reads the file at path (taken as the bytes given) as ParseSetup does; a file that cannot
-// be read gives the system's reason, one larger than kMaxSetupBytes says so.
+// Reads the file at path (taken as the bytes given) as ParseSetup does, its "input"
+// relative to the file's folder; a file that cannot be read gives the system's reason, one
+// larger than kMaxSetupBytes says so.
 SetupReading ReadSetupFile(const std::string& path);
 
-// Writes SetupText to path whole or not at all (WriteFileWhole).
+// Reads the set-up's recording (Input at Channel) into its Lab.Recording, or empties that
+// when there is none. A recording that cannot be read leaves the set-up as it was and gives
+// the recording's message (the file and the reason); empty when all went well.
+std::string ReadSetupRecording(Setup& setup);
+
+// Writes SetupText to path, relative to its folder, whole or not at all (WriteFileWhole).
 [[nodiscard]] FileWriteResult WriteSetupFile(const std::string& path, const Setup& setup);

@@ -8,6 +8,7 @@
 #include "lab/LabExperiments.h"
 #include "lab/SaveDialog.h"
 #include "model/Setup.h"
+#include "support/WavWriter.h"
 
 #include <QDir>
 #include <QFile>
@@ -287,6 +288,45 @@ TEST_F(LabExperimentsTest, ASetupSavedAndOpenedAgainGivesTheSamePicturesAndNumbe
     EXPECT_TRUE(host.Faults.empty());
 }
 
+// A set-up saved with a recording as the input names it beside itself and its channel; opened
+// again, from a lab whose input is the sine, it reads the recording at that channel.
+TEST_F(LabExperimentsTest, ASetupSavedWithARecordingOpensItAgain)
+{
+    ASSERT_TRUE(QDir(teacher.path()).mkpath("class/sounds"));
+    const QString sound = teacher.filePath("class/sounds/stereo.wav");
+    wavwriter::Write(sound.toStdString(), 2, 8000, {100, -7000, 200, -8000, 300, -9000});
+    Open();
+    LabState state = window->State();
+    state.Settings.Recording = dsp::ReadRecording(sound.toStdString(), 2).Recording;
+    ASSERT_TRUE(state.Settings.Recording);
+    window->ChangeTo(state);
+    Settle();
+    const auto pictures = Pictures();
+
+    const QString path = teacher.filePath("class/with-sound.corvelle");
+    SaveTo(path);
+    Key(Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+    const QJsonObject json = QJsonDocument::fromJson([&] {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }()).object();
+    EXPECT_EQ(json["input"].toString(), "sounds/stereo.wav");
+    EXPECT_EQ(json["channel"].toInt(), 2);
+
+    window->ChangeTo(LabState {});
+    Settle();
+    ASSERT_FALSE(window->State().Settings.Recording);
+    OpenFrom(path);
+    Key(Qt::Key_O, Qt::ControlModifier | Qt::ShiftModifier);
+    const auto& recording = window->State().Settings.Recording;
+    ASSERT_TRUE(recording);
+    EXPECT_EQ(recording->Name, sound.toStdString());
+    EXPECT_EQ(recording->Channel, 2);
+    EXPECT_EQ(recording->Samples, (std::vector<double> {-7000 / 32768.0, -8000 / 32768.0, -9000 / 32768.0}));
+    EXPECT_EQ(Pictures(), pictures);
+    EXPECT_TRUE(host.Messages.empty());
+}
+
 // A file that is not a set-up (broken off, a wrong type, a key not known, a newer version,
 // 1 MB of text, no file at all) is named with its reason, and neither window changes.
 TEST_F(LabExperimentsTest, AHostileSetupChangesNothingAndShowsItsMessage)
@@ -309,6 +349,7 @@ TEST_F(LabExperimentsTest, AHostileSetupChangesNothingAndShowsItsMessage)
         {"newer.corvelle", R"({"version": 2, "frequency": "1e3"})", "newer"},
         {"large.corvelle", "{\"version\": 1, \"title\": \"" + QByteArray(1 << 20, 'x') + "\"}", "64 KiB"},
         {"missing.corvelle", QByteArray(), std::strerror(ENOENT)}, // as the system words it in the user's language
+        {"recording.corvelle", R"({"version": 1, "frequency": "1e3", "input": "sounds/gone.flac"})", "sounds/gone.flac"},
     };
     std::size_t messages = 0;
     for (const Case& c : cases) {

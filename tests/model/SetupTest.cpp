@@ -3,6 +3,7 @@
 // experiments are found in the program's folder and the teacher's.
 #include "model/Experiments.h"
 #include "model/Setup.h"
+#include "support/WavWriter.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -101,6 +103,11 @@ const std::vector<Change> kChanges = {
         }},
     {"some lab traces",
         [](::Setup& s) { s.Lab.Traces = LabTraceBit(LabTrace::Samples) | LabTraceBit(LabTrace::Floor); }},
+    {"a recording by its absolute path, its last channel",
+        [](::Setup& s) {
+            s.Input = "/srv/class \"one\"/take \xC2\xB5.flac";
+            s.Channel = 1024;
+        }},
     {"an experiment's texts, over lines and beyond ASCII",
         [](::Setup& s) {
             s.Title = "Aliasing \xC2\xB5s \xE2\x80\x94 \"quoted\"";
@@ -196,6 +203,14 @@ TEST(Setup, WhatIsNotASetupOfThisVersionIsRefusedByItsKeyOrReason)
         {"{\"version\": 1, \"taps\": 4, \"taps\": 5}", "\"taps\" is given twice"},
         {"{\"version\": 1, \"version\": 1}", "\"version\" is given twice"},
         {"{\"version\": 1, \"frequency\": true}", "\"frequency\": true is not a field's text"},
+        {"{\"version\": 1, \"input\": 5}", "\"input\": 5 is not a text"},
+        {"{\"version\": 1, \"input\": [\"a.wav\"]}", "\"input\": a list is not a text"},
+        {"{\"version\": 1, \"input\": \"\"}", "\"input\": \"\" is not a file's path"},
+        {"{\"version\": 1, \"input\": \"a\\u0000.wav\"}", "\"input\": "},
+        {"{\"version\": 1, \"channel\": 1025}", "\"channel\": 1025 is out of range"},
+        {"{\"version\": 1, \"channel\": -1}", "\"channel\": -1 is out of range"},
+        {"{\"version\": 1, \"channel\": 1.5}", "\"channel\": 1.5 is not a whole number"},
+        {"{\"version\": 1, \"channel\": \"2\"}", "\"channel\": \"2\" is not a number"},
         {"{\"version\": 1, \"frequency\": [\"1e3\"]}", "\"frequency\": a list is not a field's text"},
         {"{\"version\": 1, \"frequency\": \"1\\u0000\"}", "\"frequency\": a field's text is one line"},
         {"{\"version\": 1, \"show\": \"input\"}", "\"show\": \"input\" is not a list"},
@@ -298,6 +313,89 @@ TEST_F(SetupFiles, AreWrittenWholeAndReadWithTheSystemsReason)
     EXPECT_EQ(ReadSetupFile(dir.string()).Problem, std::strerror(EISDIR));
     const std::string big = Put("big.corvelle", "{\"version\": 1, \"title\": \"" + std::string(1 << 20, 'x') + "\"}");
     EXPECT_TRUE(ReadSetupFile(big).Problem.starts_with("the file is larger than 64 KiB")) << ReadSetupFile(big).Problem;
+}
+
+// The recording's path is written relative to the set-up's folder where the recording lies
+// below it, else absolute, and a relative one is read relative to that folder, wherever
+// the program runs.
+TEST_F(SetupFiles, NameTheirRecordingRelativeToTheirOwnFolder)
+{
+    struct Case {
+        const char* what;
+        fs::path setup;     // below dir
+        fs::path recording; // below dir
+        std::string written; // the "input" line's value, "ABSOLUTE" for the recording's absolute path
+    };
+    const Case cases[] = {
+        {"beside it", "class/a.corvelle", "class/take.wav", "take.wav"},
+        {"below it", "class/a.corvelle", "class/sounds/take one.flac", "sounds/take one.flac"},
+        {"in the folder above", "class/a.corvelle", "take.wav", "ABSOLUTE"},
+        {"in a sibling folder", "class/a.corvelle", "sounds/take.wav", "ABSOLUTE"},
+        {"in a folder whose name begins as the set-up's", "class/a.corvelle", "classic/take.wav", "ABSOLUTE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::Setup setup;
+        setup.Input = (dir / c.recording).string();
+        setup.Channel = 2;
+        const fs::path file = dir / c.setup;
+        fs::create_directories(file.parent_path());
+        ASSERT_TRUE(WriteSetupFile(file.string(), setup));
+        std::ifstream in(file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string written = c.written == "ABSOLUTE" ? (dir / c.recording).string() : c.written;
+        EXPECT_NE(text.find("\n  \"input\": \"" + written + "\",\n  \"channel\": 2,\n"), std::string::npos) << text;
+
+        // Read from elsewhere: the path is the recording's, whatever the working folder.
+        const fs::path before = fs::current_path();
+        fs::current_path(fs::temp_directory_path());
+        const SetupReading read = ReadSetupFile(file.string());
+        fs::current_path(before);
+        ASSERT_TRUE(read) << read.Problem;
+        EXPECT_EQ(read.Value->Input, (dir / c.recording).string());
+        EXPECT_EQ(read.Value->Channel, 2);
+        EXPECT_EQ(read.Value->Lab.Recording, nullptr) << "reading the set-up reads no sound";
+    }
+    // A path up and across, as an experiment names the program's recording.
+    const std::string up = Put("experiments/speech.corvelle", R"({"version": 1, "input": "../recordings/speech.flac"})");
+    EXPECT_EQ(ReadSetupFile(up).Value->Input, (dir / "recordings/speech.flac").string());
+    // No recording is written as null and read as none.
+    ASSERT_TRUE(WriteSetupFile((dir / "none.corvelle").string(), ::Setup()));
+    EXPECT_EQ(ReadSetupFile((dir / "none.corvelle").string()).Value->Input, "");
+}
+
+// Applying the set-up reads its recording at its channel; one that cannot be read gives the
+// recording's message and leaves the set-up as it was.
+TEST_F(SetupFiles, ReadTheirRecordingWhenApplied)
+{
+    const std::string stereo = (dir / "stereo.wav").string();
+    wavwriter::Write(stereo, 2, 8000, {1000, -3000, 2000, -4000, 3000, -5000});
+    ::Setup setup;
+    setup.Input = stereo;
+    setup.Channel = 2;
+    ASSERT_EQ(ReadSetupRecording(setup), "");
+    ASSERT_NE(setup.Lab.Recording, nullptr);
+    EXPECT_EQ(setup.Lab.Recording->Channels, 2u);
+    EXPECT_EQ(setup.Lab.Recording->Channel, 2);
+    EXPECT_EQ(setup.Lab.Recording->Samples, (std::vector<double> {-3000 / 32768.0, -4000 / 32768.0, -5000 / 32768.0}));
+
+    for (const auto& [input, channel, says] : {std::tuple {(dir / "gone.wav").string(), 0, std::string("gone.wav")},
+             std::tuple {stereo, 3, std::string("channel")}}) {
+        SCOPED_TRACE(says);
+        ::Setup failing = setup;
+        failing.Input = input;
+        failing.Channel = channel;
+        const ::Setup before = failing;
+        const std::string problem = ReadSetupRecording(failing);
+        EXPECT_NE(problem.find(input), std::string::npos) << problem;
+        EXPECT_NE(problem.find(says), std::string::npos) << problem;
+        EXPECT_EQ(failing, before);
+    }
+    // A set-up without one has none.
+    ::Setup none = setup;
+    none.Input.clear();
+    EXPECT_EQ(ReadSetupRecording(none), "");
+    EXPECT_EQ(none.Lab.Recording, nullptr);
 }
 
 std::string ExperimentText(const std::string& title, const std::string& frequency)

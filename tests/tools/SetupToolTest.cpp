@@ -172,6 +172,8 @@ TEST(SetupTool, EveryKeyIsWrittenByTheOptionOfItsName)
         {{"--second-frequency", "7k"}, "\"second-frequency\": 7000"},
         {{"--second-level", "-12"}, "\"second-level\": -12"},
         {{"--noise", "pink"}, "\"noise\": \"pink\""},
+        {{"--input", "take.wav"}, "\"input\": \"take.wav\""},
+        {{"--channel", "2"}, "\"channel\": 2"},
         {{"--anti-alias", "chebyshev"}, "\"anti-alias\": \"chebyshev\""},
         {{"--anti-alias-order", "10"}, "\"anti-alias-order\": 10"},
         {{"--anti-alias-cutoff", "3.5k"}, "\"anti-alias-cutoff\": 3500"},
@@ -182,7 +184,8 @@ TEST(SetupTool, EveryKeyIsWrittenByTheOptionOfItsName)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option.join(' ').toStdString());
         const QString file = dir.filePath("one.corvelle");
-        const Result r = RenderWith(data, QStringList(c.option) << "--save-setup" << file);
+        // In the set-up's folder, where a recording named by a relative path is written so.
+        const Result r = RenderWith(data, QStringList(c.option) << "--save-setup" << file, dir.path());
         ASSERT_EQ(r.status, 0) << r.err;
         const std::string text = Contents(file);
         const bool line = text.find("\n  " + c.line + ",\n") != std::string::npos

@@ -575,6 +575,8 @@ bool UseSetup(const std::string& source, const SetupReading& read, Options& opti
     }
     options.inputs = read.Value->Main;
     options.labSettings = read.Value->Lab;
+    options.input = read.Value->Input;
+    options.channel = read.Value->Channel;
     return true;
 }
 
@@ -1180,6 +1182,8 @@ int main(int argc, char** argv)
         Setup setup;
         setup.Main = options.inputs;
         setup.Lab = options.labSettings;
+        setup.Input = options.input;
+        setup.Channel = options.channel;
         if (const FileWriteResult written = WriteSetupFile(options.saveSetup, setup); !written) {
             std::fprintf(stderr, "corvelle-render: cannot write %s: %s\n", options.saveSetup.c_str(),
                 written.Reason.c_str());
