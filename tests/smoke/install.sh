@@ -50,6 +50,16 @@ if [ -d "$experiments" ]; then
         || { echo "install: corvelle-render does not list the installed folder's experiments" >&2; fail=1; }
     (cd "$prefix" && XDG_DATA_HOME="$prefix/no-user-data" bin/corvelle-render --experiment installed-only -o shot.png) \
         || { echo "install: corvelle-render cannot render an installed experiment" >&2; fail=1; }
+    # The speech experiment names its recording by a path relative to its own folder: it
+    # reads the installed recording, and without that recording it is refused.
+    XDG_DATA_HOME="$prefix/no-user-data" "$prefix/bin/corvelle-render" --experiment speech-8khz-4-bits --measure \
+        >/dev/null || { echo "install: the speech experiment does not find the installed recording" >&2; fail=1; }
+    mv "$prefix/share/corvelle/recordings" "$prefix/share/corvelle/recordings-gone"
+    if XDG_DATA_HOME="$prefix/no-user-data" "$prefix/bin/corvelle-render" --experiment speech-8khz-4-bits \
+        --measure >/dev/null 2>&1; then
+        echo "install: the speech experiment reads a recording other than the installed one" >&2
+        fail=1
+    fi
 fi
 rm -rf "$prefix"
 exit "$fail"
