@@ -111,6 +111,10 @@ LabSignalGroup::LabSignalGroup(QWidget* window, Hooks hooks)
                         "recording opened.");
     Fill(signal_, dsp::kSignalRows);
     signalForm_->addRow(Caption("&Waveform:", signal_), signal_);
+    channel_ = new QComboBox(signalBox_);
+    channel_->setObjectName("ComboChannel");
+    channel_->setToolTip("Chooses the recording's channels mixed (their mean), or one of them.");
+    signalForm_->addRow(Caption("Channe&l:", channel_), channel_);
     harmonics_ = hooks_.NewField("EditHarmonics", "How many harmonics of the chosen set the series holds, 1 to 1000.");
     signalForm_->addRow(Caption("Harmonics:", harmonics_), harmonics_);
     slope_ = new QComboBox(signalBox_);
@@ -151,6 +155,7 @@ LabSignalGroup::LabSignalGroup(QWidget* window, Hooks hooks)
             s.Recording = nullptr;
         });
     });
+    connect(channel_, &QComboBox::activated, this, [this](int index) { TakeChannel(index); });
     connect(slope_, &QComboBox::activated, this, [this](int index) {
         hooks_.Commit([index](LabSettings& s) { s.Signal.Slope = dsp::kHarmonicSlopeRows[index].Kind; });
     });
@@ -215,7 +220,7 @@ QLabel* LabSignalGroup::Caption(const char* text, QWidget* control) const
 
 std::vector<QWidget*> LabSignalGroup::TabOrder() const
 {
-    return {signal_, harmonics_, slope_, which_, duty_, secondHz_, secondDb_, colour_, filter_, order_, cutoff_,
+    return {signal_, channel_, harmonics_, slope_, which_, duty_, secondHz_, secondDb_, colour_, filter_, order_, cutoff_,
         ripple_};
 }
 
@@ -261,6 +266,15 @@ void LabSignalGroup::ShowControls(const LabSettings& s)
     } else {
         signal_->setCurrentIndex(IndexOf(dsp::kSignalRows, s.Signal.Kind));
     }
+    // Mixed, then each of the recording's channels.
+    const int channels = s.Recording ? int(s.Recording->Channels) : 0;
+    if (channel_->count() != channels + 1) {
+        channel_->clear();
+        channel_->addItem("Mixed");
+        for (int c = 1; c <= channels; ++c)
+            channel_->addItem("Channel " + QString::number(c));
+    }
+    channel_->setCurrentIndex(s.Recording ? s.Recording->Channel : 0);
     slope_->setCurrentIndex(IndexOf(dsp::kHarmonicSlopeRows, s.Signal.Slope));
     which_->setCurrentIndex(IndexOf(dsp::kHarmonicSetRows, s.Signal.Which));
     colour_->setCurrentIndex(IndexOf(dsp::kNoiseColourRows, s.Signal.Colour));
@@ -275,6 +289,7 @@ void LabSignalGroup::ShowControls(const LabSettings& s)
 
     const dsp::SignalRow& row = dsp::SignalRowOf(s.Signal.Kind);
     const bool waveform = !s.Recording;
+    signalForm_->setRowVisible(channel_, channels > 1);
     signalForm_->setRowVisible(harmonics_, waveform && row.ReadsHarmonics);
     signalForm_->setRowVisible(slope_, waveform && row.ReadsHarmonics);
     signalForm_->setRowVisible(which_, waveform && row.ReadsHarmonics);
@@ -423,6 +438,22 @@ void LabSignalGroup::TakeRecording(std::shared_ptr<const dsp::Recording> recordi
     hooks_.Status(text);
 }
 
+void LabSignalGroup::TakeChannel(int channel)
+{
+    const std::shared_ptr<const dsp::Recording> now = hooks_.Settings().Recording;
+    if (!now || now->Channel == channel)
+        return;
+    const dsp::RecordingRead read = dsp::ReadRecording(now->Name, channel);
+    if (!read.Recording) {
+        ShowControls(hooks_.Settings()); // the box back at the channel in use
+        hooks_.Status("Not changed: " + read.Problem + (read.Problem.ends_with('.') ? "" : "."));
+        hooks_.Message(read.Problem);
+        return;
+    }
+    hooks_.Commit([&read](LabSettings& s) { s.Recording = read.Recording; });
+    hooks_.Status("Took " + FormatLabSignal(hooks_.Parameters(), hooks_.Settings()) + ".");
+}
+
 bool LabSignalGroup::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched != window_)
@@ -471,6 +502,7 @@ void LabSignalGroup::Save(QSettings& store, const LabSettings& s) const
         s.AntiAlias.CutoffHz ? QString::fromStdString(hooks_.FieldText(*s.AntiAlias.CutoffHz)) : QString());
     store.setValue("AntiAliasRippleDb", QString::fromStdString(hooks_.FieldText(s.AntiAlias.RippleDb)));
     store.setValue("Recording", s.Recording ? QString::fromStdString(s.Recording->Name) : QString());
+    store.setValue("RecordingChannel", s.Recording ? s.Recording->Channel : 0);
 }
 
 void LabSignalGroup::Load(QSettings& store, LabSettings& s)
@@ -500,7 +532,10 @@ void LabSignalGroup::Load(QSettings& store, LabSettings& s)
     // The recording is read again from its file; one that is gone leaves the waveform.
     const QString path = store.value("Recording").toString();
     if (!path.isEmpty()) {
-        const dsp::RecordingRead read = dsp::ReadRecording(path.toStdString());
+        const int channel = std::clamp(store.value("RecordingChannel").toInt(), 0, 1024);
+        dsp::RecordingRead read = dsp::ReadRecording(path.toStdString(), channel);
+        if (!read.Recording && channel != 0)
+            read = dsp::ReadRecording(path.toStdString());
         s.Recording = read.Recording;
         if (s.Recording && IsAnalog(a.Kind))
             a.Kind = dsp::AntiAliasKind::Ideal;

@@ -2,7 +2,8 @@
 // The lab's input: the "Input Signal" group (the waveform from the signals' table and the
 // options that it reads, or a recording in its place) and the "Anti-Aliasing Filter" group
 // in front of the sampler, the readouts of the aliases that fold into the base band and of
-// the SINAD, and a recording opened from the File menu or dropped on the window.
+// the SINAD, and a recording opened from the File menu or dropped on the window, its
+// channels mixed or one of them taken.
 //
 // The group binds its controls to LabSettings and leaves the rest to the window through
 // its hooks: the window's fields (read on Enter or leaving them, undone as one step), its
@@ -83,8 +84,9 @@ public:
     std::string OpenRecording(const std::string& path);
 
     void Save(QSettings& store, const LabSettings& settings) const;
-    // The settings kept, read as the fields read them; a recording kept is read again, and
-    // left out (the waveform in its place) where it can no longer be.
+    // The settings kept, read as the fields read them; a recording kept is read again at its
+    // channel (mixed where the file no longer has it), and left out (the waveform in its
+    // place) where it can no longer be.
     static void Load(QSettings& store, LabSettings& settings);
 
     // The readouts list at most this many aliases.
@@ -99,6 +101,8 @@ protected:
 private:
     void PromptForRecording();
     void TakeRecording(std::shared_ptr<const dsp::Recording> recording);
+    // Reads the recording's file again at the channel (0 for them mixed), one undo step.
+    void TakeChannel(int channel);
     QLabel* Caption(const char* text, QWidget* control) const;
 
     QWidget* window_;
@@ -108,6 +112,7 @@ private:
     QGroupBox* signalBox_ = nullptr;
     QFormLayout* signalForm_ = nullptr;
     QComboBox* signal_ = nullptr; // the table's waveforms, and the recording after them while one is the input
+    QComboBox* channel_ = nullptr; // a recording's channels mixed, or one of them
     QLineEdit* harmonics_ = nullptr;
     QComboBox* slope_ = nullptr;
     QComboBox* which_ = nullptr;

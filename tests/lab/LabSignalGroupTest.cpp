@@ -1,13 +1,14 @@
 // The lab's input driven as a user drives it: the waveform and the anti-aliasing filter
 // chosen by keys and typed, what the spectrum and the readouts then say of the aliases, every
 // change undone, kept from one start to the next, and a recording opened or dropped on the
-// window, a file that is no sound refused with its reason.
+// window, its channel chosen, a file that is no sound refused with its reason.
 
 #include "LabTestWindow.h"
 
 #include "dsp/Wav.h"
 #include "lab/LabSignalGroup.h"
 #include "model/NumberText.h"
+#include "support/WavWriter.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QMimeData>
 #include <QStandardItemModel>
 #include <QStatusBar>
+#include <QSettings>
 #include <QUndoStack>
 #include <QUrl>
 
@@ -275,6 +277,76 @@ TEST_F(LabSignalTest, TheSignalAndTheFilterSurviveARestart)
     Restart();
     EXPECT_FALSE(window->State().Settings.Recording);
     EXPECT_EQ(Find<QComboBox>("ComboSignal")->currentText(), "Harmonic Series");
+}
+
+// A recording of two channels: mixed when opened, then each channel taken by keys in the
+// Channel box, one undo step each, and the channel kept from one start to the next. A
+// recording of one channel has no box.
+TEST_F(LabSignalTest, TheChannelOfARecordingIsChosenByKeysUndoneAndKept)
+{
+    const std::vector<std::int16_t> left {1000, 2000, -3000, 4000}, right {-200, 600, 5000, 100};
+    std::vector<std::int16_t> frames;
+    for (std::size_t n = 0; n < left.size(); ++n)
+        frames.insert(frames.end(), {left[n], right[n]});
+    const QString path = files.filePath("stereo.wav");
+    wavwriter::Write(path.toStdString(), 2, 8000, frames);
+    const auto samples = [](const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+        std::vector<double> mean;
+        for (std::size_t n = 0; n < a.size(); ++n)
+            mean.push_back((a[n] / 32768.0 + b[n] / 32768.0) / 2.0);
+        return mean;
+    };
+    const auto expectSamples = [&](const std::vector<std::int16_t>& a, const std::vector<std::int16_t>& b) {
+        ASSERT_TRUE(window->State().Settings.Recording);
+        const std::vector<double> got = window->State().Settings.Recording->Samples;
+        const std::vector<double> want = samples(a, b);
+        ASSERT_EQ(got.size(), want.size());
+        for (std::size_t n = 0; n < got.size(); ++n)
+            EXPECT_NEAR(got[n], want[n], 1e-15) << n;
+    };
+
+    Open();
+    EXPECT_FALSE(Shown("ComboChannel"));
+    SetOpenRecordingHook([&] { return path.toStdString(); });
+    Find<QAction>("ActionOpenRecording")->trigger();
+    Settle();
+    auto* box = Find<QComboBox>("ComboChannel");
+    ASSERT_TRUE(Shown("ComboChannel"));
+    ASSERT_EQ(box->count(), 3);
+    EXPECT_EQ(box->itemText(0), "Mixed");
+    EXPECT_EQ(box->itemText(2), "Channel 2");
+    EXPECT_EQ(box->currentText(), "Mixed");
+    expectSamples(left, right);
+
+    const int steps = window->UndoStack()->index();
+    const auto mixedPictures = Pictures();
+    Choose("ComboChannel", "Channel 1");
+    Settle();
+    EXPECT_EQ(window->State().Settings.Recording->Channel, 1);
+    expectSamples(left, left);
+    EXPECT_NE(Pictures(), mixedPictures);
+    Choose("ComboChannel", "Channel 2");
+    Settle();
+    expectSamples(right, right);
+    EXPECT_EQ(window->UndoStack()->index(), steps + 2);
+    Key(Qt::Key_Z, Qt::ControlModifier);
+    Settle();
+    EXPECT_EQ(box->currentText(), "Channel 1");
+    expectSamples(left, left);
+    EXPECT_TRUE(host.Messages.empty());
+
+    window->close();
+    Restart();
+    EXPECT_EQ(Find<QComboBox>("ComboChannel")->currentText(), "Channel 1");
+    expectSamples(left, left);
+
+    // One channel: nothing to choose.
+    const QString mono = Tone("mono.wav");
+    SetOpenRecordingHook([&] { return mono.toStdString(); });
+    Find<QAction>("ActionOpenRecording")->trigger();
+    Settle();
+    ASSERT_TRUE(window->State().Settings.Recording);
+    EXPECT_FALSE(Shown("ComboChannel"));
 }
 
 // A recording opened from the File menu or dropped is the input, one undo step, and the lab
