@@ -254,7 +254,8 @@ experiment is a set-up with a title, a question and an answer.
 
   --setup FILE        every number and lab setting from the set-up FILE, those
                       that it leaves out at their defaults: options before it
-                      are replaced, options after it change what it set
+                      are replaced, options after it change what it set; its
+                      recording ("input") is taken relative to its folder
   --save-setup FILE   write the set-up that the options make to FILE (whole or
                       not at all); with -o or --measure the picture, the sound
                       or the readouts are made too
