@@ -12,6 +12,7 @@
 
 #include "ToolRun.h"
 #include "model/Setup.h"
+#include "support/WavWriter.h"
 
 #include <algorithm>
 #include <set>
@@ -195,6 +196,43 @@ TEST(SetupTool, EveryKeyIsWrittenByTheOptionOfItsName)
     }
     for (std::string_view key : SetupKeys())
         EXPECT_TRUE(covered.count(std::string(key))) << "no case for \"" << key << "\"";
+}
+
+// A set-up saved with a recording names it beside itself and renders it from any working
+// folder as --input and --channel do; one whose recording is gone is refused, naming the
+// set-up and the recording, and writes nothing.
+TEST(SetupTool, ASetupRendersItsRecordingFromItsOwnFolder)
+{
+    QTemporaryDir data, dir, elsewhere;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("sounds"));
+    const QString sound = dir.filePath("sounds/take.wav");
+    std::vector<std::int16_t> frames;
+    for (int n = 0; n < 800; ++n)
+        frames.insert(frames.end(), {std::int16_t((n * 37) % 2000 - 1000), std::int16_t((n * 91) % 6000 - 3000)});
+    wavwriter::Write(sound.toStdString(), 2, 8000, frames);
+    const QStringList options {"--sample-rate", "4e3", "--bits", "6", "--channel", "2"};
+    const QString file = dir.filePath("class.corvelle");
+    const Result save = RenderWith(data, QStringList(options) << "--input" << "sounds/take.wav" << "--save-setup" << file,
+        dir.path());
+    ASSERT_EQ(save.status, 0) << save.err;
+    EXPECT_NE(Contents(file).find("\"input\": \"sounds/take.wav\",\n  \"channel\": 2,"), std::string::npos)
+        << Contents(file);
+
+    const Result direct = RenderWith(data, QStringList(options) << "--input" << sound << "--measure");
+    const Result fromFile = RenderWith(data, {"--setup", file, "--measure"}, elsewhere.path());
+    ASSERT_EQ(direct.status, 0) << direct.err;
+    EXPECT_EQ(fromFile.status, 0) << fromFile.err;
+    EXPECT_EQ(fromFile.out, direct.out);
+    const Result mixed = RenderWith(data, {"--setup", file, "--channel", "0", "--measure"}, elsewhere.path());
+    EXPECT_NE(mixed.out, direct.out) << "the channel after the set-up changes it";
+
+    QFile::remove(sound);
+    const QString png = elsewhere.filePath("x.png");
+    const Result gone = RenderWith(data, {"--setup", file, "-o", png}, elsewhere.path());
+    EXPECT_EQ(gone.status, 2);
+    EXPECT_TRUE(gone.err.starts_with("corvelle-render: " + file.toStdString() + ": " + sound.toStdString() + ": "))
+        << gone.err;
+    EXPECT_FALSE(QFile::exists(png));
 }
 
 TEST(SetupTool, OptionsAfterTheSetupChangeItAndOptionsBeforeItAreReplaced)

@@ -394,6 +394,7 @@ struct Options {
     bool quiet = false;            // no progress line on standard error
     std::string input;             // a recording as the input, or none
     int channel = 0;               // the recording's channel, 0 for their mix
+    std::string inputFrom = "--input"; // what named the recording, for its message: the option or a set-up's file
     Answer answer = Answer::None; // --help, --version or --list-experiments: answer and stop
     std::string saveSetup;         // --save-setup's file, or empty
     std::string setupProblem;      // why --setup's file or --experiment's name was refused
@@ -578,6 +579,7 @@ bool UseSetup(const std::string& source, const SetupReading& read, Options& opti
     options.labSettings = read.Value->Lab;
     options.input = read.Value->Input;
     options.channel = read.Value->Channel;
+    options.inputFrom = source;
     return true;
 }
 
@@ -727,7 +729,10 @@ const OptionRow kOptionRows[] = {
     {"--noise", "", kNoiseTakes,
         [](V v, O& o) { return Store(KindNamed(v, dsp::kNoiseColourRows), o.labSettings.Signal.Colour); }},
     {"--input", "", " needs a sound file's name",
-        [](V v, O& o) { return !v.empty() && Store(std::optional(v), o.input); }},
+        [](V v, O& o) {
+            o.inputFrom = "--input";
+            return !v.empty() && Store(std::optional(v), o.input);
+        }},
     {"--channel", "", " takes a whole number from 0 (the channels mixed) to 1024",
         [](V v, O& o) { return Store(ParseWhole(v, 0, 1024), o.channel); }},
     {"--anti-alias", "", kAntiAliasTakes,
@@ -1207,7 +1212,7 @@ int main(int argc, char** argv)
     if (!options.input.empty()) {
         const dsp::RecordingRead read = dsp::ReadRecording(options.input, options.channel);
         if (!read.Recording)
-            return UsageError("--input " + read.Problem);
+            return UsageError(options.inputFrom + (options.inputFrom == "--input" ? " " : ": ") + read.Problem);
         options.labSettings.Recording = read.Recording;
         const std::string problem = LabSettingsProblem(options.labSettings);
         if (!problem.empty())
