@@ -204,6 +204,8 @@ void SamplesInBlocks(const SampledTone& tone, std::int64_t first, std::int64_t c
 
 } // namespace
 
+double SincKaiserWindow(double x) { return KaiserTable::Instance().At(x); }
+
 void SincWeightsAt(double u, int taps, double* weights) { SincWeights(u, std::clamp(taps, kMinSincTaps, kMaxSincTaps), weights); }
 
 double SincDot(const double* weights, const double* samples, std::size_t count) { return Dot(weights, samples, count); }

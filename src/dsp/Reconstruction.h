@@ -81,6 +81,9 @@ struct ReconstructionSettings {
 std::string SincWindowName();
 // The Kaiser window's beta.
 inline constexpr double kSincKaiserBeta = 14.0;
+// That window at x: I0(beta sqrt(1 - x^2)) / I0(beta) for |x| <= 1, 0 beyond; from a table,
+// within about 1e-9 of its peak.
+double SincKaiserWindow(double x);
 
 // The cutoff of the filters: the settings' own, or half the sample rate.
 double EffectiveCutoffHz(const ReconstructionSettings& settings, double sampleRateHz);

@@ -1,7 +1,7 @@
 #include "dsp/Recording.h"
 
-#include "dsp/Bessel.h"
 #include "dsp/Fft.h"
+#include "dsp/Reconstruction.h"
 
 #include <sndfile.h>
 
@@ -19,35 +19,8 @@ namespace dsp {
 
 namespace {
 
-// The Kaiser window over |x| <= 1, tabulated over y = x^2 and read by linear
-// interpolation, as the reconstruction's sinc reads its own.
-class RecordingWindow {
-public:
-    static const RecordingWindow& Instance()
-    {
-        static const RecordingWindow window;
-        return window;
-    }
-    double At(double x) const
-    {
-        const double y = x * x;
-        if (!(y < 1.0))
-            return y == 1.0 ? values_.back() : 0.0;
-        const double position = y * kIntervals;
-        const auto i = std::size_t(position);
-        return values_[i] + (values_[i + 1] - values_[i]) * (position - double(i));
-    }
-
-private:
-    static constexpr std::size_t kIntervals = 1 << 14;
-    RecordingWindow() : values_(kIntervals + 1)
-    {
-        const double peak = BesselI0(kRecordingKaiserBeta);
-        for (std::size_t i = 0; i <= kIntervals; ++i)
-            values_[i] = BesselI0(kRecordingKaiserBeta * std::sqrt(1.0 - double(i) / kIntervals)) / peak;
-    }
-    std::vector<double> values_;
-};
+// The recording's window is the sinc's, read from the same table.
+static_assert(kRecordingKaiserBeta == kSincKaiserBeta);
 
 std::string Refused(const std::string& path, std::string_view reason) { return path + ": " + std::string(reason); }
 
@@ -97,7 +70,6 @@ double Recording::ValueAt(double timeSeconds, double cutoffHz) const
     // At a sample instant, that sample (silence before the first and after the last).
     if (band == 1.0 && position == whole)
         return whole >= 0.0 && whole <= last ? Samples[std::size_t(whole)] : 0.0;
-    const RecordingWindow& window = RecordingWindow::Instance();
     const auto k = std::int64_t(whole);
     const std::int64_t from = std::max<std::int64_t>(k - kRecordingTaps + 1, 0);
     const std::int64_t to = std::min<std::int64_t>(k + kRecordingTaps, std::int64_t(Samples.size()) - 1);
@@ -109,7 +81,7 @@ double Recording::ValueAt(double timeSeconds, double cutoffHz) const
         for (std::int64_t m = from; m <= to; ++m) {
             const double d = position - double(m);
             const double sinc = ((k - m) % 2 == 0 ? s : -s) / d;
-            sum += Samples[std::size_t(m)] * sinc * window.At(d / double(kRecordingTaps));
+            sum += Samples[std::size_t(m)] * sinc * SincKaiserWindow(d / double(kRecordingTaps));
         }
         return sum;
     }
@@ -117,7 +89,7 @@ double Recording::ValueAt(double timeSeconds, double cutoffHz) const
         const double d = position - double(m);
         const double x = std::numbers::pi * band * d;
         const double sinc = x == 0.0 ? 1.0 : std::sin(x) / x;
-        sum += Samples[std::size_t(m)] * band * sinc * window.At(d / double(kRecordingTaps));
+        sum += Samples[std::size_t(m)] * band * sinc * SincKaiserWindow(d / double(kRecordingTaps));
     }
     return sum;
 }
@@ -140,12 +112,11 @@ std::vector<double> Brickwalled(const std::vector<double>& x, double rateHz, dou
     std::vector<double> out(x.size(), 0.0);
     if (!(band > 0.0))
         return out;
-    const RecordingWindow& window = RecordingWindow::Instance();
     std::vector<std::complex<double>> h(kLength);
     for (std::size_t j = 0; j <= 2 * kTaps; ++j) {
         const double d = double(j) - double(kTaps);
         const double a = std::numbers::pi * band * d;
-        h[j] = band * (a == 0.0 ? 1.0 : std::sin(a) / a) * window.At(d / double(kTaps + 1));
+        h[j] = band * (a == 0.0 ? 1.0 : std::sin(a) / a) * SincKaiserWindow(d / double(kTaps + 1));
     }
     const std::vector<std::complex<double>> response = ForwardFft(h);
     std::vector<std::complex<double>> block(kLength);

@@ -16,6 +16,7 @@
 #include "platform_base/FileWrite.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -458,6 +459,12 @@ void LabWindow::CreateMenus()
     QAction* close = file->addAction("&Close", this, [this] { this->close(); });
     close->setObjectName("ActionClose");
     close->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    // Every window closed, the main window with them: the program ends as when its main
+    // window is closed.
+    QAction* quit = file->addAction("&Quit", this, [] { QApplication::closeAllWindows(); });
+    quit->setObjectName("ActionQuit");
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    quit->setStatusTip("Ends Corvelle, as closing its main window does.");
 
     QMenu* edit = menuBar()->addMenu("&Edit");
     edit->setObjectName("MenuEdit");

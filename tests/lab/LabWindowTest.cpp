@@ -160,6 +160,23 @@ TEST_F(LabTest, EachMnemonicReachesItsControl)
 // A change and its undo give the pictures from before; redo gives the change's again. Every
 // kind of change is a step: a box, a field, a switch, a trace, the axis; repeated edits of one
 // field merge into one step.
+// Quit (Ctrl+Q) closes every window the program shows, the main window among them, whose
+// closing ends the program.
+TEST_F(LabTest, QuitClosesEveryWindow)
+{
+    Open();
+    QWidget main;
+    main.setWindowTitle("Corvelle");
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    Key(Qt::Key_Q, Qt::ControlModifier);
+    Settle();
+    EXPECT_FALSE(main.isVisible());
+    EXPECT_FALSE(window->isVisible());
+}
+
 TEST_F(LabTest, UndoAndRedoStepThroughEveryChange)
 {
     Open();
