@@ -182,6 +182,7 @@ TEST(SetupTool, EveryKeyIsWrittenByTheOptionOfItsName)
     };
     std::set<std::string> covered;
     QTemporaryDir data, dir;
+    wavwriter::Write(dir.filePath("take.wav").toStdString(), 2, 8000, {1, 2, 3, 4});
     for (const Case& c : cases) {
         SCOPED_TRACE(c.option.join(' ').toStdString());
         const QString file = dir.filePath("one.corvelle");
@@ -227,12 +228,24 @@ TEST(SetupTool, ASetupRendersItsRecordingFromItsOwnFolder)
     EXPECT_NE(mixed.out, direct.out) << "the channel after the set-up changes it";
 
     QFile::remove(sound);
-    const QString png = elsewhere.filePath("x.png");
-    const Result gone = RenderWith(data, {"--setup", file, "-o", png}, elsewhere.path());
+    const QString png = elsewhere.filePath("x.png"), kept = elsewhere.filePath("kept.corvelle");
+    Put(kept, "what was there before\n");
+    const Result gone = RenderWith(data, {"--setup", file, "--save-setup", kept, "-o", png}, elsewhere.path());
     EXPECT_EQ(gone.status, 2);
-    EXPECT_TRUE(gone.err.starts_with("corvelle-render: " + file.toStdString() + ": " + sound.toStdString() + ": "))
-        << gone.err;
+    const std::string says = file.toStdString() + ": " + sound.toStdString() + ": the file cannot be read";
+    EXPECT_TRUE(gone.err.starts_with("corvelle-render: " + says)) << gone.err;
     EXPECT_FALSE(QFile::exists(png));
+    EXPECT_EQ(Contents(kept), "what was there before\n");
+    // The program refuses it too, before it opens a window.
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("QT_QPA_PLATFORM", "xcb");
+    p.setProcessEnvironment(env);
+    const Result program = RunTool(p, CORVELLE_PROGRAM, {file});
+    EXPECT_EQ(program.status, 2);
+    EXPECT_TRUE(program.err.starts_with("corvelle: " + says)) << program.err;
 }
 
 TEST(SetupTool, OptionsAfterTheSetupChangeItAndOptionsBeforeItAreReplaced)

@@ -1184,6 +1184,13 @@ int main(int argc, char** argv)
     // A sweep lasts 10 s unless told.
     if (options.sweep && !options.secondsGiven)
         options.seconds = 10.0;
+    // The recording first: one that cannot be read writes nothing, not even the set-up.
+    if (!options.input.empty()) {
+        const dsp::RecordingRead read = dsp::ReadRecording(options.input, options.channel);
+        if (!read.Recording)
+            return UsageError(options.inputFrom + (options.inputFrom == "--input" ? " " : ": ") + read.Problem);
+        options.labSettings.Recording = read.Recording;
+    }
     if (!options.saveSetup.empty()) {
         Setup setup;
         setup.Main = options.inputs;
@@ -1210,10 +1217,6 @@ int main(int argc, char** argv)
     // A cutoff or a spectrum limit above 100 x the sample rate is brought down to it, as in the lab.
     BoundLabSettings(options.labSettings, params);
     if (!options.input.empty()) {
-        const dsp::RecordingRead read = dsp::ReadRecording(options.input, options.channel);
-        if (!read.Recording)
-            return UsageError(options.inputFrom + (options.inputFrom == "--input" ? " " : ": ") + read.Problem);
-        options.labSettings.Recording = read.Recording;
         const std::string problem = LabSettingsProblem(options.labSettings);
         if (!problem.empty())
             return UsageError(problem);
