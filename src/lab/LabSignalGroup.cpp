@@ -114,7 +114,7 @@ LabSignalGroup::LabSignalGroup(QWidget* window, Hooks hooks)
     channel_ = new QComboBox(signalBox_);
     channel_->setObjectName("ComboChannel");
     channel_->setToolTip("Chooses the recording's channels mixed (their mean), or one of them.");
-    signalForm_->addRow(Caption("Channe&l:", channel_), channel_);
+    signalForm_->addRow(Caption("Channel:", channel_), channel_);
     harmonics_ = hooks_.NewField("EditHarmonics", "How many harmonics of the chosen set the series holds, 1 to 1000.");
     signalForm_->addRow(Caption("Harmonics:", harmonics_), harmonics_);
     slope_ = new QComboBox(signalBox_);
