@@ -879,8 +879,16 @@ SetupReading ParseSetup(std::string_view text, const std::string& folder)
         if (const Problem wrong = keyRow->Read(value, setup))
             return Refuse(Quoted(key) + ": " + *wrong);
     }
-    if (!setup.Input.empty() && !folder.empty() && fs::path(setup.Input).is_relative())
-        setup.Input = (fs::path(folder) / setup.Input).lexically_normal().string();
+    if (!setup.Input.empty()) {
+        // Without a folder, from the working folder, and in its normal form, as SetupText
+        // writes it: what is read writes and reads back as the same.
+        std::error_code ec;
+        fs::path file(setup.Input);
+        if (file.is_relative())
+            file = folder.empty() ? fs::absolute(file, ec) : fs::path(folder) / file;
+        if (!ec)
+            setup.Input = file.lexically_normal().string();
+    }
     return SetupReading {std::move(setup), {}};
 }
 

@@ -81,7 +81,7 @@ std::string SetupText(const Setup& setup, const std::string& folder = {});
 
 // Reads a set-up from the text of its file. Keys that the text leaves out take the values
 // the program starts with. A relative "input" is taken relative to folder (the set-up
-// file's own) when one is given. The recording itself is not read.
+// file's own), or without one, to the working folder. The recording itself is not read.
 SetupReading ParseSetup(std::string_view text, const std::string& folder = {});
 
 // Reads the file at path (taken as the bytes given) as ParseSetup does, its "input"
