@@ -3,6 +3,7 @@
 #include "dsp/AnalogFilter.h"
 #include "dsp/Recording.h"
 #include "dsp/Signals.h"
+#include "lab/LabRows.h"
 #include "model/LabSignal.h"
 #include "model/NumberText.h"
 
@@ -35,38 +36,10 @@ TOpenFileHook& OpenHook()
     return hook;
 }
 
-QString Utf8(std::string_view text) { return QString::fromUtf8(text.data(), qsizetype(text.size())); }
-
-template <class Rows>
-void Fill(QComboBox* combo, const Rows& rows)
-{
-    for (const auto& row : rows)
-        combo->addItem(Utf8(row.WindowText));
-}
-template <class Rows, class Kind>
-int IndexOf(const Rows& rows, Kind kind)
-{
-    int i = 0;
-    for (const auto& row : rows) {
-        if (row.Kind == kind)
-            return i;
-        ++i;
-    }
-    return 0;
-}
-template <class Rows, class Kind>
-QString KeyOf(const Rows& rows, Kind kind)
-{
-    return Utf8(rows[std::size_t(IndexOf(rows, kind))].Key);
-}
-template <class Rows, class Kind>
-Kind KindOf(const Rows& rows, const QVariant& key, Kind fallback)
-{
-    for (const auto& row : rows)
-        if (key.toString() == Utf8(row.Key))
-            return row.Kind;
-    return fallback;
-}
+using labrows::Fill;
+using labrows::IndexOf;
+using labrows::KeyOf;
+using labrows::KindOf;
 
 bool IsAnalog(dsp::AntiAliasKind kind) { return dsp::kAntiAliasRows[std::size_t(kind)].IsAnalog; }
 
@@ -512,18 +485,18 @@ void LabSignalGroup::Load(QSettings& store, LabSettings& s)
         return value ? std::clamp(*value, low, high) : fallback;
     };
     dsp::SignalSettings& g = s.Signal;
-    g.Kind = KindOf(dsp::kSignalRows, store.value("Signal"), g.Kind);
+    g.Kind = KindOf(dsp::kSignalRows, store.value("Signal").toString(), g.Kind);
     g.Harmonics = int(std::round(number("Harmonics", g.Harmonics, dsp::kMinHarmonics, dsp::kMaxHarmonics)));
-    g.Slope = KindOf(dsp::kHarmonicSlopeRows, store.value("Slope"), g.Slope);
-    g.Which = KindOf(dsp::kHarmonicSetRows, store.value("Which"), g.Which);
+    g.Slope = KindOf(dsp::kHarmonicSlopeRows, store.value("Slope").toString(), g.Slope);
+    g.Which = KindOf(dsp::kHarmonicSetRows, store.value("Which").toString(), g.Which);
     g.DutyPercent = number("DutyPercent", g.DutyPercent, dsp::kMinDutyPercent, dsp::kMaxDutyPercent);
     const double secondHz = number("SecondFrequencyHz", g.SecondFrequencyHz, 0.0, 1e300);
     if (secondHz > 0.0)
         g.SecondFrequencyHz = secondHz;
     g.SecondLevelDb = number("SecondLevelDb", g.SecondLevelDb, kMinSecondLevelDb, kMaxSecondLevelDb);
-    g.Colour = KindOf(dsp::kNoiseColourRows, store.value("Noise"), g.Colour);
+    g.Colour = KindOf(dsp::kNoiseColourRows, store.value("Noise").toString(), g.Colour);
     dsp::AntiAliasSettings& a = s.AntiAlias;
-    a.Kind = KindOf(dsp::kAntiAliasRows, store.value("AntiAlias"), a.Kind);
+    a.Kind = KindOf(dsp::kAntiAliasRows, store.value("AntiAlias").toString(), a.Kind);
     a.Order = int(std::round(number("AntiAliasOrder", a.Order, dsp::kMinFilterOrder, dsp::kMaxFilterOrder)));
     const std::optional<double> cutoff
         = LabTextToNumber(store.value("AntiAliasCutoffHz").toString().toStdString());

@@ -6,6 +6,7 @@
 #include "lab/LabLive.h"
 #include "lab/LabPlacement.h"
 #include "lab/LabPlot.h"
+#include "lab/LabRows.h"
 #include "lab/LabSliders.h"
 #include "lab/LabSignalGroup.h"
 #include "lab/SaveDialog.h"
@@ -255,41 +256,9 @@ QString Plain(const char* caption)
     return text;
 }
 
-template <class Row>
-void FillCombo(QComboBox* combo, const Row& rows)
-{
-    for (const auto& row : rows)
-        combo->addItem(QString::fromUtf8(row.WindowText.data(), qsizetype(row.WindowText.size())));
-}
-
-// The key of a row by its kind, and the kind of a key, for the settings file.
-template <class Rows, class Kind>
-QString KeyOf(const Rows& rows, Kind kind)
-{
-    for (const auto& row : rows)
-        if (row.Kind == kind)
-            return QString::fromUtf8(row.Key.data(), qsizetype(row.Key.size()));
-    return QString();
-}
-template <class Rows, class Kind>
-Kind KindOf(const Rows& rows, const QString& key, Kind fallback)
-{
-    for (const auto& row : rows)
-        if (key == QString::fromUtf8(row.Key.data(), qsizetype(row.Key.size())))
-            return row.Kind;
-    return fallback;
-}
-template <class Rows, class Kind>
-int IndexOf(const Rows& rows, Kind kind)
-{
-    int i = 0;
-    for (const auto& row : rows) {
-        if (row.Kind == kind)
-            return i;
-        ++i;
-    }
-    return 0;
-}
+using labrows::IndexOf;
+using labrows::KeyOf;
+using labrows::KindOf;
 
 QSettings Store()
 {
@@ -585,7 +554,7 @@ QWidget* LabWindow::CreateSettings()
     reconstruction_ = new QComboBox(reconstruction);
     reconstruction_->setObjectName("ComboReconstruction");
     reconstruction_->setToolTip("Chooses how the output is rebuilt from the samples.");
-    FillCombo(reconstruction_, dsp::kReconstructionRows);
+    labrows::Fill(reconstruction_, dsp::kReconstructionRows);
     row(form, "&Reconstruction:", reconstruction_);
     taps_ = NewField("EditTaps", "The samples on each side of the sinc, 1 to 1024.");
     row(form, "Sinc &Samples per Side:", taps_);
@@ -620,12 +589,12 @@ QWidget* LabWindow::CreateSettings()
     quantiser_ = new QComboBox(quantiser);
     quantiser_->setObjectName("ComboQuantiser");
     quantiser_->setToolTip("Chooses how the lab rounds the samples to the main window's word length.");
-    FillCombo(quantiser_, dsp::kQuantizerRows);
+    labrows::Fill(quantiser_, dsp::kQuantizerRows);
     row(form, "&Quantiser:", quantiser_);
     dither_ = new QComboBox(quantiser);
     dither_->setObjectName("ComboDither");
     dither_->setToolTip("Chooses the noise added before rounding: none, one step uniform, or two steps triangular.");
-    FillCombo(dither_, dsp::kDitherRows);
+    labrows::Fill(dither_, dsp::kDitherRows);
     row(form, "&Dither:", dither_);
     seed_
         = NewField("EditSeed", "The dither's seed, a whole number from 0 to 2^64 - 1, so that every picture repeats.");
