@@ -392,30 +392,8 @@ TEST_F(LabSignalTest, ARecordingIsTheInputAndAHostileFileChangesNothing)
 
     // A WAV header by hand: mono 16-bit at the rate given, with the data's size declared.
     const auto wav = [](int channels, int rate, int dataBytes, int declared) {
-        QByteArray b;
-        const auto u32 = [&](quint32 v) {
-            for (int i = 0; i < 4; ++i)
-                b.append(char((v >> (8 * i)) & 0xFF));
-        };
-        const auto u16 = [&](quint16 v) {
-            b.append(char(v & 0xFF));
-            b.append(char(v >> 8));
-        };
-        const int align = std::max(channels, 1) * 2;
-        b.append("RIFF");
-        u32(quint32(36 + declared));
-        b.append("WAVEfmt ");
-        u32(16);
-        u16(1);
-        u16(quint16(channels));
-        u32(quint32(rate));
-        u32(quint32(rate * align));
-        u16(quint16(align));
-        u16(16);
-        b.append("data");
-        u32(quint32(declared));
-        b.append(QByteArray(dataBytes, '\x10'));
-        return b;
+        return QByteArray::fromStdString(
+            wavwriter::Bytes(channels, rate, std::uint32_t(declared), std::string(std::size_t(dataBytes), '\x10')));
     };
     const struct {
         QString path;

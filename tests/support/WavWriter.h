@@ -9,29 +9,39 @@
 
 namespace wavwriter {
 
-inline void Write(const std::string& path, int channels, int rateHz, const std::vector<std::int16_t>& frames)
+// The bytes of a 16-bit PCM WAV file: its header, which says that `declared` bytes of data
+// follow (the hostile files of the tests say more than they hold), then data.
+inline std::string Bytes(int channels, int rateHz, std::uint32_t declared, const std::string& data)
 {
     std::string bytes;
     const auto put = [&bytes](std::uint32_t value, int size) {
         for (int i = 0; i < size; ++i)
             bytes += char((value >> (8 * i)) & 0xFF);
     };
-    const auto data = std::uint32_t(frames.size() * 2);
+    const auto align = std::uint32_t((channels > 1 ? channels : 1) * 2);
     bytes += "RIFF";
-    put(36 + data, 4);
+    put(36 + declared, 4);
     bytes += "WAVEfmt ";
     put(16, 4);
     put(1, 2); // PCM
     put(std::uint32_t(channels), 2);
     put(std::uint32_t(rateHz), 4);
-    put(std::uint32_t(rateHz * channels * 2), 4);
-    put(std::uint32_t(channels * 2), 2);
+    put(std::uint32_t(rateHz) * align, 4);
+    put(align, 2);
     put(16, 2);
     bytes += "data";
-    put(data, 4);
-    for (const std::int16_t sample : frames)
-        put(std::uint16_t(sample), 2);
-    std::ofstream(path, std::ios::binary) << bytes;
+    put(declared, 4);
+    return bytes + data;
+}
+
+inline void Write(const std::string& path, int channels, int rateHz, const std::vector<std::int16_t>& frames)
+{
+    std::string data;
+    for (const std::int16_t sample : frames) {
+        data += char(std::uint16_t(sample) & 0xFF);
+        data += char(std::uint16_t(sample) >> 8);
+    }
+    std::ofstream(path, std::ios::binary) << Bytes(channels, rateHz, std::uint32_t(data.size()), data);
 }
 
 } // namespace wavwriter
